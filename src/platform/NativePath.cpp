@@ -1,0 +1,85 @@
+#include "platform/NativePath.h"
+
+#include "platform/CodePage.h"
+
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace veltro {
+
+#ifdef _WIN32
+
+fs::path nativePath(std::string_view windowsStylePath) {
+    std::u8string text(windowsStylePath.begin(), windowsStylePath.end());
+    return fs::path(text).lexically_normal();
+}
+
+#else
+
+namespace {
+
+std::vector<std::string_view> splitComponents(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\\' || text[i] == '/') {
+            if (i > start) parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case, if there is one.
+// An exact match wins, so two entries differing only in case resolve predictably.
+bool findCaseInsensitive(const fs::path& dir, std::string_view name, fs::path& found) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+    if (ec) return false;
+    const std::u16string wanted = codepage::foldCase(codepage::utf8ToUtf16(name));
+    for (const auto& entry : it) {
+        const std::string entryName = entry.path().filename().string();
+        if (codepage::foldCase(codepage::utf8ToUtf16(entryName)) == wanted) {
+            found = entry.path().filename();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+fs::path nativePath(std::string_view windowsStylePath) {
+    fs::path result;
+    if (!windowsStylePath.empty() && (windowsStylePath.front() == '\\' || windowsStylePath.front() == '/')) {
+        result = "/";
+    }
+    bool searching = true;
+    for (std::string_view part : splitComponents(windowsStylePath)) {
+        if (part == "." || part == ".." || !searching) {
+            result /= std::string(part);
+            continue;
+        }
+        std::error_code ec;
+        fs::path exact = result / std::string(part);
+        if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
+            result = std::move(exact);
+            continue;
+        }
+        fs::path found;
+        if (findCaseInsensitive(result, part, found)) {
+            result /= found;
+        } else {
+            // Nothing below a missing component can exist: keep the rest as given.
+            result = std::move(exact);
+            searching = false;
+        }
+    }
+    return result;
+}
+
+#endif
+
+} // namespace veltro

@@ -1,0 +1,88 @@
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace veltro::test {
+namespace {
+
+void removeSandbox();
+
+fs::path createSandbox() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = (base && *base ? std::string(base) : std::string("/tmp")) + "/veltro-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create the test sandbox");
+    const fs::path root = pattern;
+    const auto set = [&](const char* name, const char* sub) {
+        fs::create_directories(root / sub);
+        setenv(name, (root / sub).c_str(), 1);
+    };
+    set("HOME", "home");
+    set("XDG_CONFIG_HOME", "home/.config");
+    set("XDG_DATA_HOME", "home/.local/share");
+    set("XDG_CACHE_HOME", "home/.cache");
+    set("XDG_STATE_HOME", "home/.local/state");
+    set("XDG_RUNTIME_DIR", "runtime");
+    set("WINEPREFIX", "home/.wine");
+    set("TMPDIR", "tmp");
+    fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    unsetenv("XDG_DATA_DIRS");
+    unsetenv("XDG_CONFIG_DIRS");
+    std::atexit(removeSandbox);
+    return root;
+}
+
+void removeSandbox() {
+    std::error_code ec;
+    // Tests may leave read-only files behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(sandboxRoot(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(sandboxRoot(), ec);
+}
+
+} // namespace
+
+const fs::path& sandboxRoot() {
+    static const fs::path root = createSandbox();
+    return root;
+}
+
+fs::path makeTempDir(const std::string& hint) {
+    static std::atomic<int> counter{0};
+    fs::path dir = sandboxRoot() / "work" / (hint + "-" + std::to_string(++counter));
+    fs::create_directories(dir);
+    return dir;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace veltro::test
+
+int main(int argc, char** argv) {
+    // Before anything else reads the environment.
+    veltro::test::sandboxRoot();
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
