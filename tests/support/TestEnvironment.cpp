@@ -37,7 +37,6 @@ fs::path createSandbox() {
     fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     unsetenv("XDG_DATA_DIRS");
     unsetenv("XDG_CONFIG_DIRS");
-    std::atexit(removeSandbox);
     return root;
 }
 
@@ -55,6 +54,9 @@ void removeSandbox() {
 
 const fs::path& sandboxRoot() {
     static const fs::path root = createSandbox();
+    // Registered once root is built, so it runs while root is still alive.
+    static const bool cleanupRegistered = (std::atexit(removeSandbox), true);
+    (void)cleanupRegistered;
     return root;
 }
 
