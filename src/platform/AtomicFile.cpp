@@ -1,0 +1,144 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace veltro {
+namespace {
+
+[[noreturn]] void fail(int err, const std::string& what, const fs::path& path) {
+    throw std::system_error(err, std::generic_category(), what + " '" + path.string() + "'");
+}
+
+// Our own read-only rule: no write permission bit means read-only, even for root.
+void refuseReadOnlyTarget(const fs::path& target) {
+    std::error_code ec;
+    const auto status = fs::status(target, ec);
+    if (ec || !fs::exists(status)) return;
+    if ((status.permissions() & fs::perms::all & (fs::perms::owner_write | fs::perms::group_write |
+                                                   fs::perms::others_write)) == fs::perms::none) {
+        fail(EACCES, "cannot replace the read-only file", target);
+    }
+}
+
+#ifdef _WIN32
+
+int openTempFile(const fs::path& target, fs::path& temp) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temp = folder / ("." + target.filename().string() + "." +
+                         std::to_string(GetCurrentProcessId()) + "." + std::to_string(GetTickCount() + attempt) + ".tmp");
+        const int fd = _wopen(temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+int writeSome(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
+}
+int syncFile(int fd) { return _commit(fd); }
+int closeFile(int fd) { return _close(fd); }
+int replaceFile(const fs::path& from, const fs::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return -1;
+}
+void syncFolder(const fs::path&) {} // MOVEFILE_WRITE_THROUGH already waited for the disk.
+
+#else
+
+int openTempFile(const fs::path& target, fs::path& temp) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data()); // O_CREAT | O_EXCL
+    if (fd < 0) return fd;
+    temp = pattern;
+    // mkstemp makes the file private; give it the mode a newly written file would have, or the
+    // mode of the file it replaces.
+    struct stat existing {};
+    mode_t mode;
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+ssize_t writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+int syncFile(int fd) { return ::fsync(fd); }
+int closeFile(int fd) { return ::close(fd); }
+int replaceFile(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()); }
+void syncFolder(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // The rename is done; a folder we cannot open cannot be synced either.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+#endif
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& target) : target_(target) {
+    refuseReadOnlyTarget(target_);
+    fd_ = openTempFile(target_, temp_);
+    if (fd_ < 0) fail(errno, "cannot create a temporary file beside", target_);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) closeFile(fd_);
+    if (!committed_ && !temp_.empty()) {
+        std::error_code ec;
+        fs::remove(temp_, ec);
+    }
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) fail(EBADF, "cannot write after committing", target_);
+    while (!bytes.empty()) {
+        const auto written = writeSome(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot write the new content of", target_);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) fail(EBADF, "cannot commit twice", target_);
+    if (syncFile(fd_) != 0) fail(errno, "cannot flush the new content of", target_);
+    const int fd = fd_;
+    fd_ = -1;
+    if (closeFile(fd) != 0) fail(errno, "cannot flush the new content of", target_);
+    refuseReadOnlyTarget(target_);
+    if (replaceFile(temp_, target_) != 0) fail(errno, "cannot replace", target_);
+    committed_ = true;
+    syncFolder(target_);
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+    AtomicFileWriter writer(target);
+    writer.write(bytes);
+    writer.commit();
+}
+
+} // namespace veltro

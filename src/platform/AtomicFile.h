@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace veltro {
+
+// Replaces a file all at once or not at all: the bytes go to a fresh temporary file beside the
+// target, which is flushed to disk and then renamed over the target. A reader sees the old
+// file or the complete new one, never a part; a failure at any point leaves the old file as it
+// was. A target without write permission is read-only and is refused (EACCES), as Windows
+// refuses to replace a read-only file.
+class AtomicFileWriter {
+public:
+    // Creates the temporary file exclusively in the target's folder. Throws std::system_error.
+    explicit AtomicFileWriter(const std::filesystem::path& target);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~AtomicFileWriter();
+
+    // Throws std::system_error (for example EFBIG or ENOSPC).
+    void write(std::string_view bytes);
+    // Flushes, syncs, renames over the target and syncs the folder. Throws std::system_error.
+    void commit();
+
+    const std::filesystem::path& target() const noexcept { return target_; }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// One-call form of AtomicFileWriter. Throws std::system_error.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace veltro
