@@ -1,0 +1,87 @@
+#include "app/Startup.h"
+
+#include "effects/SoundFlags.h"
+
+namespace veltro::app {
+
+namespace {
+
+constexpr std::string_view kFileOk = "--> OK!";
+
+// Continue on error: a step that raises is dropped without a word and the start goes on.
+template <typename Step>
+void step(Step&& run) {
+    try {
+        run();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::string mainWindowCaption(std::string_view versionLabel) {
+    return "Veltro Installer (" + std::string(versionLabel) + ")";
+}
+
+std::string commandLineTail(const std::vector<std::string>& arguments) {
+    std::string tail;
+    for (const auto& argument : arguments) {
+        if (!tail.empty()) tail += ' ';
+        const bool quote = argument.find_first_of(" \t") != std::string::npos &&
+                           !(argument.size() >= 2 && argument.front() == '"' &&
+                             argument.back() == '"');
+        if (quote) tail += '"';
+        tail += argument;
+        if (quote) tail += '"';
+    }
+    return tail;
+}
+
+StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
+    using namespace veltro::effects;
+
+    step([&] { globals.CommandLine = steps.commandLineTail(); });
+    step([&] { globals.VersionLabel = std::string(kVersionLabel); });
+
+    bool coreFilesMissing = false;
+    step([&] {
+        const std::string core = steps.programFolder() + "\\Gfx\\VideoFX\\LCARS_Main000.jpg";
+        coreFilesMissing = steps.checkFile(core) != kFileOk;
+    });
+    if (coreFilesMissing) {
+        step([&] { steps.chompaSay(std::string(kMissingCoreFiles), "Critical"); });
+        steps.endProgramAtOnce();
+        return StartOutcome::EndedForMissingCoreFiles;
+    }
+
+    step([&] { steps.lookUpGameFolder(); });
+    step([&] { steps.loadFlags(); });
+    step([&] {
+        steps.playSfx(steps.programFolder() + "\\Sfx\\SystemsOnline.wav", SND_ASYNC | SND_FILENAME);
+    });
+    step([&] { steps.clearGoodbyePending(); });
+    step([&] {
+        if (steps.assistantOn()) {
+            steps.chompaStart();
+            steps.chompaSay(std::string(kGreeting), "Information");
+        }
+    });
+    step([&] { steps.showMainMenu(); });
+    step([&] { steps.setStatusText(std::string(kStandingBy)); });
+    step([&] { steps.checkPluginFramework(); });
+    step([&] {
+        steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\QuickBattle\\QuickBattle.TGL");
+        steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\Ships.TGL");
+    });
+    step([&] {
+        if (steps.checkFile(steps.gamePath() + "\\scripts\\Plugins\\Custom\\Custom.py") == kFileOk)
+            steps.upgradePluginLayout();
+    });
+    step([&] { steps.registerPackageFileType(); });
+    step([&] {
+        if (!globals.CommandLine.empty()) steps.showPackager();
+    });
+    return StartOutcome::Completed;
+}
+
+} // namespace veltro::app

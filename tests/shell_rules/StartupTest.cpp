@@ -1,0 +1,140 @@
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace veltro::app;
+
+namespace {
+
+// Records every step in order; any step named in `failing` raises instead.
+class RecordingSteps final : public StartupSteps {
+public:
+    std::vector<std::string> log;
+    std::set<std::string> failing;
+    std::set<std::string> existingFiles;
+    std::string tail;
+    std::string game = "C:\\Game";
+    bool assistant = false;
+
+    void record(const std::string& what) {
+        log.push_back(what);
+        for (const auto& f : failing)
+            if (what.rfind(f, 0) == 0) throw std::runtime_error("step failed");
+    }
+
+    std::string commandLineTail() override { record("commandLine"); return tail; }
+    std::string programFolder() override { return "C:\\Veltro"; }
+    std::string checkFile(const std::string& path) override {
+        record("checkFile " + path);
+        return existingFiles.count(path) ? "--> OK!" : "--> ERROR:  Missing File!!!";
+    }
+    void chompaSay(const std::string& message, const std::string& kind) override {
+        record("say " + kind + ": " + message);
+    }
+    void endProgramAtOnce() override { record("end"); }
+    void lookUpGameFolder() override { record("lookUpGameFolder"); }
+    void loadFlags() override { record("loadFlags"); }
+    void playSfx(const std::string& path, unsigned flags) override {
+        record("playSfx " + path + " " + std::to_string(flags));
+    }
+    void clearGoodbyePending() override { record("clearGoodbyePending"); }
+    bool assistantOn() override { return assistant; }
+    void chompaStart() override { record("chompaStart"); }
+    void showMainMenu() override { record("showMainMenu"); }
+    void setStatusText(const std::string& text) override { record("status " + text); }
+    void checkPluginFramework() override { record("checkPluginFramework"); }
+    std::string gamePath() override { return game; }
+    void clearFileAttributes(const std::string& path) override { record("clearAttributes " + path); }
+    void upgradePluginLayout() override { record("upgradePluginLayout"); }
+    void registerPackageFileType() override { record("registerPackageFileType"); }
+    void showPackager() override { record("showPackager"); }
+};
+
+const std::string kCore = "C:\\Veltro\\Gfx\\VideoFX\\LCARS_Main000.jpg";
+
+} // namespace
+
+TEST(InitApplication, RunsEveryStepInOrder) {
+    struct Case { bool assistant; std::string tail; bool oldLayout; };
+    const Case cases[] = {
+        {false, "", false},
+        {true, "\"C:\\My Packages\\Ship.Veltro\"", true},
+    };
+    for (const auto& c : cases) {
+        RecordingSteps steps;
+        steps.existingFiles = {kCore};
+        if (c.oldLayout) steps.existingFiles.insert("C:\\Game\\scripts\\Plugins\\Custom\\Custom.py");
+        steps.assistant = c.assistant;
+        steps.tail = c.tail;
+        StartGlobals globals;
+        EXPECT_EQ(InitApplication(globals, steps), StartOutcome::Completed);
+        EXPECT_EQ(globals.VersionLabel, "BETA v1.3");
+        EXPECT_EQ(globals.CommandLine, c.tail);
+
+        std::vector<std::string> expected = {
+            "commandLine", "checkFile " + kCore, "lookUpGameFolder", "loadFlags",
+            "playSfx C:\\Veltro\\Sfx\\SystemsOnline.wav 131073", "clearGoodbyePending"};
+        if (c.assistant) {
+            expected.push_back("chompaStart");
+            expected.push_back("say Information: Hi There I'm Chompa!!!  I will help you with this Program!");
+        }
+        for (const char* s : {"showMainMenu", "status Standing By...", "checkPluginFramework",
+                              "clearAttributes C:\\Game\\data\\TGL\\QuickBattle\\QuickBattle.TGL",
+                              "clearAttributes C:\\Game\\data\\TGL\\Ships.TGL",
+                              "checkFile C:\\Game\\scripts\\Plugins\\Custom\\Custom.py"})
+            expected.push_back(s);
+        if (c.oldLayout) expected.push_back("upgradePluginLayout");
+        expected.push_back("registerPackageFileType");
+        if (!c.tail.empty()) expected.push_back("showPackager");
+        EXPECT_EQ(steps.log, expected);
+    }
+}
+
+TEST(InitApplication, MissingCorePictureSaysSoAndEndsBeforeAnythingIsTouched) {
+    RecordingSteps steps;
+    StartGlobals globals;
+    EXPECT_EQ(InitApplication(globals, steps), StartOutcome::EndedForMissingCoreFiles);
+    const std::vector<std::string> expected = {
+        "commandLine", "checkFile " + kCore,
+        "say Critical: Veltro is missing Core Files, please install the Full version of Veltro!!!",
+        "end"};
+    EXPECT_EQ(steps.log, expected);
+}
+
+TEST(InitApplication, AFailingStepIsAbandonedAndTheNextRuns) {
+    RecordingSteps steps;
+    steps.existingFiles = {kCore};
+    steps.assistant = true;
+    steps.failing = {"lookUpGameFolder", "chompaStart", "checkPluginFramework",
+                     "clearAttributes C:\\Game\\data\\TGL\\QuickBattle"};
+    StartGlobals globals;
+    EXPECT_EQ(InitApplication(globals, steps), StartOutcome::Completed);
+    auto has = [&](const std::string& s) {
+        return std::find(steps.log.begin(), steps.log.end(), s) != steps.log.end();
+    };
+    EXPECT_TRUE(has("loadFlags"));
+    EXPECT_FALSE(has("say Information: Hi There I'm Chompa!!!  I will help you with this Program!"));
+    EXPECT_TRUE(has("showMainMenu"));
+    EXPECT_TRUE(has("registerPackageFileType"));
+    // The second attribute clearing belongs to the step that failed.
+    EXPECT_FALSE(has("clearAttributes C:\\Game\\data\\TGL\\Ships.TGL"));
+    EXPECT_EQ(steps.log.back(), "registerPackageFileType");
+}
+
+TEST(InitApplication, CommandLineTailAndCaption) {
+    struct Case { std::vector<std::string> args; std::string tail; };
+    const Case cases[] = {
+        {{}, ""},
+        {{"/home/me/Ship.Veltro"}, "/home/me/Ship.Veltro"},
+        {{"/home/me/My Ships/Ship.Veltro"}, "\"/home/me/My Ships/Ship.Veltro\""},
+        {{"\"C:\\A B\\S.Veltro\""}, "\"C:\\A B\\S.Veltro\""},
+        {{"a", "b c"}, "a \"b c\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandLineTail(c.args), c.tail);
+    EXPECT_EQ(mainWindowCaption(kVersionLabel), "Veltro Installer (BETA v1.3)");
+}
