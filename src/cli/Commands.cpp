@@ -16,6 +16,7 @@ void setAction(CLI::App* command, Action action) { actions()[command] = std::mov
 
 void registerCommands(CLI::App& app) {
     addGameCommands(app);
+    addInstallCommands(app);
 }
 
 int runSelected(const CLI::App& app) {

@@ -16,6 +16,10 @@ fs::path nativePath(std::string_view windowsStylePath) {
     return fs::path(text).lexically_normal();
 }
 
+// Windows matches names without regard to case itself: nothing to list or cache.
+fs::path NativePathResolver::resolve(std::string_view windowsStylePath) { return nativePath(windowsStylePath); }
+void NativePathResolver::remember(const fs::path&) {}
+
 #else
 
 namespace {
@@ -74,6 +78,56 @@ fs::path nativePath(std::string_view windowsStylePath) {
         } else {
             // Nothing below a missing component can exist: keep the rest as given.
             result = std::move(exact);
+            searching = false;
+        }
+    }
+    return result;
+}
+
+NativePathResolver::Listing& NativePathResolver::listingOf(const fs::path& folder) {
+    auto [it, inserted] = listings_.try_emplace(folder.string());
+    if (inserted) {
+        std::error_code ec;
+        fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, ec);
+        for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+            std::string name = entries->path().filename().string();
+            it->second.folded.try_emplace(codepage::foldCase(codepage::utf8ToUtf16(name)), name);
+            it->second.exact.emplace(std::move(name), 0);
+        }
+    }
+    return it->second;
+}
+
+void NativePathResolver::remember(const fs::path& created) {
+    auto it = listings_.find(created.parent_path().string());
+    if (it == listings_.end()) return;  // never listed: a later listing will see it
+    std::string name = created.filename().string();
+    it->second.folded.try_emplace(codepage::foldCase(codepage::utf8ToUtf16(name)), name);
+    it->second.exact.emplace(std::move(name), 0);
+}
+
+fs::path NativePathResolver::resolve(std::string_view windowsStylePath) {
+    fs::path result;
+    if (!windowsStylePath.empty() && (windowsStylePath.front() == '\\' || windowsStylePath.front() == '/')) {
+        result = "/";
+    }
+    bool searching = true;
+    for (std::string_view part : splitComponents(windowsStylePath)) {
+        if (part == "." || part == ".." || !searching) {
+            result /= std::string(part);
+            continue;
+        }
+        Listing& listing = listingOf(result);
+        std::string name(part);
+        if (listing.exact.count(name)) {
+            result /= name;
+            continue;
+        }
+        if (auto found = listing.folded.find(codepage::foldCase(codepage::utf8ToUtf16(name)));
+            found != listing.folded.end()) {
+            result /= found->second;
+        } else {
+            result /= name;
             searching = false;
         }
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace veltro {
 
@@ -13,5 +16,25 @@ namespace veltro {
 //     regard to case, so "\Scripts\custom" lands in an existing "scripts/Custom" as it would
 //     on Windows or under Wine; components that do not exist keep the case they were given.
 std::filesystem::path nativePath(std::string_view windowsStylePath);
+
+// nativePath for many paths below the same folders, as an install of thousands of files needs:
+// each folder is listed at most once, instead of once per path that names a missing entry in
+// it. The listings are trusted for the resolver's lifetime, so keep one resolver for one job
+// and tell it about every file or folder the job creates (remember).
+class NativePathResolver {
+public:
+    std::filesystem::path resolve(std::string_view windowsStylePath);
+
+    // `created` was made by the caller after it was resolved; later lookups see it.
+    void remember(const std::filesystem::path& created);
+
+private:
+    struct Listing {
+        std::unordered_map<std::string, int> exact;  // names as they are on disk
+        std::unordered_map<std::u16string, std::string> folded;  // first name per folded form
+    };
+    Listing& listingOf(const std::filesystem::path& folder);
+    std::unordered_map<std::string, Listing> listings_;
+};
 
 } // namespace veltro

@@ -1,0 +1,241 @@
+#include "install/PackageFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace veltro::install {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+constexpr std::string_view kSectionMarker = "===Next File===";
+constexpr const char* kCutSource = "PackageCutter";
+
+// Positions below are 1-based as the package layout counts them; 0 means "not found".
+// Searching from past the end finds nothing.
+std::int64_t findFrom(std::string_view haystack, std::int64_t start, std::string_view needle) {
+    if (start < 1) start = 1;
+    if (start > static_cast<std::int64_t>(haystack.size())) return 0;
+    const std::size_t found = haystack.find(needle, static_cast<std::size_t>(start - 1));
+    return found == std::string_view::npos ? 0 : static_cast<std::int64_t>(found) + 1;
+}
+
+void replaceAll(std::string& text, std::string_view what) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(what, from)) != std::string::npos; from = at + what.size()) {
+        result.append(text, from, at - from);
+    }
+    result.append(text, from, std::string::npos);
+    text = std::move(result);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and tells whether the close itself succeeded (a late write error shows here).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// A file that did not exist holds nothing worth keeping, so it is written in place (no
+// temporary copy and no sync per file, which would make a 5 000-file install crawl); a failed
+// write removes the part that was written. Returns false when something took the name
+// meanwhile, so the caller replaces it as an existing file.
+bool writeNewFile(const fs::path& target, std::string_view text) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        if (errno == EEXIST) return false;
+        throw std::system_error(errno, std::generic_category(), "open");
+    }
+    try {
+        writeAll(file.get(), text);
+        writeAll(file.get(), kCrLf);
+        if (!file.close()) throw std::system_error(errno, std::generic_category(), "close");
+    } catch (...) {
+        file.close();
+        ::unlink(target.c_str());
+        throw;
+    }
+    return true;
+}
+
+void replaceFile(const fs::path& target, std::string_view text) {
+    AtomicFileWriter writer(target);
+    writer.write(text);
+    writer.write(kCrLf);
+    writer.commit();
+}
+
+bool writeTextFileAt(const std::string& path, const fs::path& target, std::string_view text,
+                     const MessageBoxFn& messageBox, NativePathResolver* resolver) {
+    if (text.empty()) return true;
+    try {
+        std::error_code ec;
+        const bool exists = fs::symlink_status(target, ec).type() != fs::file_type::not_found && !ec;
+        if (exists || !writeNewFile(target, text)) {
+            replaceFile(target, text);
+        }
+        if (resolver) resolver->remember(target);
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (messageBox) {
+        messageBox("Can't write to File " + path + "!!!  This File is Corrupted or Missing!", std::string(kProgramTitle),
+                   MessageBoxIcon::Critical);
+    }
+    return false;
+}
+
+} // namespace
+
+std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize, const ReadProgress* progress) {
+    std::string text;
+    FileDescriptor file(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return text;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return text;
+
+    const std::int64_t length = info.st_size;
+    const std::int64_t chunkSize = readChunkSize < 1 ? 1 : readChunkSize;
+    std::int64_t value = 1;
+    if (progress && progress->setMaximum) progress->setMaximum(length);
+    if (progress && progress->setValue) progress->setValue(value);
+
+    text.resize(static_cast<std::size_t>(length));
+    std::int64_t position = 0;
+    while (position < length) {
+        const std::int64_t wanted = std::min(length - position, chunkSize);
+        std::int64_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::read(file.get(), text.data() + position + got, static_cast<std::size_t>(wanted - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // Failed, or the file shrank under us: keep what was read.
+                text.resize(static_cast<std::size_t>(position + got));
+                return text;
+            }
+            got += n;
+        }
+        position += got;
+        // The bar counts a whole chunk less one, also after a shorter last chunk; it never
+        // passes its maximum before the last chunk.
+        value += chunkSize - 1;
+        if (progress && progress->setValue && value <= length) progress->setValue(value);
+    }
+    return text;
+}
+
+bool WriteTextFile(const std::string& path, std::string_view text, const MessageBoxFn& messageBox) {
+    if (text.empty()) return true;
+    return writeTextFileAt(path, nativePath(path), text, messageBox, nullptr);
+}
+
+bool WriteTextFile(const std::string& path, std::string_view text, const MessageBoxFn& messageBox,
+                   NativePathResolver& resolver) {
+    if (text.empty()) return true;
+    return writeTextFileAt(path, resolver.resolve(path), text, messageBox, &resolver);
+}
+
+bool isShipTableTarget(std::string_view targetPath) { return targetPath.ends_with("TGL"); }
+
+std::string shipIdFromTarget(std::string_view targetPath) {
+    std::string id(targetPath);
+    replaceAll(id, "\\ShipTGLs\\");
+    replaceAll(id, ".TGL");
+    replaceAll(id, "\\");
+    return id;
+}
+
+PackageCutter::PackageCutter(std::string_view packageText) : text_(packageText) {}
+
+const std::string& PackageCutter::targetList() const { return targetList_; }
+
+void PackageCutter::cutTargetList() {
+    listCut_ = true;
+    const std::int64_t blank = findFrom(text_, 1, kBlankLine);
+    const std::int64_t listEnd = findFrom(text_, blank + 4, ";");
+    const std::int64_t listLength = listEnd - blank - 6;
+    if (listEnd == 0) {
+        throw Error(kCutSource, "The package has no target list: no \";\" follows the blank line that ends its header.");
+    }
+    if (listLength < 0) {
+        throw Error(kCutSource, "The package's target list is empty, or its \";\" (byte " + std::to_string(listEnd) +
+                                    ") does not stand on a line of its own.");
+    }
+    targetList_.assign(text_.substr(static_cast<std::size_t>(blank + 3), static_cast<std::size_t>(listLength)));
+    targetList_.append(kCrLf);
+    // The first section starts behind the ";" and its line end.
+    sectionStart_ = static_cast<std::size_t>(findFrom(text_, blank + 1, ";") + 3);
+    lineStart_ = 1;
+}
+
+std::optional<PackageEntry> PackageCutter::next() {
+    if (!listCut_) cutTargetList();
+    const std::int64_t start = static_cast<std::int64_t>(lineStart_);
+    const std::int64_t sectionStart = static_cast<std::int64_t>(sectionStart_);
+    const std::int64_t lineEnd = findFrom(targetList_, start, kCrLf);
+    if (lineEnd == 0) return std::nullopt;
+    const std::int64_t marker = findFrom(text_, sectionStart, kSectionMarker);
+
+    PackageEntry entry;
+    entry.line = ++line_;
+    entry.targetPath = codepage::bytesToUtf8(
+        std::string_view(targetList_).substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(lineEnd - start)));
+    const std::int64_t contentLength = marker - sectionStart - 2;
+    if (contentLength < 0) {
+        const std::string which = "Target line " + std::to_string(entry.line) + " (" + entry.targetPath + ")";
+        if (marker == 0) {
+            throw Error(kCutSource, which + " has no section: no \"===Next File===\" marker follows byte " +
+                                        std::to_string(sectionStart) + ".");
+        }
+        throw Error(kCutSource, which + " has a broken section: its \"===Next File===\" marker at byte " +
+                                    std::to_string(marker) + " is not on a line of its own behind the section start (byte " +
+                                    std::to_string(sectionStart) + ").");
+    }
+    entry.content = text_.substr(static_cast<std::size_t>(sectionStart - 1), static_cast<std::size_t>(contentLength));
+    entry.isShipTable = isShipTableTarget(entry.targetPath);
+    if (entry.isShipTable) entry.shipId = shipIdFromTarget(entry.targetPath);
+
+    sectionStart_ = static_cast<std::size_t>(marker + 17);
+    lineStart_ = static_cast<std::size_t>(lineEnd + 2);
+    return entry;
+}
+
+} // namespace veltro::install

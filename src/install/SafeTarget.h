@@ -1,0 +1,31 @@
+#pragma once
+
+#include "install/PackageFile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Target paths and ship ids come from packages, that is from whoever wrote the package. They are
+// glued to the game or program folder as texts, so a hostile one could climb out of that folder
+// or name a device. These checks refuse every form that could leave the base folder on Windows,
+// under Wine or natively.
+namespace veltro::install {
+
+// Why the package's relative path (UTF-8, "\folder\file") would leave its base folder or is
+// otherwise not a plain file path below it; nothing when it is safe to append to the base
+// folder. The path must begin with one backslash; forward slashes count as separators too.
+std::optional<std::string> unsafeTargetReason(std::string_view relativePath);
+
+// The same for a ship id, which becomes one file name in the ShipTGLs folder.
+std::optional<std::string> unsafeShipIdReason(std::string_view shipId);
+
+// Why a package entry must not be written; nothing when it may. An ordinary file must be a safe
+// path below the game folder; a ship table must be "\ShipTGLs\" + a safe id + ".TGL", so that it
+// lands in the ShipTGLs folder and is the very file that gets registered.
+std::optional<std::string> refusalReason(const PackageEntry& entry);
+
+// The critical message that tells the user an entry was refused, naming it and why.
+std::string refusalMessage(const PackageEntry& entry, const std::string& reason);
+
+} // namespace veltro::install
