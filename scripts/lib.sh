@@ -8,7 +8,7 @@ VELTRO_APT_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-comic-neue fonts-liberation
+  fonts-comic-neue fonts-liberation fonts-dejavu-core
 )
 
 die() { echo "error: $*" >&2; exit 1; }

@@ -1,0 +1,48 @@
+// Writes the program's run-time files (pictures, panel frames, sounds, the plugin framework's
+// stand-in) into the program folder. The build runs it whenever its own sources change.
+//
+//   veltro-assetgen PROGRAM_FOLDER [--contact-sheet FILE.png]
+
+#include "Generators.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv) {
+  std::filesystem::path programFolder;
+  std::filesystem::path contactSheet;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--contact-sheet" && i + 1 < argc) contactSheet = argv[++i];
+    else if (programFolder.empty() && !arg.starts_with("--")) programFolder = arg;
+    else {
+      std::fprintf(stderr, "usage: %s PROGRAM_FOLDER [--contact-sheet FILE.png]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (programFolder.empty()) {
+    std::fprintf(stderr, "usage: %s PROGRAM_FOLDER [--contact-sheet FILE.png]\n", argv[0]);
+    return 2;
+  }
+  // Text needs a GUI application for its fonts; no display is needed.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  try {
+    assetgen::Output out(programFolder, !contactSheet.empty());
+    assetgen::writeSkins(out);
+    assetgen::writePanels(out);
+    assetgen::writeAssistantPictures(out);
+    assetgen::writeSounds(out);
+    assetgen::writeFoundation(out);
+    if (!contactSheet.empty()) assetgen::writeContactSheet(out, contactSheet);
+    std::printf("veltro-assetgen: %zu files written to %s\n", out.written(),
+                programFolder.string().c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "veltro-assetgen: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
