@@ -3,7 +3,7 @@
 
 #include "Generators.h"
 
-#include "effects/AssetPaths.h"
+#include "effects/DisplayPanel.h"
 
 #include <QPainterPath>
 
@@ -14,7 +14,7 @@ namespace assetgen {
 namespace {
 
 using namespace lcars;
-namespace names = veltro::assets;
+namespace effects = veltro::effects;
 constexpr double kTau = 2.0 * std::numbers::pi;
 
 // t runs over [0, 1) across the set; cycles is a whole number.
@@ -210,18 +210,19 @@ QImage optionsFrame(double t) {
 }
 
 template <typename Draw>
-void writeSet(Output& out, const names::PanelFrameSet& set, Draw draw) {
-  const int count = set.last - set.first + 1;
+void writeSet(Output& out, const effects::PanelFrames& set, Draw draw) {
+  const int count = set.end - set.first;
   for (int i = 0; i < count; ++i)
-    out.picture(names::panelFrame(set, set.first + i), draw(static_cast<double>(i) / count));
+    out.picture("\\Gfx\\VideoFX\\" + effects::frameFileName(set, set.first + i),
+                draw(static_cast<double>(i) / count));
 }
 
 } // namespace
 
 void writePanels(Output& out) {
-  writeSet(out, names::kMainPanel, mainFrame);
-  writeSet(out, names::kGraphPanel, graphFrame);
-  writeSet(out, names::kOptionsPanel, optionsFrame);
+  writeSet(out, effects::kMainMenuFrames, mainFrame);
+  writeSet(out, effects::kPackagerFrames, graphFrame);
+  writeSet(out, effects::kOptionsFrames, optionsFrame);
 }
 
 } // namespace assetgen

@@ -6,8 +6,13 @@
 #include "Generators.h"
 
 #include "effects/AssetPaths.h"
+#include "effects/Skins.h"
 
 #include <QPainterPath>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 namespace assetgen {
 namespace {
@@ -248,18 +253,27 @@ QImage aboutPicture() {
 } // namespace
 
 void writeSkins(Output& out) {
-  out.picture(names::kButtonMenu, menuButton(false));
-  out.picture(names::kButtonMenuOver, menuButton(true));
-  out.picture(names::kButtonBlue, blueButton(false));
-  out.picture(names::kButtonBlueOver, blueButton(true));
-  out.picture(names::kMainMenu, mainMenuStrip());
-  out.picture(names::kMainScreen, mainScreen());
-  out.picture(names::kCommands, commandsBackdrop());
-  out.picture(names::kLongLabel, longLabel());
-  out.picture(names::kLabelBlue, labelBlue());
-  out.picture(names::kBorderLeft, border(false));
-  out.picture(names::kBorderRight, border(true));
-  out.picture(names::kTabBorder, tabBorder());
+  namespace effects = veltro::effects;
+  const std::map<std::string_view, std::function<QImage()>> skins{
+      {effects::kButtonMenu, [] { return menuButton(false); }},
+      {effects::kButtonMenuOver, [] { return menuButton(true); }},
+      {effects::kButtonBlue, [] { return blueButton(false); }},
+      {effects::kButtonBlueOver, [] { return blueButton(true); }},
+      {"MainMenu.bmp", mainMenuStrip},
+      {"MainScreen.bmp", mainScreen},
+      {"Commands.bmp", commandsBackdrop},
+      {"LongLabel.bmp", longLabel},
+      {"LabelBlue.bmp", labelBlue},
+      {"BorderLeft.bmp", [] { return border(false); }},
+      {"BorderRight.bmp", [] { return border(true); }},
+      {"TabBorder.bmp", tabBorder},
+  };
+  // The screens' skin tables decide which files exist; each must have its drawing here.
+  for (const auto& table : {effects::mainMenuSkin(), effects::optionsSkin(), effects::packagerSkin()})
+    for (const effects::SkinAssignment& assignment : table)
+      if (!skins.contains(assignment.file))
+        throw std::runtime_error("no drawing for the skin " + std::string(assignment.file));
+  for (const auto& [file, draw] : skins) out.picture("\\Gfx\\" + std::string(file), draw());
   out.picture(names::kLogo, logo());
   out.picture(names::kAboutPicture, aboutPicture());
 }

@@ -7,25 +7,13 @@
 // The generator in assets/ writes exactly these files, and the screens load them.
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace veltro::assets {
 
-// Skin bitmaps of the three screens.
-inline constexpr std::string_view kBorderLeft = "\\Gfx\\BorderLeft.bmp";
-inline constexpr std::string_view kBorderRight = "\\Gfx\\BorderRight.bmp";
-inline constexpr std::string_view kButtonBlue = "\\Gfx\\ButtonBlue.bmp";
-inline constexpr std::string_view kButtonBlueOver = "\\Gfx\\ButtonBlue_Over.bmp";
-inline constexpr std::string_view kButtonMenu = "\\Gfx\\ButtonMenu.bmp";
-inline constexpr std::string_view kButtonMenuOver = "\\Gfx\\ButtonMenu_Over.bmp";
-inline constexpr std::string_view kCommands = "\\Gfx\\Commands.bmp";
-inline constexpr std::string_view kLabelBlue = "\\Gfx\\LabelBlue.bmp";
-inline constexpr std::string_view kLongLabel = "\\Gfx\\LongLabel.bmp";
-inline constexpr std::string_view kMainMenu = "\\Gfx\\MainMenu.bmp";
-inline constexpr std::string_view kMainScreen = "\\Gfx\\MainScreen.bmp";
-inline constexpr std::string_view kTabBorder = "\\Gfx\\TabBorder.bmp";
+// The skin bitmaps are named in effects/Skins.h, the display panels' frames in
+// effects/DisplayPanel.h.
 
 // The logo of the main menu and the Help window (215 x 87), and the About window's picture.
 inline constexpr std::string_view kLogo = "\\Gfx\\Logo.bmp";
@@ -62,24 +50,6 @@ inline constexpr std::array<std::string_view, 4> kKindIcons = {
 
 inline constexpr std::string_view kInputYes = "\\Gfx\\Chompa\\InputYes.bmp";
 inline constexpr std::string_view kInputNo = "\\Gfx\\Chompa\\InputNo.bmp";
-
-// Frames of the three display panels: the digits are the frame number with leading zeros to
-// the set's width.
-struct PanelFrameSet {
-  std::string_view prefix;
-  int digits;
-  int first;
-  int last;
-};
-inline constexpr PanelFrameSet kMainPanel{"\\Gfx\\VideoFX\\LCARS_Main", 3, 0, 89};
-inline constexpr PanelFrameSet kGraphPanel{"\\Gfx\\VideoFX\\LCARS_Graph", 2, 0, 79};
-inline constexpr PanelFrameSet kOptionsPanel{"\\Gfx\\VideoFX\\LCARS_Options", 3, 90, 149};
-
-inline std::string panelFrame(const PanelFrameSet& set, int frame) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*d", set.digits, frame);
-  return std::string(set.prefix) + digits + ".jpg";
-}
 
 // Sound effects.
 inline constexpr std::string_view kSystemsOnline = "\\Sfx\\SystemsOnline.wav";
