@@ -30,6 +30,51 @@ std::string helper_StripNull(std::string_view text) {
     return std::string(text);
 }
 
+std::string helper_QueryRegStringValue(win32::RegistryKey key, const std::string& valueName) {
+    const auto raise = [](std::uint32_t code) {
+        return Error("helper_QueryRegStringValue", "Registry query error!  Error: " + helper_Win32ErrorText(code));
+    };
+    std::uint32_t type = 0, size = 0;
+    if (win32::regQueryValueEx(key, valueName, &type, nullptr, &size) != win32::kErrorSuccess) return "";
+    if (type == win32::kRegSz) {
+        std::string buffer(size, '\0');
+        const auto code = win32::regQueryValueEx(key, valueName, &type, buffer.data(), &size);
+        if (code != win32::kErrorSuccess) throw raise(code);
+        return helper_StripNull(buffer);
+    }
+    if (type == win32::kRegBinary) {
+        // A four-byte buffer: a longer value does not fit and is reported as the query's error.
+        char buffer[4] = {0, 0, 0, 0};
+        size = sizeof buffer;
+        const auto code = win32::regQueryValueEx(key, valueName, &type, buffer, &size);
+        if (code != win32::kErrorSuccess) throw raise(code);
+        const auto number = static_cast<std::int16_t>(static_cast<unsigned char>(buffer[0]) |
+                                                      (static_cast<unsigned char>(buffer[1]) << 8));
+        return std::to_string(number);
+    }
+    return "";
+}
+
+std::string helper_RegReadString(win32::RegistryKey hive, const std::string& keyPath, const std::string& valueName) {
+    win32::RegistryKey key = 0;
+    if (const auto code = win32::regOpenKey(hive, keyPath, key); code != win32::kErrorSuccess) {
+        throw Error("helper_RegReadString",
+                    "Error opening registry path '" + keyPath + "'!  Error: " + helper_Win32ErrorText(code));
+    }
+    std::string text;
+    try {
+        text = helper_QueryRegStringValue(key, valueName);
+    } catch (...) {
+        win32::regCloseKey(key);
+        throw;
+    }
+    if (const auto code = win32::regCloseKey(key); code != win32::kErrorSuccess) {
+        throw Error("helper_RegReadString",
+                    "Error closing registry path '" + keyPath + "'!  Error: " + helper_Win32ErrorText(code));
+    }
+    return text;
+}
+
 void helper_DeleteFile(const std::string& path) {
     if (!win32::deleteFile(nativePath(path))) {
         throw Error("helper_DeleteFile",

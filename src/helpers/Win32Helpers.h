@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 
 #include <cstdint>
@@ -23,6 +24,14 @@ std::string helper_Win32ErrorText(std::optional<std::uint32_t> code = std::nullo
 
 // Without leading and trailing blanks, and cut at the first NUL if it holds one.
 std::string helper_StripNull(std::string_view text);
+
+// The value's text: a string cut at its first NUL (a string stored without one comes whole), a
+// binary value's first two bytes as a signed little-endian number, "" for any other type and for
+// a value that does not exist. Raises when an existing value cannot be read.
+std::string helper_QueryRegStringValue(win32::RegistryKey key, const std::string& valueName);
+// Opens the key, reads the value as above and closes the key; raises when the key cannot be
+// opened or closed.
+std::string helper_RegReadString(win32::RegistryKey hive, const std::string& keyPath, const std::string& valueName);
 
 void helper_DeleteFile(const std::string& path);
 // The destination comes first, as the program has always called it.

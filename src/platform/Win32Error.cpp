@@ -77,6 +77,7 @@ const std::unordered_map<std::uint32_t, const char*>& systemTexts() {
         {kErrorCantOpen, "The configuration registry key could not be opened.\r\n"},
         {kErrorCantRead, "The configuration registry key could not be read.\r\n"},
         {kErrorCantWrite, "The configuration registry key could not be written.\r\n"},
+        {kErrorKeyDeleted, "Illegal operation attempted on a registry key that has been marked for deletion.\r\n"},
         {kErrorIoDevice, "The request could not be performed because of an I/O device error.\r\n"},
         {kErrorNoAssociation, "No application is associated with the specified file for this operation.\r\n"},
         {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system.\r\n"},

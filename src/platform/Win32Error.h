@@ -55,6 +55,7 @@ inline constexpr std::uint32_t kErrorBadKey = 1010;
 inline constexpr std::uint32_t kErrorCantOpen = 1011;
 inline constexpr std::uint32_t kErrorCantRead = 1012;
 inline constexpr std::uint32_t kErrorCantWrite = 1013;
+inline constexpr std::uint32_t kErrorKeyDeleted = 1018;
 inline constexpr std::uint32_t kErrorIoDevice = 1117;
 inline constexpr std::uint32_t kErrorNoAssociation = 1155;
 inline constexpr std::uint32_t kErrorCantResolveFilename = 1921;

@@ -1,0 +1,156 @@
+#include "platform/Registry.h"
+
+#include "platform/Win32Error.h"
+#include "support/TestEnvironment.h"
+#include "support/WinePrefix.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+namespace win32 = veltro::win32;
+using veltro::test::readFile;
+
+namespace {
+
+std::optional<std::string> readValue(win32::RegistryKey hive, const std::string& path, const std::string& name,
+                                     std::uint32_t* type = nullptr) {
+    win32::RegistryKey key = 0;
+    if (win32::regOpenKey(hive, path, key) != win32::kErrorSuccess) return std::nullopt;
+    std::uint32_t size = 0;
+    std::optional<std::string> text;
+    if (win32::regQueryValueEx(key, name, type, nullptr, &size) == win32::kErrorSuccess) {
+        std::string buffer(size, '\0');
+        if (win32::regQueryValueEx(key, name, type, buffer.data(), &size) == win32::kErrorSuccess) text = buffer;
+    }
+    EXPECT_EQ(win32::regCloseKey(key), win32::kErrorSuccess);
+    return text;
+}
+
+} // namespace
+
+TEST(RegFile, ReadsWinesTextForm) {
+    const auto file = win32::RegFile::parse(
+        "WINE REGISTRY Version 2\r\n"
+        ";; All keys relative to \\\\Machine\r\n"
+        "#arch=win64\r\n"
+        "\r\n"
+        "[Software\\\\Odd \\[Name\\]\\\\Sub] 1700000000\r\n"
+        "#time=1d9f0e8c0c2a1b4\r\n"
+        "@=\"default\"\r\n"
+        "\"Quote \\\"q\\\"\"=\"a\\\\b\\tc\\n\\x00e9t\\xe9\\0\"\r\n"
+        "\"Octal\"=\"\\101\\0\"\r\n"
+        "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\r\n"
+        "  19,1a\r\n"
+        "\"Number\"=dword:0000ff01\r\n"
+        "\"Multi\"=str(7):\"a\\0b\\0\"\r\n"
+        "\"Broken\"=dword:xyz\r\n");
+    const win32::RegKey* key = file.find("SOFTWARE\\odd [name]\\SUB");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->path, "Software\\Odd [Name]\\Sub");
+    EXPECT_NE(file.find("Software"), nullptr);
+
+    struct Case { const char* name; std::uint32_t type; std::string data; };
+    const Case cases[] = {
+        {"", win32::kRegSz, win32::regStringData("default")},
+        {"quote \"q\"", win32::kRegSz, win32::regStringData(std::string("a\\b\tc\né" "té\0", 12))},
+        {"Octal", win32::kRegSz, win32::regStringData(std::string("A\0", 2))},
+        {"Long", win32::kRegBinary, std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                                                "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a", 27)},
+        {"Number", win32::kRegDword, std::string("\x01\xff\x00\x00", 4)},
+        {"Multi", win32::kRegMultiSz, win32::regStringData(std::string("a\0b\0", 4))},
+    };
+    for (const auto& c : cases) {
+        const win32::RegValue* value = key->find(c.name);
+        ASSERT_NE(value, nullptr) << c.name;
+        EXPECT_EQ(value->type, c.type) << c.name;
+        EXPECT_EQ(value->data, c.data) << c.name;
+    }
+    EXPECT_EQ(key->find("Broken"), nullptr);
+
+    // What we write reads back the same.
+    const auto again = win32::RegFile::parse(file.serialize());
+    const win32::RegKey* copy = again.find(key->path);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->values.size(), key->values.size());
+    for (std::size_t i = 0; i < key->values.size(); ++i) {
+        EXPECT_EQ(copy->values[i].name, key->values[i].name);
+        EXPECT_EQ(copy->values[i].type, key->values[i].type);
+        EXPECT_EQ(copy->values[i].data, key->values[i].data);
+    }
+}
+
+TEST(Registry, MachineKeysComeFromTheWinePrefixWithDrivePathsMadeNative) {
+    const fs::path prefix = veltro::test::winePrefix();
+    const fs::path games = veltro::test::makeTempDir("d-drive");
+    fs::create_directories(prefix / "dosdevices");
+    fs::remove(prefix / "dosdevices" / "d:");
+    fs::create_directory_symlink(games, prefix / "dosdevices" / "d:");
+    veltro::test::writeSystemReg(
+        "[Software\\\\Wow6432Node\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.0] 1700000000\n"
+        "\"INSTALLPATH\"=\"C:\\\\Program Files (x86)\\\\Activision\\\\Bridge Commander\"\n"
+        "\n[Software\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.1] 1700000000\n"
+        "\"INSTALLPATH\"=\"D:\\\\STBC\"\n"
+        "\"Root\"=\"C:\\\\\"\n"
+        "\"Plain\"=\"not a path\"\n");
+
+    struct Case { const char* key; const char* value; std::optional<std::string> text; };
+    const std::string driveC = (prefix / "drive_c").string();
+    const Case cases[] = {
+        {"SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.0", "INSTALLPATH",
+         driveC + "/Program Files (x86)/Activision/Bridge Commander" + '\0'},
+        {"SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.1", "INSTALLPATH",
+         std::string((games / "STBC").string() + '\0')},
+        {"software\\activision\\star trek: bridge commander\\v1.1", "Root", std::string(driveC + "/" + '\0')},
+        {"SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.1", "Plain", std::string("not a path\0", 11)},
+        {"SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.1", "Missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readValue(win32::kHkeyLocalMachine, c.key, c.value), c.text) << c.key << " " << c.value;
+    }
+
+    win32::RegistryKey key = 0;
+    EXPECT_EQ(win32::regOpenKey(win32::kHkeyLocalMachine, "SOFTWARE\\Activision\\Nothing", key),
+              win32::kErrorFileNotFound);
+    EXPECT_EQ(win32::regCreateKey(win32::kHkeyLocalMachine, "SOFTWARE\\Veltro", key), win32::kErrorAccessDenied);
+    EXPECT_EQ(win32::regCloseKey(0xBAD), win32::kErrorInvalidHandle);
+    std::uint32_t size = 0;
+    EXPECT_EQ(win32::regQueryValueEx(0xBAD, "x", nullptr, nullptr, &size), win32::kErrorInvalidHandle);
+}
+
+TEST(Registry, UserKeysLiveInTheProgramsOwnFile) {
+    const fs::path file = fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg";
+    win32::RegistryKey key = 0;
+    ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings", key),
+              win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "GamePath", win32::kRegSz, std::string("C:\\Games\\STBC\0", 14)),
+              win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "Quote\"d", win32::kRegSz, std::string("é\\\0", 4)), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "GAMEPATH", win32::kRegSz, std::string("/games/stbc\0", 12)),
+              win32::kErrorSuccess);
+    EXPECT_EQ(win32::regCloseKey(key), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regCloseKey(key), win32::kErrorInvalidHandle);
+
+    const std::string text = readFile(file);
+    EXPECT_NE(text.find("[Software\\\\Veltro Installer\\\\Settings]\n\"GamePath\"=\"/games/stbc\"\n"
+                        "\"Quote\\\"d\"=\"\\xe9\\\\\"\n"),
+              std::string::npos)
+        << text;
+
+    // Another program's change to the file is seen.
+    veltro::test::writeFile(file, text + "\n[Software\\\\Classes\\\\.Veltro]\n@=\"VeltroPackage\"\n");
+    EXPECT_EQ(readValue(win32::kHkeyClassesRoot, ".veltro", ""), std::string("VeltroPackage\0", 14));
+    EXPECT_EQ(readValue(win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings", "gamepath"),
+              std::string("/games/stbc\0", 12));
+
+    EXPECT_EQ(win32::regDeleteKey(win32::kHkeyClassesRoot, ".Veltro"), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regOpenKey(win32::kHkeyClassesRoot, ".Veltro", key), win32::kErrorFileNotFound);
+    EXPECT_EQ(win32::regOpenKey(win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings", key),
+              win32::kErrorSuccess);
+    EXPECT_EQ(win32::regDeleteValue(key, "Quote\"d"), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regDeleteValue(key, "Quote\"d"), win32::kErrorFileNotFound);
+    win32::regCloseKey(key);
+    EXPECT_EQ(readFile(file).find("Quote"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "user.reg") << "no temporary file is left";
+    }
+}
