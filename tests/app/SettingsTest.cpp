@@ -1,0 +1,170 @@
+#include "app/Settings.h"
+
+#include "platform/Error.h"
+#include "platform/Registry.h"
+#include "support/TestEnvironment.h"
+#include "support/WinePrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace veltro::app;
+using veltro::test::writeFile;
+
+namespace {
+
+void forgetSettings() { fs::remove(veltro::win32::userRegistryFile()); }
+
+std::string machineKey(const char* view, std::string_view version, const std::string& value) {
+    return std::string("[Software\\\\") + view + "Activision\\\\Star Trek: Bridge Commander\\\\" +
+           std::string(version) + "] 1700000000\n" + value + "\n\n";
+}
+
+std::string installPath(const std::string& windowsPath) {
+    std::string escaped;
+    for (char c : windowsPath) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "\"INSTALLPATH\"=\"" + escaped + "\"";
+}
+
+} // namespace
+
+TEST(Settings, StoreKeepsTextsAndGivesTheDefaultForKeysNeverWritten) {
+    forgetSettings();
+    EXPECT_EQ(ReadSetting("Veltro_LastPath", "C:\\Default"), "C:\\Default");
+    WriteSetting("Veltro_LastPath", "/games/stbc/scripts");
+    WriteSetting("GamePath", "");
+    WriteSetting("Odd \"Key\"", "ünïcödé \\ text");
+    EXPECT_EQ(ReadSetting("Veltro_LastPath", "x"), "/games/stbc/scripts");
+    EXPECT_EQ(ReadSetting("veltro_lastpath", "x"), "/games/stbc/scripts");
+    EXPECT_EQ(ReadSetting("GamePath", "default"), "") << "an empty text is a stored text";
+    EXPECT_EQ(ReadSetting("Odd \"Key\"", ""), "ünïcödé \\ text");
+    WriteSetting("Veltro_LastPath", "replaced");
+    EXPECT_EQ(ReadSetting("Veltro_LastPath", "x"), "replaced");
+    const std::string file = veltro::test::readFile(veltro::win32::userRegistryFile());
+    EXPECT_NE(file.find("[Software\\\\Veltro Installer\\\\Settings]"), std::string::npos) << file;
+}
+
+TEST(Settings, WriteFailureRaisesNamingTheKey) {
+    const fs::path config = veltro::test::makeTempDir("config");
+    writeFile(config / "veltro-installer", "a file where the folder should be");
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    try {
+        WriteSetting("GamePath", "x");
+        ADD_FAILURE() << "nothing raised";
+    } catch (const veltro::Error& e) {
+        EXPECT_EQ(e.source(), "WriteSetting");
+        EXPECT_EQ(e.description(),
+                  "The setting 'GamePath' could not be stored.  Error: The system cannot find the path specified.\r\n");
+    }
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(Settings, GameFolderLookupFollowsItsOrder) {
+    const fs::path driveC = veltro::test::winePrefix() / "drive_c";
+    const std::string games = (driveC / "Games").string();
+    fs::create_directories(driveC);
+    for (const char* folder : {"BC10", "BC11", "Mine"}) writeFile(driveC / "Games" / folder / "stbc.exe", "MZ");
+    fs::create_directories(driveC / "Games" / "Empty");
+
+    struct Case {
+        const char* name;
+        std::string registry;
+        std::optional<std::string> stored;
+        bool stbcInDriveRoot;
+        std::string gamePath;
+        GamePathOrigin origin;
+    };
+    const std::string v10 = installPath("C:\\Games\\BC10"), v11 = installPath("C:\\Games\\BC11");
+    const Case cases[] = {
+        {"first start, V1.0 only", machineKey("Wow6432Node\\\\", "V1.0", v10), std::nullopt, false,
+         games + "/BC10", GamePathOrigin::V10Entry},
+        {"V1.0 in a 32-bit prefix", machineKey("", "V1.0", v10), std::nullopt, false, games + "/BC10",
+         GamePathOrigin::V10Entry},
+        {"V1.1 only, taken without stbc.exe", machineKey("Wow6432Node\\\\", "V1.1", installPath("C:\\Games\\Empty")),
+         std::nullopt, false, games + "/Empty", GamePathOrigin::V11Entry},
+        {"stored folder still valid", machineKey("Wow6432Node\\\\", "V1.0", v10), games + "/Mine", false,
+         games + "/Mine", GamePathOrigin::StoredSetting},
+        {"stored folder stale, V1.0 taken without stbc.exe",
+         machineKey("Wow6432Node\\\\", "V1.0", installPath("C:\\Games\\Empty")) +
+             machineKey("Wow6432Node\\\\", "V1.1", v11),
+         games + "/Gone", false, games + "/Empty", GamePathOrigin::V10Entry},
+        {"stored folder stale, V1.0 empty", machineKey("Wow6432Node\\\\", "V1.0", installPath("")) +
+                                                machineKey("Wow6432Node\\\\", "V1.1", v11),
+         games + "/Gone", false, games + "/BC11", GamePathOrigin::V11Entry},
+        {"V1.0 unreadable", machineKey("Wow6432Node\\\\", "V1.0", "\"INSTALLPATH\"=hex:01,02,03,04,05") +
+                                machineKey("Wow6432Node\\\\", "V1.1", v11),
+         std::nullopt, false, games + "/BC11", GamePathOrigin::V11Entry},
+        {"stored empty text", machineKey("Wow6432Node\\\\", "V1.0", v10), std::string(), false, games + "/BC10",
+         GamePathOrigin::V10Entry},
+        {"nothing at all", "", std::nullopt, false, "", GamePathOrigin::None},
+        {"nothing valid, nothing in the registry", "", games + "/Gone", false, "", GamePathOrigin::None},
+        {"V1.0 names a drive root", machineKey("Wow6432Node\\\\", "V1.0", installPath("C:\\")), std::nullopt, true,
+         driveC.string() + "/", GamePathOrigin::V10Entry},
+        {"stored drive root still valid", machineKey("Wow6432Node\\\\", "V1.0", v10), driveC.string() + "/", true,
+         driveC.string() + "/", GamePathOrigin::StoredSetting},
+    };
+    for (const auto& c : cases) {
+        veltro::test::writeSystemReg(c.registry);
+        forgetSettings();
+        if (c.stored) WriteSetting("GamePath", *c.stored);
+        if (c.stbcInDriveRoot) writeFile(driveC / "stbc.exe", "MZ");
+        else fs::remove(driveC / "stbc.exe");
+
+        SettingsState state;
+        state.GamePath = "left over";
+        EXPECT_EQ(LookUpGameFolder(state), c.origin) << c.name;
+        EXPECT_EQ(state.GamePath, c.gamePath) << c.name;
+        EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), c.gamePath) << c.name;
+    }
+}
+
+TEST(Settings, FlagsLoadByTheReadingRules) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> chompa, sound, video;
+        SettingsState before;
+        bool assistantOn, soundFX, videoFX;
+    };
+    const SettingsState atStart;
+    SettingsState allOn;
+    allOn.AssistantOn = allOn.SoundFX = allOn.VideoFX = true;
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, std::nullopt, atStart, false, true, true},
+        {"1", "1", "1", "1", atStart, true, true, true},
+        {"0", "0", "0", "0", allOn, false, false, false},
+        {"True and false in any case", "True", "false", "TRUE", atStart, true, false, true},
+        {"other numbers", "-1", " 0.0 ", "2.5e1", atStart, true, false, true},
+        {"junk at the first start", "yes", "0", "", atStart, false, false, false},
+        {"junk later keeps the switch", "on", "1", "1x", allOn, true, true, true},
+    };
+    for (const auto& c : cases) {
+        forgetSettings();
+        if (c.chompa) WriteSetting("ChompaHelper", *c.chompa);
+        if (c.sound) WriteSetting("SoundFX", *c.sound);
+        if (c.video) WriteSetting("VideoFX", *c.video);
+        SettingsState state = c.before;
+        LoadFlags(state);
+        EXPECT_EQ(state.AssistantOn, c.assistantOn) << c.name;
+        EXPECT_EQ(state.SoundFX, c.soundFX) << c.name;
+        EXPECT_EQ(state.VideoFX, c.videoFX) << c.name;
+    }
+}
+
+TEST(Settings, FlagsAreWrittenAsOneAndZero) {
+    forgetSettings();
+    WriteFlag("SoundFX", true);
+    WriteFlag("VideoFX", false);
+    EXPECT_EQ(ReadSetting("SoundFX", ""), "1");
+    EXPECT_EQ(ReadSetting("VideoFX", ""), "0");
+
+    struct Case { const char* text; std::optional<bool> flag; };
+    const Case cases[] = {
+        {"0", false}, {"1", true},   {"-1", true},     {"+0", false},        {"007", true},
+        {".5", true}, {"1e", std::nullopt}, {"tRuE", true}, {"FALSE", false}, {"", std::nullopt},
+        {"True ", std::nullopt}, {"0x1", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadFlagText(c.text), c.flag) << '"' << c.text << '"';
+}
