@@ -1,13 +1,51 @@
 #include "cli/Commands.h"
 
+#include "app/Settings.h"
+
 #include <iostream>
+#include <memory>
 
 namespace veltro::cli {
 
 void addGameCommands(CLI::App& app) {
-    auto* game = app.add_subcommand("game", "Print the game folder the program finds, and where it came from");
+    auto* game = app.add_subcommand(
+        "game", "Find the game folder as the program's start does (and store it, as the start does); "
+                "print it and where it came from");
     setAction(game, [] {
-        std::cout << "Game folder: (lookup not built yet)\n";
+        app::SettingsState state;
+        const auto origin = app::LookUpGameFolder(state);
+        std::cout << "Game folder: " << (state.GamePath.empty() ? "(none)" : state.GamePath) << '\n'
+                  << "Found by: " << app::describe(origin) << '\n';
+        return 0;
+    });
+
+    auto* settings = app.add_subcommand("settings", "Read and write the program's per-user settings");
+    settings->require_subcommand(1);
+
+    struct GetOptions {
+        std::string key;
+        std::string fallback;
+    };
+    auto get = std::make_shared<GetOptions>();
+    auto* getCommand = settings->add_subcommand("get", "Print the stored text of KEY");
+    getCommand->add_option("KEY", get->key, "GamePath, ChompaHelper, SoundFX, VideoFX, Veltro_LastPath, ...")
+        ->required();
+    getCommand->add_option("--default", get->fallback, "Printed when KEY was never written (default: empty)");
+    setAction(getCommand, [get] {
+        std::cout << app::ReadSetting(get->key, get->fallback) << '\n';
+        return 0;
+    });
+
+    struct SetOptions {
+        std::string key;
+        std::string value;
+    };
+    auto set = std::make_shared<SetOptions>();
+    auto* setCommand = settings->add_subcommand("set", "Store VALUE as the text of KEY");
+    setCommand->add_option("KEY", set->key, "The setting's name")->required();
+    setCommand->add_option("VALUE", set->value, "The text to store (may be empty)")->required();
+    setAction(setCommand, [set] {
+        app::WriteSetting(set->key, set->value);
         return 0;
     });
 }
