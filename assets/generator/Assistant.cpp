@@ -30,7 +30,8 @@ struct Pose {
 };
 
 const QColor kOutline{0x5A, 0x2A, 0x00};
-const QColor kLegColour{0x66, 0x44, 0x88};
+const QColor kLegColour{0x5A, 0x2A, 0x00};
+const QColor kFootColour{0xB3, 0x5F, 0x00};
 
 QColor bodyColour(Mood mood) {
   return mood == Mood::Angry ? QColor(0xE8, 0x5C, 0x3A) : kOrange;
@@ -50,13 +51,13 @@ void drawLegs(QPainter& p, const Pose& pose, double cx) {
     p.setPen(QPen(kLegColour, 4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(hip, 46), foot);
     p.setPen(QPen(kOutline, 1));
-    p.setBrush(kLegColour);
+    p.setBrush(kFootColour);
     const double toe = pose.facingLeft ? -2.5 : 0.0;
     p.drawEllipse(QRectF(foot.x() - 5 + toe, foot.y() - 2, 10, 5));
   }
 }
 
-void drawEye(QPainter& p, QPointF centre, const Pose& pose) {
+void drawEye(QPainter& p, QPointF centre, bool leftEye, const Pose& pose) {
   const bool wide = pose.mood == Mood::Alarmed;
   const double rx = wide ? 5.5 : 4.8;
   const double ry = wide ? 7.0 : 5.8;
@@ -70,6 +71,28 @@ void drawEye(QPainter& p, QPointF centre, const Pose& pose) {
   p.drawEllipse(centre + gaze, pupil, pupil);
   p.setBrush(Qt::white);
   p.drawEllipse(centre + gaze + QPointF(-0.9, -1.0), 0.8, 0.8);
+
+  // Eyelids carry most of the mood: drooping outwards when sad, pressed down towards the
+  // middle when angry.
+  if (pose.mood != Mood::Sad && pose.mood != Mood::Angry) return;
+  const double inner = leftEye ? 1.0 : -1.0; // towards the face's middle
+  const double innerY = pose.mood == Mood::Sad ? -ry * 0.75 : -ry * 0.05;
+  const double outerY = pose.mood == Mood::Sad ? -ry * 0.05 : -ry * 0.75;
+  QPainterPath eye;
+  eye.addEllipse(centre, rx, ry);
+  QPainterPath lid;
+  lid.moveTo(centre + QPointF(-inner * (rx + 1), outerY));
+  lid.lineTo(centre + QPointF(inner * (rx + 1), innerY));
+  lid.lineTo(centre + QPointF(inner * (rx + 1), -ry - 1));
+  lid.lineTo(centre + QPointF(-inner * (rx + 1), -ry - 1));
+  lid.closeSubpath();
+  p.setBrush(bodyColour(pose.mood));
+  p.drawPath(eye.intersected(lid));
+  p.setPen(QPen(kOutline, 1.2));
+  p.drawLine(centre + QPointF(-inner * rx * 0.95, outerY), centre + QPointF(inner * rx * 0.95, innerY));
+  p.setPen(QPen(kOutline, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(centre, rx, ry);
 }
 
 void drawBrow(QPainter& p, QPointF eye, bool leftEye, Mood mood) {
@@ -84,7 +107,7 @@ void drawBrow(QPainter& p, QPointF eye, bool leftEye, Mood mood) {
     case Mood::Alarmed: outerY -= 2.0; innerY -= 3.0; break;
     case Mood::Angry: outerY -= 2.5; innerY += 2.5; break;
   }
-  p.setPen(QPen(kOutline, 2.0, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(kOutline, 2.6, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(QPointF(outerX, outerY), QPointF(innerX, innerY));
 }
 
@@ -179,8 +202,8 @@ void drawFigure(QPainter& p, const Pose& pose, double originX) {
   const double eyeShift = pose.facingLeft ? -5 : 0;
   const QPointF leftEye(cx - 7 + eyeShift, 25);
   const QPointF rightEye(cx + 7 + eyeShift, 25);
-  drawEye(p, leftEye, pose);
-  drawEye(p, rightEye, pose);
+  drawEye(p, leftEye, true, pose);
+  drawEye(p, rightEye, false, pose);
   drawBrow(p, leftEye, true, pose.mood);
   drawBrow(p, rightEye, false, pose.mood);
   if (pose.mood == Mood::Happy && !pose.walking) {
@@ -197,10 +220,10 @@ void drawFigure(QPainter& p, const Pose& pose, double originX) {
     const double fall = (pose.frame % 9) * 1.2;
     p.setBrush(QColor(0xAA, 0xDD, 0xFF));
     QPainterPath tear;
-    const QPointF top(cx - 10, 30 + fall);
+    const QPointF top(cx - 11, 29 + fall);
     tear.moveTo(top);
-    tear.quadTo(top + QPointF(3, 4), top + QPointF(0, 5));
-    tear.quadTo(top + QPointF(-3, 4), top);
+    tear.quadTo(top + QPointF(4, 5), top + QPointF(0, 7));
+    tear.quadTo(top + QPointF(-4, 5), top);
     p.drawPath(tear);
   } else if (pose.mood == Mood::Alarmed) {
     p.setBrush(QColor(0xAA, 0xDD, 0xFF));

@@ -8,6 +8,59 @@
 #include <stdexcept>
 
 namespace assetgen {
+namespace {
+
+const QImage* find(const Output& out, std::string_view name) {
+  for (const Output::Kept& kept : out.pictures())
+    if (kept.name == name) return &kept.image;
+  return nullptr;
+}
+
+// The main menu as the screen puts it together, to judge how the pieces meet: positions are
+// the screen's control positions at 15 twips a pixel.
+QImage mainMenuPreview(const Output& out) {
+  QImage screen(639, 479, QImage::Format_RGB32);
+  screen.fill(QColor(0x40, 0x40, 0x40));
+  QPainter p(&screen);
+  auto place = [&](std::string_view name, int x, int y) {
+    if (const QImage* image = find(out, name)) p.drawImage(x, y, *image);
+  };
+  place("\\Gfx\\MainMenu.bmp", 0, 0);
+  place("\\Gfx\\MainScreen.bmp", 0, 88);
+  place("\\Gfx\\ButtonMenu.bmp", 96, 24);
+  place("\\Gfx\\ButtonMenu_Over.bmp", 96, 56);
+  place("\\Gfx\\ButtonMenu.bmp", 208, 40);
+  place("\\Gfx\\ButtonMenu.bmp", 320, 40);
+  place("\\Gfx\\Logo.bmp", 424, -7);
+  place("\\Gfx\\VideoFX\\LCARS_Main000.jpg", 80, 320);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setBold(true);
+  font.setItalic(true);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QRect(96, 28, 95, 17), Qt::AlignCenter, QStringLiteral("Open Veltro"));
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.drawText(QRect(96, 60, 91, 15), Qt::AlignCenter, QStringLiteral("Options"));
+  p.setPen(Qt::black);
+  p.drawText(QRect(216, 44, 79, 15), Qt::AlignCenter, QStringLiteral("Help"));
+  p.drawText(QRect(332, 44, 73, 15), Qt::AlignCenter, QStringLiteral("Exit"));
+  p.setPen(QColor(0xFF, 0xC0, 0x80));
+  p.drawText(QRect(435, 94, 87, 17), Qt::AlignLeft, QStringLiteral("Main Menu"));
+  font.setItalic(false);
+  font.setPixelSize(11);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const struct { int x, y, w; const char* text; } digits[] = {
+      {584, 132, 18, "123"}, {546, 132, 30, "12345"}, {351, 366, 12, "123"},
+      {38, 371, 30, "123456"}, {21, 371, 12, "123"}, {576, 317, 18, "123456"},
+      {546, 317, 24, "12345"}, {344, 366, 8, "0"}};
+  for (const auto& d : digits)
+    p.drawText(QRect(d.x, d.y, d.w, 16), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(d.text));
+  return screen;
+}
+
+} // namespace
 
 void writeContactSheet(const Output& out, const std::filesystem::path& file) {
   constexpr int kSheetWidth = 2200;
@@ -22,7 +75,9 @@ void writeContactSheet(const Output& out, const std::filesystem::path& file) {
   int x = kGap;
   int y = kGap;
   int rowHeight = 0;
-  for (const Output::Kept& kept : out.pictures()) {
+  std::vector<Output::Kept> shown{{"main menu, put together", mainMenuPreview(out)}};
+  shown.insert(shown.end(), out.pictures().begin(), out.pictures().end());
+  for (const Output::Kept& kept : shown) {
     const int scale = kept.image.width() <= 120 && kept.image.height() <= 120 ? 2 : 1;
     const int width = std::max(kept.image.width() * scale, 110);
     const int height = kept.image.height() * scale + kLabel;

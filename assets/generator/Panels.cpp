@@ -125,7 +125,7 @@ QImage graphFrame(double t) {
     const double height = chart.height() * level;
     const QColor colour = i % 3 == 0 ? kOrange : (i % 3 == 1 ? kPeach : kLilac);
     p.fillRect(QRectF(4 + i * 15.8, chart.bottom() - height, 11, height), colour);
-    // The peak marker stays a moment above the bar.
+    // A marker rides just above each bar.
     p.fillRect(QRectF(4 + i * 15.8, chart.bottom() - height - 4, 11, 2), kBlueViolet);
   }
 

@@ -44,7 +44,7 @@ QImage menuButton(bool over) {
     p.drawRoundedRect(QRectF(1.5, 1.5, 93, 21), 10.5, 10.5);
   }
   // The classic thin black cut near the right end of an LCARS button.
-  p.fillRect(QRectF(80, 0, 2, 24), kBlack);
+  p.fillRect(QRectF(85, 0, 2, 24), kBlack);
   return image;
 }
 
@@ -72,8 +72,8 @@ QImage mainMenuStrip() {
   text(p, QRectF(300, 1, 100, 13), QStringLiteral("VELTRO 0113"), 11, kBlack,
        Qt::AlignRight | Qt::AlignVCenter);
   p.fillRect(QRectF(0, 60, 80, 3), kBlack);
-  halfPill(p, QRectF(0, 63, 80, 33), kLilac, true);
-  text(p, QRectF(4, 74, 72, 20), QStringLiteral("47-1130"), 11, kBlack,
+  p.fillRect(QRectF(0, 63, 80, 33), kLilac); // runs on into the main panel's column
+  text(p, QRectF(4, 63, 72, 23), QStringLiteral("47-1130"), 11, kBlack,
        Qt::AlignRight | Qt::AlignBottom);
   text(p, QRectF(4, 28, 72, 20), QStringLiteral("MENU"), 11, kBlack,
        Qt::AlignRight | Qt::AlignBottom);
@@ -86,6 +86,8 @@ QImage mainScreen() {
   prepare(p);
 
   // Left column: top elbow into the bar that carries the title, blocks, bottom elbow.
+  // The column comes down from the menu strip above, so its outer corner is square.
+  p.fillRect(QRectF(0, 0, 60, 60), kPeach);
   elbow(p, QRectF(0, 0, 330, 120), 80, 20, Corner::TopLeft, kPeach);
   halfPill(p, QRectF(333, 0, 92, 20), kOrange, false);
   p.fillRect(QRectF(333, 0, 60, 20), kOrange);
@@ -124,9 +126,12 @@ QImage mainScreen() {
   pill(p, QRectF(338, 272, 38, 28), kPeach);
   halfPill(p, QRectF(380, 272, 60, 28), kOrange, false);
 
-  // Bracket that frames the display panel from the right.
-  elbow(p, QRectF(440, 232, 90, 60), 12, 6, Corner::TopRight, kBlueViolet);
-  elbow(p, QRectF(440, 306, 90, 56), 12, 6, Corner::BottomRight, kBlueViolet);
+  // A bracket holding level bars, right of the display panel.
+  elbow(p, QRectF(450, 232, 80, 60), 12, 6, Corner::TopRight, kBlueViolet);
+  elbow(p, QRectF(450, 306, 80, 56), 12, 6, Corner::BottomRight, kBlueViolet);
+  const double levels[] = {0.8, 0.45, 0.95, 0.6, 0.3, 0.7};
+  for (int i = 0; i < 6; ++i)
+    halfPill(p, QRectF(458, 248 + i * 16, 50 * levels[i], 9), i % 2 ? kPeach : kLilac, false);
 
   // Data columns in the middle of the panel.
   const QColor columns[] = {kOrange, kPeach, kBlueViolet, kLilac, kPeach, kOrange};
