@@ -60,6 +60,52 @@ QImage mainMenuPreview(const Output& out) {
   return screen;
 }
 
+// The options screen put together the same way.
+QImage optionsPreview(const Output& out) {
+  QImage screen(468, 352, QImage::Format_RGB32);
+  screen.fill(Qt::black);
+  QPainter p(&screen);
+  auto place = [&](std::string_view name, int x, int y, int width = 0, int height = 0) {
+    const QImage* image = find(out, name);
+    if (!image) return;
+    if (width) p.drawImage(QRect(x, y, width, height), *image);
+    else p.drawImage(x, y, *image);
+  };
+  place("\\Gfx\\LongLabel.bmp", 8, 0, 440, 39);
+  place("\\Gfx\\VideoFX\\LCARS_Options090.jpg", 8, 40);
+  place("\\Gfx\\BorderLeft.bmp", 208, 40, 9, 139);
+  place("\\Gfx\\BorderRight.bmp", 440, 40, 9, 139);
+  place("\\Gfx\\BorderLeft.bmp", 208, 179, 9, 35);
+  place("\\Gfx\\BorderRight.bmp", 440, 179, 9, 35);
+  for (int y : {232, 272, 312}) place("\\Gfx\\TabBorder.bmp", 8, y, 237, 21);
+  place("\\Gfx\\Commands.bmp", 245, 214, 241, 126);
+  place("\\Gfx\\ButtonBlue_Over.bmp", 352, 288);
+  place("\\Gfx\\ButtonBlue.bmp", 352, 312);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setBold(true);
+  font.setItalic(true);
+  p.setFont(font);
+  p.setPen(QColor(0x00, 0x00, 0x80));
+  p.drawText(QRect(70, 11, 330, 17), Qt::AlignCenter,
+             QStringLiteral("Current Selected Folder for Modifications"));
+  p.setPen(QColor(0xFF, 0xC0, 0x80));
+  p.drawText(QRect(222, 50, 210, 100), Qt::AlignLeft, QStringLiteral("C:\\\nGames\nBridge Commander"));
+  p.setPen(QColor(0xC0, 0xC0, 0xFF));
+  p.drawText(QRect(222, 188, 210, 17), Qt::AlignLeft, QStringLiteral("c: [System]"));
+  font.setPixelSize(11);
+  p.setFont(font);
+  p.setPen(QColor(0x80, 0x80, 0xFF));
+  p.drawText(QPoint(26, 236), QStringLiteral("Enable Chompa Helper on Startup"));
+  p.drawText(QPoint(26, 276), QStringLiteral("Enable Sound FX!"));
+  p.drawText(QPoint(26, 316), QStringLiteral("Enable Video FX!"));
+  p.setPen(Qt::white);
+  p.drawText(QRect(367, 290, 83, 16), Qt::AlignCenter, QStringLiteral("Save Changes"));
+  p.setPen(Qt::black);
+  p.drawText(QRect(365, 314, 87, 16), Qt::AlignCenter, QStringLiteral("Exit"));
+  return screen;
+}
+
 } // namespace
 
 void writeContactSheet(const Output& out, const std::filesystem::path& file) {
@@ -75,7 +121,8 @@ void writeContactSheet(const Output& out, const std::filesystem::path& file) {
   int x = kGap;
   int y = kGap;
   int rowHeight = 0;
-  std::vector<Output::Kept> shown{{"main menu, put together", mainMenuPreview(out)}};
+  std::vector<Output::Kept> shown{{"main menu, put together", mainMenuPreview(out)},
+                                  {"options screen, put together", optionsPreview(out)}};
   shown.insert(shown.end(), out.pictures().begin(), out.pictures().end());
   for (const Output::Kept& kept : shown) {
     const int scale = kept.image.width() <= 120 && kept.image.height() <= 120 ? 2 : 1;

@@ -168,15 +168,16 @@ QImage optionsFrame(double t) {
   p.drawLine(QPointF(centre.x() - radius, centre.y()), QPointF(centre.x() + radius, centre.y()));
   p.drawLine(QPointF(centre.x(), centre.y() - radius), QPointF(centre.x(), centre.y() + radius));
 
-  // One full turn per loop, with a fading wedge behind the beam.
+  // One full turn per loop.
+  // The beam turns counter-clockwise; its glow trails behind it in thin slices that fade.
   const double angle = 360.0 * t;
-  QConicalGradient sweep(centre, -angle);
-  sweep.setColorAt(0.0, QColor(255, 153, 0, 170));
-  sweep.setColorAt(0.18, QColor(255, 153, 0, 0));
-  sweep.setColorAt(1.0, QColor(255, 153, 0, 0));
+  const QRectF disc(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
   p.setPen(Qt::NoPen);
-  p.setBrush(sweep);
-  p.drawEllipse(centre, radius, radius);
+  constexpr int kTrail = 70;
+  for (int behind = 0; behind < kTrail; ++behind) {
+    p.setBrush(QColor(255, 153, 0, static_cast<int>(170 * (1.0 - behind / double(kTrail)))));
+    p.drawPie(disc, static_cast<int>((angle - behind - 1.5) * 16), 24);
+  }
   const double radians = -angle * std::numbers::pi / 180.0;
   p.setPen(QPen(kPeach, 1.5));
   p.drawLine(centre, centre + QPointF(std::cos(radians), std::sin(radians)) * radius);

@@ -52,11 +52,19 @@ QImage blueButton(bool over) {
   QImage image = canvas(110, 19);
   QPainter p(&image);
   prepare(p);
-  const QColor face = over ? lit(kBlueViolet, 0.6) : kBlueViolet;
-  pill(p, QRectF(0, 0, 110, 19), face);
-  if (over) {
+  if (!over) {
+    pill(p, QRectF(0, 0, 110, 19), kBlueViolet);
+  } else {
+    // Lit: a deeper, glowing violet under a bright rim, so the white caption of a lit button
+    // stays readable.
+    QLinearGradient glow(0, 0, 0, 19);
+    glow.setColorAt(0.0, QColor(0xA0, 0xA0, 0xFF));
+    glow.setColorAt(0.45, QColor(0x70, 0x70, 0xFF));
+    glow.setColorAt(1.0, QColor(0x55, 0x55, 0xE0));
+    p.setBrush(glow);
+    p.drawRoundedRect(QRectF(0, 0, 110, 19), 9.5, 9.5);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(255, 255, 255, 210), 1.5));
+    p.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
     p.drawRoundedRect(QRectF(1, 1, 108, 17), 8.5, 8.5);
   }
   p.fillRect(QRectF(12, 0, 2, 19), kBlack);
