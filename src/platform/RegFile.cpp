@@ -39,10 +39,25 @@ std::string joinComponents(const std::vector<std::string_view>& parts, std::size
     return path;
 }
 
-std::string foldedKey(std::string_view path) {
+std::string normalizedPath(std::string_view path) {
     const auto parts = components(path);
-    return codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(joinComponents(parts, parts.size()))));
+    return joinComponents(parts, parts.size());
 }
+
+// Folding keeps every character's UTF-8 length (Windows-1252 letters fold within their own
+// range), so a folded path and its original line up byte for byte.
+std::string foldedText(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (!ascii) return codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(text)));
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+std::string foldedKey(std::string_view path) { return foldedText(normalizedPath(path)); }
 
 // Reads an escaped text up to the unescaped `end` character; `pos` ends after it.
 // False when the text is not closed on this line.
@@ -349,19 +364,19 @@ RegKey* RegFile::find(std::string_view path) {
 }
 
 RegKey& RegFile::create(std::string_view path) {
-    const auto parts = components(path);
-    RegKey* key = nullptr;
-    for (std::size_t count = 1; count <= parts.size(); ++count) {
-        const std::string partial = joinComponents(parts, count);
-        auto [it, inserted] = keys_.try_emplace(foldedKey(partial));
-        if (inserted) it->second.path = partial;
-        key = &it->second;
+    const std::string normalized = normalizedPath(path);
+    const std::string folded = foldedText(normalized);
+    auto [it, inserted] = keys_.try_emplace(folded);
+    if (!inserted) return it->second;
+    it->second.path = normalized;
+    // Wine leaves out keys that hold only subkeys; they exist all the same.
+    for (auto cut = folded.rfind('\\'); cut != std::string::npos; cut = folded.rfind('\\', cut - 1)) {
+        auto [parent, added] = keys_.try_emplace(folded.substr(0, cut));
+        if (!added) break;
+        parent->second.path = normalized.substr(0, cut);
+        if (cut == 0) break;
     }
-    if (!key) {
-        auto [it, inserted] = keys_.try_emplace(std::string());
-        key = &it->second;
-    }
-    return *key;
+    return it->second;
 }
 
 bool RegFile::remove(std::string_view path) {

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Win32Error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -295,8 +296,11 @@ private:
         const fs::path file = fileOf(store);
         CachedFile& cached = cache_[file];
         std::string text;
-        if (std::ifstream in(file, std::ios::binary); in) {
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (std::ifstream in(file, std::ios::binary | std::ios::ate); in) {
+            text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+            in.seekg(0);
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
         }
         if (!cached.parsed || text != cached.text) {
             cached.content = RegFile::parse(text);
