@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Umask.h"
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -74,9 +76,7 @@ int openTempFile(const fs::path& target, fs::path& temp) {
     if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~static_cast<mode_t>(processUmask());
     }
     ::fchmod(fd, mode);
     return fd;

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/Umask.h"
 #include "platform/Win32Error.h"
 
 #include <algorithm>
@@ -173,12 +174,6 @@ bool failFromErrno(int err, const fs::path& path) { return fail(codeFromErrno(er
 
 bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // Wine writes the bits as text, "0x" and hexadecimal digits, without a terminating NUL.
 std::uint32_t readDosAttributes(const fs::path& path) {
     char data[16];
@@ -226,7 +221,7 @@ bool setFileAttributes(const fs::path& path, std::uint32_t attributes) {
         // there is read permission, within the umask (as Wine does).
         mode_t mode = st.st_mode & 07777;
         if (attributes & kFileAttributeReadOnly) mode &= ~mode_t(0222);
-        else if (isReadOnlyMode(mode)) mode |= (0200 | ((mode & 044) >> 1)) & ~currentUmask();
+        else if (isReadOnlyMode(mode)) mode |= (0200 | ((mode & 044) >> 1)) & ~static_cast<mode_t>(processUmask());
         if (mode != (st.st_mode & 07777) && ::chmod(path.c_str(), mode) != 0) return failFromErrno(errno, path);
     }
     writeDosAttributes(path, attributes);
