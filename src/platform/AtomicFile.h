@@ -25,6 +25,8 @@ public:
     void commit();
 
     const std::filesystem::path& target() const noexcept { return target_; }
+    // Where the new content is written until commit() renames it over the target.
+    const std::filesystem::path& temporary() const noexcept { return temp_; }
 
 private:
     std::filesystem::path target_;

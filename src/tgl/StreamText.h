@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/CodePage.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text and number encodings both binary streams and the TGL writer share: little-endian
+// integers, single-byte texts in the code page (StringType 0) and UTF-16 texts (StringType 1),
+// each optionally closed by a zero terminator.
+namespace veltro::tgl::streamtext {
+
+inline constexpr std::int32_t kSingleByte = 0;
+inline constexpr std::int32_t kTwoByte = 1;
+
+inline void appendLong(std::string& out, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    out.append(bytes, 4);
+}
+
+inline void appendInt(std::string& out, std::int16_t value) {
+    const auto v = static_cast<std::uint16_t>(value);
+    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    out.append(bytes, 2);
+}
+
+inline std::int32_t decodeLong(const unsigned char* b) noexcept {
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
+                                     (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24));
+}
+
+inline std::int16_t decodeInt(const unsigned char* b) noexcept {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+}
+
+// Appends one byte per character; false (with `out` partly appended) when the code page has no
+// single byte for some character, since the layout counts characters and bytes alike.
+inline bool appendSingleByte(std::string& out, std::u16string_view text) {
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+            continue;
+        }
+        auto byte = codepage::fromUnicode(unit);
+        if (!byte) return false;
+        out.push_back(static_cast<char>(*byte));
+    }
+    return true;
+}
+
+inline void appendTwoByte(std::string& out, std::u16string_view text) {
+    for (char16_t unit : text) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+}
+
+// The bytes WriteString puts in the file: nothing for an unknown StringType; false when a
+// single-byte text cannot be held by the code page.
+inline bool encodeText(std::string& out, std::u16string_view text, std::int32_t stringType, bool includeNull) {
+    if (stringType == kSingleByte) {
+        if (!appendSingleByte(out, text)) return false;
+        if (includeNull) out.push_back('\0');
+    } else if (stringType == kTwoByte) {
+        appendTwoByte(out, text);
+        if (includeNull) out.append(2, '\0');
+    }
+    return true;
+}
+
+// ReadString's rule: read units until a terminator or until `count` reaches 0; every unit read
+// lowers `count` by one (so a negative count sets no limit); the terminator is consumed but not
+// returned. `readUnit(stringType)` yields the next byte or little-endian 16-bit unit.
+template <class ReadUnit>
+std::u16string readText(std::int32_t stringType, std::int32_t& count, ReadUnit&& readUnit) {
+    std::u16string text;
+    if (stringType != kSingleByte && stringType != kTwoByte) return text;
+    while (count != 0) {
+        const std::uint16_t unit = readUnit(stringType);
+        if (count != INT32_MIN) --count;
+        if (unit == 0) break;
+        text.push_back(stringType == kSingleByte ? codepage::toUnicode(static_cast<unsigned char>(unit))
+                                                 : static_cast<char16_t>(unit));
+    }
+    return text;
+}
+
+} // namespace veltro::tgl::streamtext

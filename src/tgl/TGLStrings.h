@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tgl/TGLString.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace veltro::tgl {
+
+class TGLFileRep;
+
+// The entries of one TGL table in the order they were added, each under a key compared without
+// regard to case (every letter of Windows-1252). Lookup by key is a hash look-up; positions are
+// 1-based and kept in a vector, so Item by position is direct.
+class TGLStrings {
+    struct Slot;
+    struct Keyed {
+        TGLStringRef entry;
+        std::uint64_t sequence;
+    };
+
+public:
+    TGLStrings() = default;
+    // Moves keep the entries; a copy would have to re-key them, and sharing is what callers want
+    // (hand out the entries, not the collection).
+    TGLStrings(TGLStrings&&) noexcept = default;
+    TGLStrings& operator=(TGLStrings&&) noexcept = default;
+    TGLStrings(const TGLStrings&) = delete;
+    TGLStrings& operator=(const TGLStrings&) = delete;
+
+    // Adds an entry at the end. A blank Name (empty or spaces only) or a blank explicit Key is
+    // refused; a blank Data becomes " " and a blank MediaFilename becomes Name + ".wav". When the
+    // key is already taken nothing changes and the new entry is returned unattached.
+    TGLStringRef Add(std::u16string_view Name, std::u16string_view Data,
+                     std::u16string_view MediaFilename,
+                     std::optional<std::u16string_view> Key = std::nullopt);
+
+    void Clear();
+
+    // nullptr when no entry has that key.
+    TGLStringRef Lookup(std::u16string_view key) const;
+
+    // 1-based position or key; nullptr when out of range or absent.
+    TGLStringRef Item(std::int32_t index) const;
+    TGLStringRef Item(std::u16string_view key) const { return Lookup(key); }
+
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(order_.size()); }
+
+    // Fails ("TGLStrings.Remove") when the position or key is not there.
+    void Remove(std::int32_t index);
+    void Remove(std::u16string_view key);
+
+    class const_iterator {
+    public:
+        using value_type = TGLStringRef;
+        using difference_type = std::ptrdiff_t;
+        using reference = const TGLStringRef&;
+        using pointer = const TGLStringRef*;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        reference operator*() const { return it_->entry; }
+        pointer operator->() const { return &it_->entry; }
+        const_iterator& operator++() { ++it_; return *this; }
+        const_iterator operator++(int) { auto old = *this; ++it_; return old; }
+        bool operator==(const const_iterator& other) const { return it_ == other.it_; }
+
+    private:
+        friend class TGLStrings;
+        explicit const_iterator(std::vector<Slot>::const_iterator it) : it_(it) {}
+        std::vector<Slot>::const_iterator it_;
+    };
+
+    const_iterator begin() const { return const_iterator(order_.begin()); }
+    const_iterator end() const { return const_iterator(order_.end()); }
+
+private:
+    friend class TGLFileRep;
+
+    struct Slot {
+        TGLStringRef entry;
+        std::uint64_t sequence;
+        const std::u16string* key; // the map's own key, stable for the node's life
+    };
+
+    // Appends under `key` (already folded) unless taken; nullptr when taken. No blank test: the
+    // reader keeps a blank name that a game table really holds.
+    TGLStringRef insert(std::u16string foldedKey, TGLStringRef entry);
+    std::vector<Slot>::iterator slotOf(std::uint64_t sequence);
+    void reserve(std::size_t count);
+
+    std::vector<Slot> order_;
+    std::unordered_map<std::u16string, Keyed> byKey_;
+    std::uint64_t nextSequence_ = 0;
+};
+
+// Blank as the tables mean it: nothing left after removing leading and trailing spaces. Only
+// the space counts; tabs and other white space do not.
+bool isBlank(std::u16string_view text) noexcept;
+
+} // namespace veltro::tgl

@@ -1,0 +1,305 @@
+#include "tgl/VBFileStream.h"
+
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+#include "tgl/StreamText.h"
+
+#include <bitset>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veltro::tgl {
+namespace {
+
+constexpr std::size_t kCacheSize = 64 * 1024;
+
+// File numbers as the numbered-file runtime hands them out: the lowest free one from 1 up.
+class FileNumbers {
+public:
+    std::int16_t take() {
+        std::lock_guard lock(mutex_);
+        for (std::size_t n = 1; n < used_.size(); ++n) {
+            if (!used_[n]) {
+                used_[n] = true;
+                return static_cast<std::int16_t>(n);
+            }
+        }
+        return 0;
+    }
+    void release(std::int16_t n) {
+        std::lock_guard lock(mutex_);
+        used_[static_cast<std::size_t>(n)] = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::bitset<512> used_;
+};
+
+FileNumbers& fileNumbers() {
+    static FileNumbers numbers;
+    return numbers;
+}
+
+// The numbered-file runtime's own error numbers and words.
+struct RuntimeError {
+    std::uint32_t number;
+    const char* words;
+};
+
+RuntimeError runtimeErrorFor(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return {61, "Disk full"};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {70, "Permission denied"};
+    case ENOENT:
+    case ENOTDIR: return {76, "Path not found"};
+    case EMFILE:
+    case ENFILE: return {67, "Too many files"};
+    default: return {75, "Path/File access error"};
+    }
+}
+
+bool hasNoWritePermission(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+} // namespace
+
+VBFileStream::~VBFileStream() { CloseFile(); }
+
+void VBFileStream::raiseFileError(const char* source, int err) const {
+    const auto error = runtimeErrorFor(err);
+    throw Error(source, std::string(error.words) + " (file '" + filename_ + "').", error.number);
+}
+
+void VBFileStream::OpenFile(std::string_view filename) {
+    if (filename.find_first_not_of(' ') == std::string_view::npos) {
+        throw Error("VBFileStream.CreateFile",
+                    "The Filename parameter is empty.  Please specify a non-empty string when calling CreateFile.");
+    }
+    CloseFile();
+    const std::string path = nativePath(filename).string();
+    filename_ = std::string(filename);
+    const std::int16_t number = fileNumbers().take();
+    if (number == 0) raiseFileError("VBFileStream.OpenFile", EMFILE);
+
+    // A file without write permission is read-only even for root, as on Windows.
+    int fd = -1;
+    writable_ = !hasNoWritePermission(path.c_str());
+    if (writable_) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) writable_ = false;
+    }
+    if (!writable_) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        fileNumbers().release(number);
+        const std::string name = filename_;
+        filename_.clear();
+        const auto error = runtimeErrorFor(err);
+        throw Error("VBFileStream.OpenFile", std::string(error.words) + " (file '" + name + "').", error.number);
+    }
+    fd_ = fd;
+    fileNumber_ = number;
+    size_ = st.st_size;
+    position_ = 0;
+    readBeyondEnd_ = false;
+    cacheLength_ = 0;
+}
+
+void VBFileStream::CloseFile() noexcept {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fileNumbers().release(fileNumber_);
+    fd_ = -1;
+    fileNumber_ = 0;
+    filename_.clear();
+    cacheLength_ = 0;
+}
+
+void VBFileStream::ValidateFileHandle() const {
+    if (fd_ < 0) {
+        throw Error("FileStream.ValidateFileHandle", "Invalid file handle.  VBFileStream has not been opened!");
+    }
+}
+
+std::int32_t VBFileStream::FileSize() const noexcept {
+    return fd_ < 0 ? 0 : static_cast<std::int32_t>(size_);
+}
+
+std::int32_t VBFileStream::CurrentFilePos() const noexcept {
+    return fd_ < 0 ? 0 : static_cast<std::int32_t>(position_ + 1);
+}
+
+void VBFileStream::seek(std::int32_t position) {
+    if (position == -1) return;
+    if (position < 1) {
+        throw Error("VBFileStream.Seek", "Bad record number " + std::to_string(position) +
+                                             ": file positions start at 1.", 63);
+    }
+    position_ = position - 1;
+}
+
+void VBFileStream::fillCache() {
+    cacheStart_ = position_;
+    cacheLength_ = 0;
+    if (cache_.size() < kCacheSize) cache_.resize(kCacheSize);
+    while (cacheLength_ < kCacheSize && cacheStart_ + static_cast<std::int64_t>(cacheLength_) < size_) {
+        const ssize_t got = ::pread(fd_, cache_.data() + cacheLength_, kCacheSize - cacheLength_,
+                                    cacheStart_ + static_cast<off_t>(cacheLength_));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            raiseFileError("VBFileStream.Read", errno);
+        }
+        if (got == 0) break; // shrank under us: the rest reads as zeros
+        cacheLength_ += static_cast<std::size_t>(got);
+    }
+}
+
+void VBFileStream::readRaw(unsigned char* out, std::size_t count) {
+    while (count > 0) {
+        const std::int64_t offset = position_ - cacheStart_;
+        if (offset < 0 || offset >= static_cast<std::int64_t>(cacheLength_)) {
+            if (position_ >= size_) {
+                std::memset(out, 0, count);
+                position_ += static_cast<std::int64_t>(count);
+                readBeyondEnd_ = true;
+                return;
+            }
+            fillCache();
+            if (cacheLength_ == 0) {
+                size_ = position_;
+                continue;
+            }
+            continue;
+        }
+        const std::size_t take = std::min(count, cacheLength_ - static_cast<std::size_t>(offset));
+        std::memcpy(out, cache_.data() + offset, take);
+        out += take;
+        count -= take;
+        position_ += static_cast<std::int64_t>(take);
+    }
+}
+
+std::uint16_t VBFileStream::readUnit(std::int32_t stringType) {
+    const std::int64_t offset = position_ - cacheStart_;
+    if (stringType == streamtext::kSingleByte && offset >= 0 && offset < static_cast<std::int64_t>(cacheLength_)) {
+        ++position_;
+        return cache_[static_cast<std::size_t>(offset)];
+    }
+    if (stringType == streamtext::kTwoByte && offset >= 0 && offset + 1 < static_cast<std::int64_t>(cacheLength_)) {
+        position_ += 2;
+        const auto* p = cache_.data() + offset;
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
+    unsigned char bytes[2] = {0, 0};
+    readRaw(bytes, stringType == streamtext::kSingleByte ? 1 : 2);
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::int32_t VBFileStream::ReadLong(std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    unsigned char b[4];
+    readRaw(b, 4);
+    return streamtext::decodeLong(b);
+}
+
+std::int16_t VBFileStream::ReadInt(std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    unsigned char b[2];
+    readRaw(b, 2);
+    return streamtext::decodeInt(b);
+}
+
+std::uint8_t VBFileStream::ReadByte(std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    unsigned char b = 0;
+    readRaw(&b, 1);
+    return b;
+}
+
+std::vector<std::uint8_t> VBFileStream::ReadBytes(std::int32_t count, std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(count, 0)));
+    readRaw(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::u16string VBFileStream::ReadString(std::int32_t stringType, std::int32_t& count) {
+    ValidateFileHandle();
+    return streamtext::readText(stringType, count, [this](std::int32_t type) { return readUnit(type); });
+}
+
+void VBFileStream::writeRaw(std::string_view bytes, std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    if (!writable_) raiseFileError("VBFileStream.Write", EACCES);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                     position_ + static_cast<off_t>(done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            cacheLength_ = 0;
+            raiseFileError("VBFileStream.Write", errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    cacheLength_ = 0;
+    position_ += static_cast<std::int64_t>(bytes.size());
+    size_ = std::max(size_, position_);
+}
+
+void VBFileStream::WriteLong(std::int32_t value, std::int32_t position) {
+    std::string bytes;
+    streamtext::appendLong(bytes, value);
+    writeRaw(bytes, position);
+}
+
+void VBFileStream::WriteInt(std::int16_t value, std::int32_t position) {
+    std::string bytes;
+    streamtext::appendInt(bytes, value);
+    writeRaw(bytes, position);
+}
+
+void VBFileStream::WriteByte(std::uint8_t value, std::int32_t position) {
+    const char byte = static_cast<char>(value);
+    writeRaw(std::string_view(&byte, 1), position);
+}
+
+void VBFileStream::WriteBytes(std::span<const std::uint8_t> bytes, std::int32_t position) {
+    writeRaw(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), position);
+}
+
+void VBFileStream::WriteString(std::u16string_view value, std::int32_t stringType, bool includeNull,
+                               std::int32_t position) {
+    ValidateFileHandle();
+    std::string bytes;
+    if (!streamtext::encodeText(bytes, value, stringType, includeNull)) {
+        throw Error("VBFileStream.WriteString",
+                    "The text '" + codepage::utf16ToUtf8(value) +
+                        "' holds a character that the single-byte code page cannot hold in one byte.");
+    }
+    writeRaw(bytes, position);
+}
+
+} // namespace veltro::tgl
