@@ -1,5 +1,6 @@
 #include "tgl/TGLFileRep.h"
 
+#include "helpers/Win32Helpers.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -27,19 +28,6 @@ constexpr std::int32_t kMinorVersion = 0;
 // sound name (their terminators alone).
 constexpr std::int64_t kFixedBytes = 16 + 3 * 4;
 constexpr std::int64_t kSmallestEntryBytes = 12 + 1 + 2 + 1;
-
-bool fileExists(std::string_view filename) {
-    std::error_code ec;
-    return std::filesystem::exists(nativePath(filename), ec);
-}
-
-std::string win32ErrorText(std::uint32_t code) {
-    auto text = win32::messageText(code);
-    if (!text) return "Unknown Win32 Error.";
-    const auto first = text->find_first_not_of(' ');
-    const auto last = text->find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text->substr(first, last - first + 1);
-}
 
 bool isReadOnlyFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -80,11 +68,11 @@ TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
         if (filename.find_first_not_of(' ') == std::string_view::npos) {
             throw Error("TGLFile.Load", "No source filename specified.  Load failed.");
         }
-        if (!fileExists(filename)) {
+        if (!helper_FileExists(std::string(filename))) {
             throw Error("TGLFile.Load", "Couldn't find source file '" + std::string(filename) + ".'  Load failed.");
         }
         VBFileStream stream;
-        stream.OpenFile(filename);
+        stream.OpenFile(filename, VBFileStream::OpenMode::ReadExisting);
         TGLStrings strings;
         Read_FileHeader(stream);
         Read_FileOffsetBlocks(stream);
@@ -309,7 +297,7 @@ std::string TGLFileRep::Serialize(std::string_view outputFilename, const TGLStri
     if (strings->Count() == 0) {
         throw Error("TGLFile.Update", "There are no TGL strings in the Strings() collection!  Update failed.");
     }
-    if (!overwrite && fileExists(outputFilename)) {
+    if (!overwrite && helper_FileExists(std::string(outputFilename))) {
         throw Error("TGLFile.Update", "Output file '" + std::string(outputFilename) +
                                           "' already exists and Overwrite parameter is False.  Update failed.");
     }
@@ -320,13 +308,13 @@ void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings,
     const std::string bytes = Serialize(filename, strings, overwrite);
     const auto target = nativePath(filename);
     const auto reason = [&](const std::system_error& e) {
-        return win32ErrorText(win32::codeFromErrno(e.code().value(), target));
+        return helper_Win32ErrorText(win32::codeFromErrno(e.code().value(), target));
     };
     // The new table is written beside the target and renamed over it, so the old table stays
     // whole until the new one is complete on disk.
     if (isReadOnlyFile(target)) {
         throw Error("helper_CopyFile", "Failed to copy file to '" + std::string(filename) + "'\r\nReason: " +
-                                           win32ErrorText(win32::kErrorAccessDenied));
+                                           helper_Win32ErrorText(win32::kErrorAccessDenied));
     }
     std::optional<AtomicFileWriter> writer;
     try {

@@ -81,7 +81,7 @@ void VBFileStream::raiseFileError(const char* source, int err) const {
     throw Error(source, std::string(error.words) + " (file '" + filename_ + "').", error.number);
 }
 
-void VBFileStream::OpenFile(std::string_view filename) {
+void VBFileStream::OpenFile(std::string_view filename, OpenMode mode) {
     if (filename.find_first_not_of(' ') == std::string_view::npos) {
         throw Error("VBFileStream.CreateFile",
                     "The Filename parameter is empty.  Please specify a non-empty string when calling CreateFile.");
@@ -94,7 +94,7 @@ void VBFileStream::OpenFile(std::string_view filename) {
 
     // A file without write permission is read-only even for root, as on Windows.
     int fd = -1;
-    writable_ = !hasNoWritePermission(path.c_str());
+    writable_ = mode == OpenMode::ReadWrite && !hasNoWritePermission(path.c_str());
     if (writable_) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0 && (errno == EACCES || errno == EROFS)) writable_ = false;

@@ -26,9 +26,14 @@ public:
     const std::string& Filename() const noexcept { return filename_; }
     std::int16_t FileNumber() const noexcept { return fileNumber_; }
 
-    // Opens for reading and writing, creating an empty file when none exists; nothing is cut off.
-    // A read-only file (no write permission) opens for reading only; writes to it then fail.
-    void OpenFile(std::string_view filename);
+    enum class OpenMode {
+        // Reading and writing, creating an empty file when none exists; nothing is cut off. A
+        // read-only file (no write permission) opens for reading only; writes to it then fail.
+        ReadWrite,
+        // Reading only, and only a file that exists: a reader must create nothing on disk.
+        ReadExisting,
+    };
+    void OpenFile(std::string_view filename, OpenMode mode = OpenMode::ReadWrite);
 
     std::int32_t FileSize() const noexcept;
     std::int32_t CurrentFilePos() const noexcept;

@@ -196,6 +196,12 @@ TEST(TGLFile, EveryLoadFailureKeepsTheEntriesAndNamesItsCause) {
     unnamed.SetFilename("   ");
     EXPECT_EQ(errorOf([&] { unnamed.Load(); }).description(), prefix + "No source filename specified.  Load failed.");
 
+    // A pattern that matches an existing table is no file to read, and reading creates nothing.
+    TGLFile pattern;
+    pattern.SetFilename((dir / "v2*").string());
+    EXPECT_THROW(pattern.Load(), Error);
+    EXPECT_FALSE(fs::exists(dir / "v2*"));
+
     TGLFileRep rep;
     rep.MajorVersion = 7;
     EXPECT_THROW(rep.ReadFile((dir / "v2.0").string()), Error);
