@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <cstdio>
+#include <set>
 
 namespace veltro::win32 {
 namespace {
@@ -295,7 +296,14 @@ RegFile RegFile::parse(std::string_view text) {
 
 std::string RegFile::serialize() const {
     std::string out = "WINE REGISTRY Version 2\n";
+    // Like Wine, a key that holds nothing but subkeys is not written; reading brings it back.
+    std::set<std::string_view> parents;
+    for (const auto& entry : keys_) {
+        const std::string_view folded = entry.first;
+        if (const auto cut = folded.rfind('\\'); cut != std::string_view::npos) parents.insert(folded.substr(0, cut));
+    }
     for (const auto& [folded, key] : keys_) {
+        if (key.values.empty() && parents.count(folded)) continue;
         out += "\n[";
         appendEscaped(out, codepage::utf8ToUtf16(key.path), "[]");
         out += "]\n";

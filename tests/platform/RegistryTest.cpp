@@ -131,6 +131,7 @@ TEST(Registry, UserKeysLiveInTheProgramsOwnFile) {
     EXPECT_EQ(win32::regCloseKey(key), win32::kErrorInvalidHandle);
 
     const std::string text = readFile(file);
+    EXPECT_EQ(text.find("[Software]"), std::string::npos) << "keys holding only subkeys are left out";
     EXPECT_NE(text.find("[Software\\\\Veltro Installer\\\\Settings]\n\"GamePath\"=\"/games/stbc\"\n"
                         "\"Quote\\\"d\"=\"\\xe9\\\\\"\n"),
               std::string::npos)
