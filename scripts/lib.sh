@@ -9,6 +9,7 @@ VELTRO_APT_PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comic-neue fonts-liberation fonts-dejavu-core
+  xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
 )
 
 die() { echo "error: $*" >&2; exit 1; }

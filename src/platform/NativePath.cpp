@@ -9,6 +9,11 @@ namespace fs = std::filesystem;
 
 namespace veltro {
 
+std::string utf8PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 #ifdef _WIN32
 
 fs::path nativePath(std::string_view windowsStylePath) {

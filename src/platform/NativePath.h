@@ -17,6 +17,9 @@ namespace veltro {
 //     on Windows or under Wine; components that do not exist keep the case they were given.
 std::filesystem::path nativePath(std::string_view windowsStylePath);
 
+// The other way: a native path as the program's UTF-8 text (on Windows from its UTF-16 form).
+std::string utf8PathText(const std::filesystem::path& path);
+
 // nativePath for many paths below the same folders, as an install of thousands of files needs:
 // each folder is listed at most once, instead of once per path that names a missing entry in
 // it. The listings are trusted for the resolver's lifetime, so keep one resolver for one job

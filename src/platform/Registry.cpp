@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Win32Error.h"
+#include "platform/XdgDirs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,11 +44,6 @@ std::uint32_t deliver(std::uint32_t valueType, const std::string& bytes, std::ui
     return kErrorSuccess;
 }
 
-fs::path homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::path("/");
-}
-
 } // namespace
 
 fs::path winePrefix() {
@@ -55,11 +51,7 @@ fs::path winePrefix() {
     return prefix && *prefix ? fs::path(prefix) : homeFolder() / ".wine";
 }
 
-fs::path userRegistryFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const fs::path base = config && *config && config[0] == '/' ? fs::path(config) : homeFolder() / ".config";
-    return base / "veltro-installer" / "user.reg";
-}
+fs::path userRegistryFile() { return xdgConfigHome() / "veltro-installer" / "user.reg"; }
 
 std::string nativePathFromWinePath(std::string_view windowsPath) {
     const bool isDrivePath = windowsPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(windowsPath[0])) &&
@@ -315,6 +307,10 @@ private:
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         const std::string text = content.serialize();
+        // Setting a value to what it already holds leaves the file alone: the start writes the
+        // same keys every time, and an unchanged file should keep its time stamp.
+        if (const auto it = cache_.find(file); it != cache_.end() && it->second.parsed && it->second.text == text)
+            return kErrorSuccess;
         try {
             writeFileAtomically(file, text);
         } catch (const std::system_error& e) {

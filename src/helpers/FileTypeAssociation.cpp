@@ -1,0 +1,83 @@
+#include "helpers/FileTypeAssociation.h"
+
+#include "helpers/DesktopFileType.h"
+#include "platform/NativePath.h"
+#include "platform/ProgramPath.h"
+#include "platform/Registry.h"
+#include "platform/Win32Error.h"
+
+namespace veltro {
+namespace {
+
+using namespace veltro::win32;
+
+// Creates (or opens) `subKey` under `parent` and sets one string value; every result is ignored
+// on purpose. Returns the key, which the caller closes; 0 when it could not be opened.
+RegistryKey createKeyWithValue(RegistryKey parent, std::string_view subKey, std::string_view valueName,
+                               std::string_view text) {
+    RegistryKey key = 0;
+    if (regCreateKey(parent, subKey, key) != kErrorSuccess) return 0;
+    (void)regSetValueEx(key, valueName, kRegSz, std::string(text) + '\0');
+    return key;
+}
+
+void closeKey(RegistryKey key) {
+    if (key != 0) (void)regCloseKey(key);
+}
+
+} // namespace
+
+std::string packageOpenCommand(std::string_view executablePath) {
+    return "\"" + std::string(executablePath) + "\" \"%L\"";
+}
+
+FileTypeRecord packageFileTypeRecord(std::string_view executablePath) {
+    return FileTypeRecord{".Veltro", "Veltro", "Veltro Package", "Veltro File", {"Open"},
+                          {packageOpenCommand(executablePath)}};
+}
+
+void WriteFileTypeKeys(const FileTypeRecord& record) {
+    const RegistryKey extensionKey = createKeyWithValue(kHkeyClassesRoot, record.Extension, "", record.ClassName);
+    if (extensionKey != 0 && !record.ContentType.empty())
+        (void)regSetValueEx(extensionKey, "Content Type", kRegSz, record.ContentType + '\0');
+    closeKey(extensionKey);
+
+    const RegistryKey classKey = createKeyWithValue(kHkeyClassesRoot, record.ClassName, "", record.Description);
+    RegistryKey shellKey = 0;
+    if (classKey != 0) (void)regCreateKey(classKey, "Shell", shellKey);
+    if (shellKey != 0) {
+        for (std::size_t i = 0; i < record.Verbs.size() && i < record.VerbCommands.size(); ++i) {
+            RegistryKey verbKey = 0;
+            if (regCreateKey(shellKey, record.Verbs[i], verbKey) != kErrorSuccess) continue;
+            closeKey(createKeyWithValue(verbKey, "Command", "", record.VerbCommands[i]));
+            closeKey(verbKey);
+        }
+    }
+    closeKey(shellKey);
+    closeKey(classKey);
+}
+
+void RegisterPackageFileType(const std::filesystem::path& executable, ProcessRunner& runner) {
+    try {
+        // Without knowing where we run from, any command would be wrong; keep what is there.
+        if (executable.empty()) return;
+        const FileTypeRecord record = packageFileTypeRecord(utf8PathText(executable));
+        WriteFileTypeKeys(record);
+#ifndef _WIN32
+        writeDesktopFileType(record, executable, runner);
+#else
+        (void)runner;
+#endif
+    } catch (...) {
+        // Opening packages from the file manager is a convenience: the program runs on without it.
+    }
+}
+
+void RegisterPackageFileType() {
+    try {
+        RegisterPackageFileType(currentExecutablePath(), systemProcessRunner());
+    } catch (...) {
+    }
+}
+
+} // namespace veltro
