@@ -1,5 +1,7 @@
 #include "assistant/ChompaHelper.h"
 
+#include "effects/AssetPaths.h"
+#include "effects/SoundFlags.h"
 #include "platform/CodePage.h"
 
 namespace veltro::assistant {
@@ -52,8 +54,9 @@ FrameSet talkFramesFor(const std::string& kind) {
     return FrameSet::None;
 }
 
-ChompaHelper::ChompaHelper(ChompaView& view, bool& assistantOn, SoundEffects* sound)
-    : view_(view), assistantOn_(assistantOn), sound_(sound) {}
+ChompaHelper::ChompaHelper(ChompaView& view, bool& assistantOn, effects::SoundEffects* sound,
+                           std::string programFolder)
+    : view_(view), assistantOn_(assistantOn), sound_(sound), programFolder_(std::move(programFolder)) {}
 
 // ---------------------------------------------------------------------------------------------
 // Messages and questions
@@ -447,7 +450,9 @@ void ChompaHelper::unloadInputBox() {
 void ChompaHelper::setTimer(AssistantTimer timer, bool enabled) { view_.setTimerEnabled(timer, enabled); }
 
 void ChompaHelper::playClick() {
-    if (sound_) sound_->PlaySfx(kClickSound, SoundEffects::SND_ASYNC | SoundEffects::SND_NOSTOP | SoundEffects::SND_FILENAME);
+    if (sound_)
+        sound_->PlaySfx(programFolder_ + std::string(assets::kClick), nullptr,
+                        effects::SND_ASYNC | effects::SND_NOSTOP | effects::SND_FILENAME);
 }
 
 } // namespace veltro::assistant

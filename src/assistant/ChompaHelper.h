@@ -2,6 +2,7 @@
 
 #include "assistant/ChompaState.h"
 #include "assistant/ChompaView.h"
+#include "effects/SoundEffects.h"
 
 #include <string>
 
@@ -11,7 +12,6 @@ namespace veltro::assistant {
 inline constexpr const char* kGoodbyeText = "Good-Bye and Have a nice day!";
 inline constexpr const char* kGreetingText = "Hi, I'm Chompa! How can I help you?";
 inline constexpr const char* kFirstHintText = "Click on the Make New Ship Plugin Button to Begin!!!";
-inline constexpr const char* kClickSound = "\\Sfx\\Click.wav";
 
 // Window sizes in twips.
 inline constexpr int kHelperWidth = 3510;
@@ -45,7 +45,10 @@ FrameSet talkFramesFor(const std::string& kind);   // None: the picture does not
 class ChompaHelper {
 public:
     // assistantOn is the program's AssistantOn flag; closing the assistant window clears it.
-    ChompaHelper(ChompaView& view, bool& assistantOn, SoundEffects* sound = nullptr);
+    // The click of the buttons plays through sound from the program folder's Sfx; without
+    // sound the assistant is silent.
+    ChompaHelper(ChompaView& view, bool& assistantOn, effects::SoundEffects* sound = nullptr,
+                 std::string programFolder = {});
 
     ChompaState& state() { return state_; }
     const ChompaState& state() const { return state_; }
@@ -97,7 +100,8 @@ private:
 
     ChompaView& view_;
     bool& assistantOn_;
-    SoundEffects* sound_;
+    effects::SoundEffects* sound_;
+    std::string programFolder_;
     ChompaState state_;
     bool pumpRunning_ = false;
 };

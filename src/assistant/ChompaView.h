@@ -2,9 +2,7 @@
 
 #include "assistant/ChompaState.h"
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace veltro::assistant {
 
@@ -44,20 +42,6 @@ public:
 
     // All windows go away and the program ends.
     virtual void endProgram() = 0;
-};
-
-// The sound the assistant makes: its click, played through the program's sound effects, which
-// decide on their own whether sounds are switched on.
-class SoundEffects {
-public:
-    static constexpr std::uint32_t SND_ASYNC = 0x1;
-    static constexpr std::uint32_t SND_LOOP = 0x8;
-    static constexpr std::uint32_t SND_NOSTOP = 0x10;
-    static constexpr std::uint32_t SND_FILENAME = 0x20000;
-
-    virtual ~SoundEffects() = default;
-    // programRelativePath starts with a backslash, e.g. "\Sfx\Click.wav".
-    virtual void PlaySfx(std::string_view programRelativePath, std::uint32_t flags) = 0;
 };
 
 } // namespace veltro::assistant

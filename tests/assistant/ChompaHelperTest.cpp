@@ -15,8 +15,9 @@ class ChompaTest : public ::testing::Test {
 protected:
     bool on = true;
     RecordingView view;
-    RecordingSound sound;
-    ChompaHelper chompa{view, on, &sound};
+    RecordingDevice device;
+    effects::SoundEffects sound{device, [] { return true; }};
+    ChompaHelper chompa{view, on, &sound, programFolderWithClick()};
     ChompaState& s = chompa.state();
 
     int tickUntil(const std::function<bool()>& done, int limit = 5000) {
@@ -150,9 +151,8 @@ TEST_F(ChompaTest, WarningQuestionOffersThreeButtonsAndAnswersAll) {
     EXPECT_TRUE(s.TimerBufferEnabled);
     EXPECT_FALSE(s.InputBox.Loaded);
     EXPECT_TRUE(view.saw("unload box"));
-    ASSERT_EQ(sound.played.size(), 1u);
-    EXPECT_EQ(sound.played[0].first, "\\Sfx\\Click.wav");
-    EXPECT_EQ(sound.played[0].second, 0x20011u);
+    ASSERT_EQ(device.played.size(), 1u);
+    EXPECT_EQ(device.played[0].filename(), "Click.wav");
 }
 
 TEST_F(ChompaTest, QuestionOffersYesAndNoOnly) {
@@ -461,7 +461,7 @@ TEST_F(ChompaTest, StopButtonEndsAWarningWithoutTheMadPhase) {
     chompa.StopTalkClick();
     EXPECT_FALSE(s.Helper.BubbleVisible);
     EXPECT_EQ(s.MsgKind[0], "Mad");
-    ASSERT_EQ(sound.played.size(), 1u);
+    ASSERT_EQ(device.played.size(), 1u);
     chompa.AnimationTick();
     EXPECT_EQ(s.ChompaMode, "");
     EXPECT_EQ(s.Helper.Picture, (FigurePicture{FrameSet::Mad, 8}));
@@ -469,8 +469,9 @@ TEST_F(ChompaTest, StopButtonEndsAWarningWithoutTheMadPhase) {
     EXPECT_EQ(s.ChompaMode, "");
     EXPECT_EQ(s.Helper.Picture, (FigurePicture{FrameSet::Mad, 8}));
 
+    device.now += 1000;       // the first click has long finished
     chompa.StopTalkClick();   // hidden with the bubble
-    EXPECT_EQ(sound.played.size(), 1u);
+    EXPECT_EQ(device.played.size(), 1u);
 }
 
 TEST_F(ChompaTest, ClosingTheAssistantTurnsLaterMessagesIntoMessageBoxes) {

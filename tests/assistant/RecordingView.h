@@ -1,6 +1,9 @@
 #pragma once
 
 #include "assistant/ChompaHelper.h"
+#include "support/TestEnvironment.h"
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -74,10 +77,31 @@ public:
     }
 };
 
-class RecordingSound : public SoundEffects {
+// A sound device that notes what it was asked to play.
+class RecordingDevice : public effects::SoundDevice {
 public:
-    std::vector<std::pair<std::string, std::uint32_t>> played;
-    void PlaySfx(std::string_view path, std::uint32_t flags) override { played.emplace_back(std::string(path), flags); }
+    std::vector<std::filesystem::path> played;
+    std::int64_t now = 0;
+    std::int64_t nowMs() override { return now; }
+    void play(const std::filesystem::path& wave, bool) override { played.push_back(wave); }
+    void stop() override {}
+    void waitMs(std::int64_t milliseconds) override { now += milliseconds; }
 };
+
+// A program folder whose Sfx holds a short Click.wav (0.1 s of silence, 8 kHz mono 8-bit).
+inline std::string programFolderWithClick() {
+    const std::filesystem::path folder = veltro::test::makeTempDir("program");
+    std::string wave = "RIFF";
+    const auto le32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wave += static_cast<char>(v >> (8 * i)); };
+    const auto le16 = [&](std::uint16_t v) { wave += static_cast<char>(v); wave += static_cast<char>(v >> 8); };
+    le32(36 + 800);
+    wave += "WAVEfmt ";
+    le32(16); le16(1); le16(1); le32(8000); le32(8000); le16(1); le16(8);
+    wave += "data";
+    le32(800);
+    wave += std::string(800, static_cast<char>(0x80));
+    veltro::test::writeFile(folder / "Sfx" / "Click.wav", wave);
+    return folder.string();
+}
 
 } // namespace veltro::assistant::test

@@ -82,6 +82,10 @@ std::string readFile(const fs::path& path) {
 
 } // namespace veltro::test
 
+// Fontconfig keeps a cache for the life of the process that the leak checker reports at exit;
+// it is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     // Before anything else reads the environment.
     veltro::test::sandboxRoot();

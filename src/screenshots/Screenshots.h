@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDir>
+
+#include <string>
+
+// Pictures of the program's windows for a person to judge, drawn on whatever platform Qt runs
+// on (scripts/screenshots uses the offscreen one). Each part of the program adds its own shots.
+namespace veltro::screenshots {
+
+// Saves `name`.png into the output folder and says so on standard output.
+void save(const QDir& output, const QString& name, const QImage& picture);
+
+// The assistant speaking an information message, a warning, and a "Warning" question.
+void takeAssistantShots(const QDir& output, const std::string& programFolder);
+
+} // namespace veltro::screenshots
