@@ -1,31 +1,17 @@
+#include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
 #include "support/WinePrefix.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandResult {
-    int status;
-    std::string output;
-};
-
 // Runs the veltro command in the test's sandboxed environment, stdout and stderr together.
-CommandResult runVeltro(const std::string& arguments) {
-    const std::string command = std::string(VELTRO_CLI_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const auto n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+veltro::test::CommandResult runVeltro(const std::string& arguments) {
+    return veltro::test::runCommand(std::string(VELTRO_CLI_PATH) + " " + arguments + " 2>&1");
 }
 
 } // namespace
@@ -41,7 +27,7 @@ TEST(GameCommands, GameSaysWhereTheFolderCameFrom) {
     veltro::test::writeSystemReg(
         "[Software\\\\Wow6432Node\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.1] 1700000000\n"
         "\"INSTALLPATH\"=\"C:\\\\BC\"\n");
-    const CommandResult first = runVeltro("game");
+    const veltro::test::CommandResult first = runVeltro("game");
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.output, "Game folder: " + (driveC / "BC").string() + "\nFound by: V1.1 entry\n");
     EXPECT_EQ(runVeltro("game").output, "Game folder: " + (driveC / "BC").string() + "\nFound by: stored setting\n");
@@ -58,7 +44,7 @@ TEST(GameCommands, SettingsGetAndSet) {
         {"settings get SoundFX --default 1", 0, "\n"},
     };
     for (const auto& c : cases) {
-        const CommandResult run = runVeltro(c.arguments);
+        const veltro::test::CommandResult run = runVeltro(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.output, c.output) << c.arguments;
     }

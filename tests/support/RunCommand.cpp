@@ -1,0 +1,19 @@
+#include "support/RunCommand.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace veltro::test {
+
+CommandResult runCommand(const std::string& commandLine) {
+    FILE* pipe = popen(commandLine.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (const auto n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+} // namespace veltro::test
