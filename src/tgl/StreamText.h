@@ -72,6 +72,12 @@ inline bool encodeText(std::string& out, std::u16string_view text, std::int32_t 
     return true;
 }
 
+// Why WriteString refuses a single-byte text.
+inline std::string unencodableText(std::u16string_view text) {
+    return "The text '" + codepage::utf16ToUtf8(text) +
+           "' holds a character that the single-byte code page cannot hold in one byte.";
+}
+
 // ReadString's rule: read units until a terminator or until `count` reaches 0; every unit read
 // lowers `count` by one (so a negative count sets no limit); the terminator is consumed but not
 // returned. `readUnit(stringType)` yields the next byte or little-endian 16-bit unit.

@@ -295,9 +295,7 @@ void VBFileStream::WriteString(std::u16string_view value, std::int32_t stringTyp
     ValidateFileHandle();
     std::string bytes;
     if (!streamtext::encodeText(bytes, value, stringType, includeNull)) {
-        throw Error("VBFileStream.WriteString",
-                    "The text '" + codepage::utf16ToUtf8(value) +
-                        "' holds a character that the single-byte code page cannot hold in one byte.");
+        throw Error("VBFileStream.WriteString", streamtext::unencodableText(value));
     }
     writeRaw(bytes, position);
 }

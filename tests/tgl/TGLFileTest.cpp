@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
 
 using veltro::Error;
 using veltro::test::errorOf;
@@ -333,15 +331,8 @@ TEST(TGLFile, AFailedWriteLeavesTheOldTableWhole) {
     file.Strings().Add(u"Galaxy", std::u16string(20000, u'x'), u"");
 
     // Files may not grow past 1 KiB while the update runs: the write fails with EFBIG.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Error e = errorOf([&] { file.Update(target.string(), true); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    Error e("", "");
+    veltro::test::withFileSizeLimit(1024, [&] { e = errorOf([&] { file.Update(target.string(), true); }); });
 
     EXPECT_EQ(e.source(), "helper_CopyFile");
     EXPECT_EQ(e.description().rfind("Failed to copy file '" + dir.string() + "/", 0), 0u) << e.description();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <functional>
 #include <cstdint>
 #include <string>
@@ -74,6 +76,20 @@ inline Error errorOf(const std::function<void()>& f) {
     }
     ADD_FAILURE() << "no error raised";
     return Error("", "");
+}
+
+// Runs `f` while files may not grow past `limit` bytes: a write beyond it fails with EFBIG
+// (SIGXFSZ is ignored meanwhile). Works as root, where permissions would not stop a write.
+inline void withFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
 }
 
 } // namespace veltro::test
