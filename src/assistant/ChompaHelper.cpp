@@ -76,8 +76,9 @@ void ChompaHelper::say(const std::string& message, const std::string& kind, bool
     if (s.ChompaX <= kWalkedOff) {
         // The assistant window was closed (or the figure left it): start over. A message that
         // was waiting becomes current together with its own kind and mark, and the buffer moves
-        // up behind it, so nothing that waited is stranded.
-        if (!s.MsgText[0].empty()) {
+        // up behind it, so nothing that waited is stranded. When the pump itself is handing
+        // that message over, it is taken below and the pump moves the buffer.
+        if (!pumpRunning_ && !s.MsgText[0].empty()) {
             handOverFirstWaiting();
         } else {
             s.CurrentMsg.clear();

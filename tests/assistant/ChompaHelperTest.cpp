@@ -505,6 +505,23 @@ TEST_F(ChompaTest, SwitchedOnAgainTheFigureRestartsFromTheRight) {
     EXPECT_EQ(s.Helper.LabelText, "Back again");
 }
 
+TEST_F(ChompaTest, PumpRestartsAClosedFigureWithTheFirstWaitingMessage) {
+    startIdle();
+    chompa.ChompaSay("Speaking", "Information");
+    chompa.ChompaSay("First", "Critical");
+    chompa.ChompaSay("Second", "Information");
+    chompa.HelperWindowUnload();
+    on = true;
+    chompa.TimerBufferTick();
+    EXPECT_TRUE(s.Helper.Loaded);
+    EXPECT_EQ(s.CurrentMsg, "First");
+    EXPECT_EQ(s.MsgKind[0], "Critical");
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"Second/Information"}));
+    runTicks(1000);
+    // "Speaking" went with the closed window before it was spoken.
+    EXPECT_EQ(view.spoken, (std::vector<std::string>{"", "First", "Second"}));
+}
+
 TEST_F(ChompaTest, ClosingTheAssistantAfterExitEndsTheProgram) {
     startIdle();
     chompa.ChompaSay("Speaking", "Information");
