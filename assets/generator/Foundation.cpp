@@ -5,6 +5,7 @@
 #include "Generators.h"
 
 #include "effects/AssetPaths.h"
+#include "install/PluginFramework.h"
 
 #include <string>
 
@@ -12,26 +13,6 @@ namespace assetgen {
 namespace {
 
 namespace names = veltro::assets;
-
-// The scripts the program readies before it copies the framework, as game-relative paths.
-constexpr std::string_view kScripts[] = {
-    "\\scripts\\Foundation",
-    "\\scripts\\FoundationMenu",
-    "\\scripts\\LoadBridge",
-    "\\scripts\\loadspacehelper",
-    "\\scripts\\LoadTacticalSounds",
-    "\\scripts\\Registry",
-    "\\scripts\\StaticDefs",
-    "\\scripts\\Icons\\ShipIcons",
-    "\\scripts\\QuickBattle\\QuickBattle",
-    "\\scripts\\Tactical\\Interface\\ShieldsDisplay",
-    "\\scripts\\Tactical\\Interface\\WeaponsDisplay",
-    "\\scripts\\MainMenu\\mainmenu",
-    "\\scripts\\Custom\\FoundationConfig",
-    "\\scripts\\AI\\FoundationAI",
-    "\\scripts\\AI\\Compound\\BasicAttack",
-    "\\scripts\\Systems\\FoundationUtils",
-};
 
 // The game runs on Windows; its scripts use CR LF line ends.
 std::string lines(std::initializer_list<std::string_view> text) {
@@ -64,7 +45,7 @@ std::string placeholder(std::string_view script) {
 
 void writeFoundation(Output& out) {
   const std::string root(names::kFoundation);
-  for (std::string_view script : kScripts) out.bytes(root + std::string(script) + ".py", placeholder(script));
+  for (std::string_view script : veltro::install::kFrameworkScripts) out.bytes(root + std::string(script) + ".py", placeholder(script));
   // Files lying directly in the folder are not copied into a game: this one explains the rest.
   out.bytes(root + "\\ReadMe.txt",
             lines({"Stand-in for the Foundation plugin framework, made by Veltro Installer.",

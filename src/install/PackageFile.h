@@ -33,7 +33,7 @@ struct ReadProgress {
 std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize = kDefaultReadChunkSize,
                             const ReadProgress* progress = nullptr);
 
-enum class MessageBoxIcon { Information, Warning, Critical };
+enum class MessageBoxIcon { None, Information, Warning, Critical };
 // A modal message box: text, title, icon.
 using MessageBoxFn = std::function<void(const std::string& text, const std::string& title, MessageBoxIcon icon)>;
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "effects/SoundFlags.h"
+#include "install/PackageFile.h"
+
+#include <cstdint>
+#include <string>
+
+// What the installer's work needs from whoever shows it: the desktop screen (assistant, sound
+// player, progress panel) or the command line (terminal). The engine decides; the host shows.
+namespace veltro::install {
+
+class InstallerHost {
+public:
+    virtual ~InstallerHost() = default;
+
+    // PlaySfx: a wave file of the program folder ("<program>\Sfx\Click.wav") with the wave
+    // player's flags (effects/SoundFlags.h). Hosts without sound, or with sound effects off, do
+    // nothing.
+    virtual void playSound(const std::string& path, std::uint32_t flags) = 0;
+    // The assistant's message (kind "Information", "Warning", "Critical", "Question").
+    virtual void say(const std::string& message, const std::string& kind) = 0;
+    // The assistant's question: "Yes", "No", "All" or "" (no answer).
+    virtual std::string ask(const std::string& question, const std::string& kind) = 0;
+    // A plain modal message box, past the assistant.
+    virtual void messageBox(const std::string& text, const std::string& title, MessageBoxIcon icon) = 0;
+
+    // The progress panel: shown for a package (with its full path), its bar (minimum 1) and
+    // hidden again at the end.
+    virtual void showProgress(const std::string& /*packagePath*/) {}
+    virtual void setProgressMaximum(std::int64_t /*maximum*/) {}
+    virtual void setProgressValue(std::int64_t /*value*/) {}
+    virtual void hideProgress() {}
+    // After each entry of the package list: repaint what the work has changed.
+    virtual void entryDone() {}
+    // After the work (or its failure): read the file and folder lists again.
+    virtual void rereadLists() {}
+    // The framework is missing and the user declined to install it: disable the main menu,
+    // title it "Options" and show the options screen without waiting for it.
+    virtual void showOptionsScreen() {}
+};
+
+} // namespace veltro::install

@@ -1,0 +1,230 @@
+#include "install/InstallerTestSupport.h"
+#include "platform/CodePage.h"
+#include "support/TestEnvironment.h"
+#include "tgl/TGLFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using veltro::test::filesBelow;
+using veltro::test::makePackage;
+using veltro::test::makeTempDir;
+using veltro::test::readFile;
+using veltro::test::writeFile;
+
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+CommandRun runVeltro(const std::vector<std::string>& arguments) {
+    const fs::path dir = makeTempDir("run");
+    std::string command = quoted(VELTRO_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    command += " </dev/null >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out"), readFile(dir / "err")};
+}
+
+class InstallCommandTest : public testing::Test {
+protected:
+    fs::path root = makeTempDir("cli");
+    fs::path game = root / "game";
+    fs::path program = root / "program";
+    fs::path packages = root / "packages";
+
+    void SetUp() override {
+        fs::create_directories(game / "scripts");
+        fs::create_directories(program / "ShipTGLs");
+        fs::create_directories(packages);
+    }
+
+    std::string package(const std::string& name, const std::string& text) {
+        writeFile(packages / name, text);
+        return (packages / name).string();
+    }
+
+    CommandRun install(const std::vector<std::string>& packagesAndOptions) {
+        std::vector<std::string> arguments = {"install", "--game-path", game.string(), "--program-dir", program.string()};
+        arguments.insert(arguments.end(), packagesAndOptions.begin(), packagesAndOptions.end());
+        return runVeltro(arguments);
+    }
+};
+
+} // namespace
+
+TEST_F(InstallCommandTest, InstallsTheNamedPackageAndSumsUp) {
+    writeFile(game / "scripts" / "old.py", "old");
+    const std::string path = package("Galaxy.Veltro", makePackage({{"\\scripts\\old.py", "new"}, {"\\scripts\\Ships\\g.py", "g"}}));
+    const CommandRun run = install({path, "--overwrite", "none"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Information: Veltro \"Galaxy\" has been installed into your Game!"));
+    EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 1, failed: 0, ships registered: 0"));
+    EXPECT_EQ(readFile(game / "scripts" / "old.py"), "old");
+    EXPECT_EQ(readFile(game / "scripts" / "Ships" / "g.py"), "g\r\n");
+
+    EXPECT_EQ(install({path, "--overwrite", "all"}).status, 0);
+    EXPECT_EQ(readFile(game / "scripts" / "old.py"), "new\r\n");
+}
+
+TEST_F(InstallCommandTest, SelectsExactlyTheNamedPackage) {
+    package("Galaxy.Veltro", makePackage({{"\\galaxy.txt", "g"}}));
+    const std::string big = package("Big Galaxy.Veltro", makePackage({{"\\big.txt", "b"}}));
+    EXPECT_EQ(install({big}).status, 0);
+    EXPECT_EQ(filesBelow(game), std::vector<std::string>{"big.txt"});
+}
+
+TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
+    const std::string hostile = package("evil.Veltro", makePackage({{"\\..\\escaped.txt", "x"}, {"\\fine.txt", "y"}}));
+    CommandRun run = install({hostile});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Critical: The package's target \\..\\escaped.txt was refused"));
+    EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 0, failed: 1, ships registered: 0"));
+    EXPECT_FALSE(fs::exists(root / "escaped.txt"));
+
+    const std::string broken = package("broken.Veltro", "H\r\n\r\n\\a.txt\r\n;\r\nno marker");
+    run = install({broken});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Critical: An Error Occured while trying to extract!"));
+
+    run = install({(packages / "missing.Veltro").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("missing.Veltro cannot be found"));
+
+    run = runVeltro({"install", (packages / "evil.Veltro").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("--game-path"));
+}
+
+TEST_F(InstallCommandTest, CheckListsTargetsOrNamesTheFirstProblem) {
+    const std::string good = package("good.Veltro", makePackage({{"\\scripts\\a.py", "abc"}, {"\\ShipTGLs\\Galaxy.TGL", "t"}}));
+    CommandRun run = runVeltro({"check", good});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  \\scripts\\a.py  (3 bytes)\n  \\ShipTGLs\\Galaxy.TGL  [ship table Galaxy]  (1 bytes)\n"));
+
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"H\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB", "Target line 2 (\\b.txt) has no section"},
+        {"H\r\n\r\n\\a.txt\r\n", "no \";\" follows the blank line"},
+        {makePackage({{"\\scripts\\con.py", "x"}}), "target line 1: The package's target \\scripts\\con.py was refused"},
+    };
+    for (const Case& c : cases) {
+        run = runVeltro({"check", package("bad.Veltro", c.text)});
+        EXPECT_EQ(run.status, 1) << c.problem;
+        EXPECT_THAT(run.err, HasSubstr(c.problem));
+    }
+    EXPECT_TRUE(filesBelow(game).empty());
+}
+
+namespace {
+
+using TableEntries = std::map<std::string, std::pair<std::string, std::string>>;  // name -> text, sound
+
+void writeTable(const fs::path& path, const TableEntries& entries) {
+    fs::create_directories(path.parent_path());
+    veltro::tgl::TGLFile file;
+    for (const auto& [name, value] : entries) {
+        file.Strings().Add(veltro::codepage::utf8ToUtf16(name), veltro::codepage::utf8ToUtf16(value.first),
+                           veltro::codepage::utf8ToUtf16(value.second));
+    }
+    file.Update(path.string(), true);
+}
+
+TableEntries tableAt(const fs::path& path) {
+    veltro::tgl::TGLFile file;
+    file.SetFilename(path.string());
+    file.Load();
+    TableEntries entries;
+    for (const auto& entry : file.Strings()) {
+        entries[veltro::codepage::utf16ToUtf8(entry->Name)] = {veltro::codepage::utf16ToUtf8(entry->Data),
+                                                               veltro::codepage::utf16ToUtf8(entry->MediaFilename)};
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST_F(InstallCommandTest, ManyShipTablesOntoBigTablesGiveExactlyTheNewEntries) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    TableEntries shipsBefore, quickBattleBefore;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = "Ship" + std::to_string(i);
+        shipsBefore[id] = {"old " + id, id + ".wav"};
+        shipsBefore[id + " Description"] = {"old about " + id, id + "D.wav"};
+        if (i % 10 == 0) quickBattleBefore[id] = {"old QB " + id, "QB" + id + ".wav"};  // most lack theirs
+    }
+    writeTable(ships, shipsBefore);
+    writeTable(quickBattle, quickBattleBefore);
+
+    // 20 ship tables: ten reinstall registered ships (some with, most without a quick-battle
+    // entry), ten are new.
+    std::vector<std::pair<std::string, std::string>> files;
+    TableEntries shipsExpected = shipsBefore, quickBattleExpected = quickBattleBefore;
+    for (int n = 0; n < 20; ++n) {
+        const std::string id = n < 10 ? "Ship" + std::to_string(n * 5) : "NewShip" + std::to_string(n);
+        veltro::tgl::TGLFile table;
+        table.Strings().Add(veltro::codepage::utf8ToUtf16(id), u"new name", u"n.wav");
+        table.Strings().Add(veltro::codepage::utf8ToUtf16(id + " Description"), u"new about", u"d.wav");
+        table.Strings().Add(veltro::codepage::utf8ToUtf16("QB" + id), u"new QB", u"q.wav");
+        const fs::path tablePath = root / (id + ".TGL");
+        table.Update(tablePath.string(), true);
+        files.emplace_back("\\ShipTGLs\\" + id + ".TGL", readFile(tablePath));
+        shipsExpected[id] = {"new name", "n.wav"};
+        shipsExpected[id + " Description"] = {"new about", "d.wav"};
+        quickBattleExpected[id] = {"new QB", "q.wav"};
+    }
+    const CommandRun run = install({package("fleet.Veltro", makePackage(files))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Files written: 20, skipped: 0, failed: 0, ships registered: 20"));
+    EXPECT_TRUE(tableAt(ships) == shipsExpected);
+    EXPECT_TRUE(tableAt(quickBattle) == quickBattleExpected);
+}
+
+TEST_F(InstallCommandTest, ShipRegisterAndUnregister) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    writeTable(ships, {{"Akira", {"Akira", "a.wav"}}});
+    writeTable(quickBattle, {{"Akira", {"Akira", "a.wav"}}});
+    writeTable(program / "ShipTGLs" / "Galaxy.TGL",
+               {{"Galaxy", {"Galaxy", "g.wav"}}, {"Galaxy Description", {"About", "d.wav"}}, {"QBGalaxy", {"QB", "q.wav"}}});
+    const std::vector<std::string> folders = {"--game-path", game.string(), "--program-dir", program.string()};
+    const auto ship = [&](const std::string& verb, const std::string& id) {
+        std::vector<std::string> arguments = {"ship", verb, id};
+        arguments.insert(arguments.end(), folders.begin(), folders.end());
+        return runVeltro(arguments);
+    };
+
+    CommandRun run = ship("register", "Galaxy");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Ship Galaxy registered.\n");
+    EXPECT_EQ(tableAt(ships).size(), 3u);
+    EXPECT_EQ(ship("register", "Galaxy").out, "Ship Galaxy registered again from its table.\n");
+    EXPECT_EQ(tableAt(quickBattle).count("Galaxy"), 1u);
+
+    EXPECT_EQ(ship("unregister", "Galaxy").out, "Ship Galaxy unregistered.\n");
+    EXPECT_EQ(tableAt(ships).size(), 1u);
+    EXPECT_EQ(ship("unregister", "Galaxy").out, "Ship Galaxy is not registered: nothing changed.\n");
+
+    run = ship("register", "Nothing");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Critical: Your Nothing.TGL file is not Valid with BETA v1.3, Please make a new one!"));
+}

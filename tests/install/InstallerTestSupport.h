@@ -1,0 +1,79 @@
+#pragma once
+
+#include "install/InstallerHost.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltro::test {
+
+// A package text with the given (target, content) pairs, each section closed as the layout says.
+inline std::string makePackage(const std::vector<std::pair<std::string, std::string>>& files,
+                               const std::string& header = "Made for a test\r\n") {
+    std::string text = header + "\r\n";
+    for (const auto& file : files) text += file.first + "\r\n";
+    text += ";\r\n";
+    for (const auto& file : files) text += file.second + "\r\n===Next File===\r\n";
+    return text;
+}
+
+// Records what the installer shows and answers its questions from a script.
+class RecordingHost : public install::InstallerHost {
+public:
+    std::vector<std::string> events;       // everything, in order
+    std::vector<std::string> said;         // "Kind: message"
+    std::vector<std::string> asked;        // questions
+    std::vector<std::string> boxes;        // message box texts
+    std::vector<std::string> progress;     // "max N" / "value N" / "show path" / "hide"
+    std::deque<std::string> answers;       // consumed by ask(); "" when empty
+
+    void playSound(const std::string& path, std::uint32_t flags) override {
+        const std::string file = path.substr(path.rfind('\\') + 1);
+        const std::uint32_t how = flags & ~effects::SND_FILENAME;
+        const char* mode = how == effects::SND_SYNC                          ? "sync"
+                           : how == (effects::SND_ASYNC | effects::SND_LOOP)   ? "loop"
+                           : how == (effects::SND_ASYNC | effects::SND_NOSTOP) ? "nostop"
+                           : how == effects::SND_ASYNC                         ? "async"
+                                                                               : "unknown flags";
+        events.push_back("sound " + file + " " + mode);
+    }
+    void say(const std::string& message, const std::string& kind) override {
+        said.push_back(kind + ": " + message);
+        events.push_back("say " + kind + ": " + message);
+    }
+    std::string ask(const std::string& question, const std::string& kind) override {
+        asked.push_back(question);
+        events.push_back("ask " + kind + ": " + question);
+        if (answers.empty()) return "";
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon) override {
+        boxes.push_back(text);
+        events.push_back("box " + title + ": " + text);
+    }
+    void showProgress(const std::string& path) override { progress.push_back("show " + path); }
+    void setProgressMaximum(std::int64_t maximum) override { progress.push_back("max " + std::to_string(maximum)); }
+    void setProgressValue(std::int64_t value) override { progress.push_back("value " + std::to_string(value)); }
+    void hideProgress() override { progress.push_back("hide"); }
+    void entryDone() override { events.push_back("entry done"); }
+    void rereadLists() override { events.push_back("reread"); }
+    void showOptionsScreen() override { events.push_back("options screen"); }
+};
+
+// Every regular file below `root`, relative, sorted.
+inline std::vector<std::string> filesBelow(const std::filesystem::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace veltro::test

@@ -1,0 +1,205 @@
+#include "install/PackageInstaller.h"
+
+#include "install/InstallerTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using namespace veltro::install;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using veltro::test::filesBelow;
+using veltro::test::makePackage;
+using veltro::test::makeTempDir;
+using veltro::test::readFile;
+using veltro::test::RecordingHost;
+using veltro::test::writeFile;
+
+namespace {
+
+// A game folder, a program folder with ShipTGLs, a folder of packages, and a registrar that
+// records its calls and answers from a script.
+class InstallerTest : public testing::Test {
+protected:
+    fs::path root = makeTempDir("install");
+    fs::path game = root / "game";
+    fs::path program = root / "program";
+    fs::path packages = root / "packages";
+    RecordingHost host;
+    std::vector<std::string> registrations;
+    std::deque<ShipRegistration> registrationResults;
+
+    void SetUp() override {
+        fs::create_directories(game / "scripts" / "Custom");
+        fs::create_directories(program / "ShipTGLs");
+        fs::create_directories(packages);
+    }
+
+    PackageInstaller installer() {
+        InstallerSetup setup{game.string(), program.string(), kDefaultReadChunkSize,
+                             [this](const std::string& id, const std::string& mode) {
+                                 registrations.push_back(id + " " + mode);
+                                 if (registrationResults.empty()) return ShipRegistration::Added;
+                                 const ShipRegistration result = registrationResults.front();
+                                 registrationResults.pop_front();
+                                 return result;
+                             }};
+        return PackageInstaller(setup, host);
+    }
+
+    PackageListEntry package(const std::string& name, const std::string& text, bool selected = true) {
+        writeFile(packages / name, text);
+        return {packages.string(), name, selected};
+    }
+};
+
+} // namespace
+
+TEST_F(InstallerTest, InstallsAPackageWithItsSoundsProgressAndSuccessMessage) {
+    const std::string text = makePackage({{"\\Scripts\\CUSTOM\\Ships\\Galaxy.py", "print 1"}, {"\\readme.txt", "hi\r\n"}});
+    const InstallSummary summary = installer().InstallSelectedPackages({package("Galaxy.Veltro", text)});
+
+    EXPECT_TRUE(summary.everythingInstalled());
+    ASSERT_EQ(summary.packages.size(), 1u);
+    EXPECT_EQ(summary.packages[0].filesWritten, 2u);
+    // Existing folders are matched without case; missing ones are made as the package names them.
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Ships" / "Galaxy.py"), "print 1\r\n");
+    EXPECT_EQ(readFile(game / "readme.txt"), "hi\r\n\r\n");
+    const std::string sfx = "sound ";
+    EXPECT_THAT(host.events, ElementsAre("sound CommandBeep.wav sync", "sound Scroll.wav loop", "sound BackgroundBeep.wav async",
+                                         "say Information: Veltro \"Galaxy\" has been installed into your Game!", "entry done",
+                                         "reread"));
+    EXPECT_THAT(host.progress, ElementsAre("show " + packages.string() + "\\Galaxy.Veltro", "max 2", "value 1",
+                                           "max " + std::to_string(text.size()), "value 1", "hide"));
+}
+
+TEST_F(InstallerTest, OverwriteAnswersHoldForOnePackageOnly) {
+    writeFile(game / "a.txt", "old a");
+    writeFile(game / "b.txt", "old b");
+    writeFile(game / "c.txt", "old c");
+    const std::string first = makePackage({{"\\a.txt", "A1"}, {"\\b.txt", "B1"}, {"\\new.txt", "N1"}, {"\\c.txt", "C1"}});
+    const std::string second = makePackage({{"\\a.txt", "A2"}, {"\\b.txt", "B2"}, {"\\c.txt", "C2"}});
+    // First package: "No" skips a.txt only, b.txt asks again and "All" covers c.txt.
+    // Second package asks again: "Yes" for a.txt, "No" for b.txt, nothing (no answer) for c.txt.
+    host.answers = {"No", "All", "Yes", "No", ""};
+    const InstallSummary summary = installer().InstallSelectedPackages(
+        {package("one.Veltro", first), package("unselected.Veltro", second, false), package("two.Veltro", second)});
+
+    EXPECT_THAT(host.asked, ElementsAre("File a.txt already exists!!!  Would you like to Overwrite???",
+                                        "File b.txt already exists!!!  Would you like to Overwrite???",
+                                        "File a.txt already exists!!!  Would you like to Overwrite???",
+                                        "File b.txt already exists!!!  Would you like to Overwrite???",
+                                        "File c.txt already exists!!!  Would you like to Overwrite???"));
+    EXPECT_EQ(readFile(game / "a.txt"), "A2\r\n");
+    EXPECT_EQ(readFile(game / "b.txt"), "B1\r\n");
+    EXPECT_EQ(readFile(game / "c.txt"), "C1\r\n");
+    EXPECT_EQ(readFile(game / "new.txt"), "N1\r\n");
+    ASSERT_EQ(summary.packages.size(), 2u);
+    EXPECT_EQ(summary.packages[0].filesSkipped, 1u);
+    EXPECT_EQ(summary.packages[1].filesSkipped, 2u);
+    EXPECT_TRUE(summary.everythingInstalled());
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "entry done"), 3);
+}
+
+TEST_F(InstallerTest, YesOverwritesAReadOnlyFile) {
+    writeFile(game / "scripts" / "locked.py", "old");
+    fs::permissions(game / "scripts" / "locked.py", fs::perms::owner_read, fs::perm_options::replace);
+    host.answers = {"Yes"};
+    installer().InstallSelectedPackages({package("p.Veltro", makePackage({{"\\scripts\\locked.py", "new"}}))});
+    EXPECT_EQ(readFile(game / "scripts" / "locked.py"), "new\r\n");
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(InstallerTest, ShipTablesAreWrittenWithoutAQuestionAndRegistered) {
+    writeFile(program / "ShipTGLs" / "Old.TGL", "previous table");
+    registrationResults = {ShipRegistration::Removed, ShipRegistration::Added, ShipRegistration::Added};
+    const InstallSummary summary = installer().InstallSelectedPackages(
+        {package("ships.Veltro", makePackage({{"\\ShipTGLs\\Old.TGL", "old ship"}, {"\\ShipTGLs\\New.TGL", "new ship"}}))});
+
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(readFile(program / "ShipTGLs" / "Old.TGL"), "old ship\r\n");
+    EXPECT_EQ(readFile(program / "ShipTGLs" / "New.TGL"), "new ship\r\n");
+    // A ship registered before takes two calls (its entries out, then in afresh); a new one takes one.
+    EXPECT_THAT(registrations, ElementsAre("Old Add", "Old Add", "New Add"));
+    EXPECT_EQ(summary.packages[0].shipsRegistered, 2u);
+    EXPECT_FALSE(fs::exists(game / "ShipTGLs"));
+}
+
+TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {
+    const std::string broken = "H\r\n\r\n\\one.txt\r\n\\two.txt\r\n\\three.txt\r\n;\r\n1\r\n===Next File===\r\n2\r\n===Next File===\r\n3";
+    const InstallSummary summary = installer().InstallSelectedPackages(
+        {package("broken.Veltro", broken), package("later.Veltro", makePackage({{"\\later.txt", "x"}}))});
+
+    EXPECT_TRUE(summary.extractError);
+    EXPECT_FALSE(summary.everythingInstalled());
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!"));
+    EXPECT_EQ(host.events.back(), "reread");
+    EXPECT_EQ(host.progress.back(), "hide");
+}
+
+TEST_F(InstallerTest, AnEmptyPackageIsAnExtractErrorAndStaysWhereItIs) {
+    installer().InstallSelectedPackages({package("empty.Veltro", "")});
+    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!"));
+    EXPECT_TRUE(fs::exists(packages / "empty.Veltro"));
+}
+
+TEST_F(InstallerTest, NothingSelectedShowsNothing) {
+    const InstallSummary summary =
+        installer().InstallSelectedPackages({package("a.Veltro", makePackage({{"\\a.txt", "a"}}), false)});
+    EXPECT_TRUE(summary.packages.empty());
+    EXPECT_THAT(host.events, ElementsAre("entry done", "reread"));
+    EXPECT_TRUE(filesBelow(game).empty());
+}
+
+TEST_F(InstallerTest, AFailedWriteIsReportedAndThePackageIsOnlyPartlyInstalled) {
+    writeFile(game / "data", "a file where a folder should be");
+    const InstallSummary summary = installer().InstallSelectedPackages(
+        {package("p.Veltro", makePackage({{"\\data\\x.txt", "x"}, {"\\ok.txt", "ok"}}))});
+    EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + game.string() + "\\data\\x.txt!!!  This File is Corrupted or Missing!"));
+    EXPECT_EQ(readFile(game / "ok.txt"), "ok\r\n");
+    EXPECT_THAT(host.said, ElementsAre("Critical: Veltro \"p\" was only partly installed into your Game: 1 file could not be installed!"));
+    EXPECT_EQ(summary.packages[0].filesFailed, 1u);
+    EXPECT_FALSE(summary.everythingInstalled());
+}
+
+TEST_F(InstallerTest, HostilePackagesWriteNothingOutsideTheGameAndShipTGLsFolders) {
+    const std::vector<std::string> hostile = {
+        "\\..\\escaped.txt",       "\\scripts\\..\\..\\escaped.txt", "\\scripts/../../escaped.txt",
+        "\\C:\\escaped.txt",       "\\\\server\\share\\escaped.txt",  "\\CON",
+        "\\scripts\\nul.txt",      "\\scripts\\x.py:stream",          "\\ShipTGLs\\..\\..\\escaped.TGL",
+        "\\Gfx\\escaped.TGL",      "escaped.txt",                     "\\...\\escaped.txt",
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& target : hostile) files.emplace_back(target, "evil");
+    files.emplace_back("\\scripts\\good.py", "good");
+    const PackageListEntry evil = package("evil.Veltro", makePackage(files));
+    const auto before = filesBelow(root);
+
+    const InstallSummary summary = installer().InstallSelectedPackages({evil});
+
+    auto after = filesBelow(root);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_TRUE(std::find(after.begin(), after.end(), "game/scripts/good.py") != after.end());
+    EXPECT_TRUE(registrations.empty());
+    EXPECT_EQ(summary.packages[0].filesFailed, hostile.size());
+    ASSERT_EQ(host.said.size(), hostile.size() + 1);
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        EXPECT_THAT(host.said[i], HasSubstr("Critical: The package's target " + hostile[i] + " was refused")) << hostile[i];
+    }
+    EXPECT_EQ(host.said.back(), "Critical: Veltro \"evil\" was only partly installed into your Game: " +
+                                    std::to_string(hostile.size()) + " files could not be installed!");
+}
+
+TEST_F(InstallerTest, CreateTargetFoldersMakesEveryFolderOfTheTarget) {
+    PackageInstaller engine = installer();
+    engine.CreateTargetFolders("\\SCRIPTS\\custom\\Ships\\X.py");
+    engine.CreateTargetFolders("\\top.txt");
+    EXPECT_TRUE(fs::is_directory(game / "scripts" / "Custom" / "Ships"));
+    EXPECT_FALSE(fs::exists(game / "SCRIPTS"));
+    EXPECT_FALSE(fs::exists(game / "top.txt"));
+}

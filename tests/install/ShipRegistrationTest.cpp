@@ -1,0 +1,201 @@
+#include "install/ShipRegistration.h"
+
+#include "platform/CodePage.h"
+#include "support/TestEnvironment.h"
+#include "tgl/TGLFile.h"
+#include "tgl/TglFixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace fs = std::filesystem;
+using namespace veltro::install;
+using testing::ElementsAre;
+using veltro::test::makeTempDir;
+using veltro::test::readFile;
+using veltro::test::writeFile;
+
+namespace {
+
+using Entry = std::tuple<std::string, std::string, std::string>;  // name, text, sound (UTF-8)
+
+void writeTable(const fs::path& path, const std::vector<Entry>& entries) {
+    fs::create_directories(path.parent_path());
+    veltro::tgl::TGLFile file;
+    for (const auto& [name, text, sound] : entries) {
+        file.Strings().Add(veltro::codepage::utf8ToUtf16(name), veltro::codepage::utf8ToUtf16(text),
+                           veltro::codepage::utf8ToUtf16(sound));
+    }
+    file.Update(path.string(), true);
+}
+
+// The table's entries sorted by name, so tests compare contents, not order.
+std::vector<Entry> tableAt(const fs::path& path) {
+    veltro::tgl::TGLFile file;
+    file.SetFilename(path.string());
+    file.Load();
+    std::vector<Entry> entries;
+    for (const auto& entry : file.Strings()) {
+        entries.emplace_back(veltro::codepage::utf16ToUtf8(entry->Name), veltro::codepage::utf16ToUtf8(entry->Data),
+                             veltro::codepage::utf16ToUtf8(entry->MediaFilename));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class ShipRegistrationTest : public testing::Test {
+protected:
+    fs::path root = makeTempDir("ships");
+    fs::path ships = root / "game" / "data" / "TGL" / "Ships.TGL";
+    fs::path quickBattle = root / "game" / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    std::vector<std::string> said;
+    ShipTables tables{(root / "game").string(), (root / "program").string(), kVersionLabel,
+                      [this](const std::string& message, const std::string& kind) { said.push_back(kind + ": " + message); }};
+
+    void SetUp() override {
+        writeTable(ships, {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}});
+        writeTable(quickBattle, {{"Akira", "QB Akira", "QBAkira.wav"}});
+    }
+
+    void shipTable(const std::string& id, const std::string& version, bool withQuickBattle = true) {
+        std::vector<Entry> entries = {{id, id + " " + version, id + ".wav"},
+                                      {id + " Description", "About " + version, id + "D.wav"}};
+        if (withQuickBattle) entries.emplace_back("QB" + id, "QB " + version, "QB" + id + ".wav");
+        writeTable(root / "program" / "ShipTGLs" / (id + ".TGL"), entries);
+    }
+
+    // Both calls the installer makes for one ship table.
+    ShipRegistration install(const std::string& id) {
+        ShipRegistration result = registerShip(tables, id, "Add");
+        if (result == ShipRegistration::Removed) result = registerShip(tables, id, "Add");
+        return result;
+    }
+};
+
+const std::vector<Entry> kAkiraShips = {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}};
+
+} // namespace
+
+TEST_F(ShipRegistrationTest, ANewShipGetsItsThreeEntriesInOneCall) {
+    shipTable("Galaxy", "v1");
+    EXPECT_FALSE(RegisterShipTGL(tables, "Galaxy", "Add"));
+    std::vector<Entry> expected = kAkiraShips;
+    expected.insert(expected.end(), {{"Galaxy", "Galaxy v1", "Galaxy.wav"}, {"Galaxy Description", "About v1", "GalaxyD.wav"}});
+    EXPECT_EQ(tableAt(ships), expected);
+    // The quick-battle entry is stored under the id, without its "QB".
+    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}, {"Galaxy", "QB v1", "QBGalaxy.wav"}}));
+    EXPECT_TRUE(said.empty());
+}
+
+TEST_F(ShipRegistrationTest, AReinstalledShipTakesTwoCallsAndEndsWithTheNewEntries) {
+    shipTable("Galaxy", "v1");
+    ASSERT_EQ(install("Galaxy"), ShipRegistration::Added);
+    shipTable("Galaxy", "v2");
+    EXPECT_TRUE(RegisterShipTGL(tables, "Galaxy", "Add"));  // old entries out
+    EXPECT_EQ(tableAt(ships), kAkiraShips);
+    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
+    EXPECT_FALSE(RegisterShipTGL(tables, "Galaxy", "Add"));  // and in afresh
+    EXPECT_THAT(tableAt(ships), testing::Contains(Entry{"Galaxy", "Galaxy v2", "Galaxy.wav"}));
+    EXPECT_THAT(tableAt(quickBattle), testing::Contains(Entry{"Galaxy", "QB v2", "QBGalaxy.wav"}));
+}
+
+TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> shipsBefore;
+        std::vector<Entry> quickBattleBefore;
+    };
+    const Case cases[] = {
+        // Registered, but the quick-battle entry is missing (the game lists ships elsewhere).
+        {"no quick-battle entry", {{"Galaxy", "Galaxy v1", "g.wav"}, {"Galaxy Description", "About v1", "d.wav"}}, {}},
+        // Registered without its description entry.
+        {"no description entry", {{"Galaxy", "Galaxy v1", "g.wav"}}, {{"Galaxy", "QB v1", "q.wav"}}},
+        // Not registered, but stale description and quick-battle entries from an earlier install.
+        {"stale entries", {{"Galaxy Description", "About v0", "d.wav"}}, {{"Galaxy", "QB v0", "q.wav"}}},
+    };
+    shipTable("Galaxy", "v2");
+    const Entry otherShip{"Akira", "Akira class", "Akira.wav"};
+    for (const Case& c : cases) {
+        std::vector<Entry> shipsBefore = c.shipsBefore, quickBattleBefore = c.quickBattleBefore;
+        shipsBefore.push_back(otherShip);
+        quickBattleBefore.push_back(otherShip);
+        writeTable(ships, shipsBefore);
+        writeTable(quickBattle, quickBattleBefore);
+        EXPECT_EQ(install("Galaxy"), ShipRegistration::Added) << c.name;
+        EXPECT_EQ(tableAt(ships), (std::vector<Entry>{otherShip,
+                                                      {"Galaxy", "Galaxy v2", "Galaxy.wav"},
+                                                      {"Galaxy Description", "About v2", "GalaxyD.wav"}}))
+            << c.name;
+        EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{otherShip, {"Galaxy", "QB v2", "QBGalaxy.wav"}})) << c.name;
+    }
+    EXPECT_TRUE(said.empty());
+}
+
+TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTable) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"ship table without its quick-battle entry", [&] { shipTable("Galaxy", "v1", false); }},
+        {"registered ship, table without its quick-battle entry",
+         [&] {
+             shipTable("Galaxy", "v1");
+             install("Galaxy");
+             shipTable("Galaxy", "v2", false);
+         }},
+        {"missing ship table", [&] { fs::remove(root / "program" / "ShipTGLs" / "Galaxy.TGL"); }},
+        {"ship table that is no TGL file", [&] { writeFile(root / "program" / "ShipTGLs" / "Galaxy.TGL", "not a table"); }},
+        {"unreadable quick-battle table",
+         [&] {
+             shipTable("Galaxy", "v1");
+             writeFile(quickBattle, "garbage");
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.arrange();
+        said.clear();
+        const std::string shipsBefore = readFile(ships);
+        const std::string quickBattleBefore = readFile(quickBattle);
+        EXPECT_EQ(registerShip(tables, "Galaxy", "Add"), ShipRegistration::Failed) << c.name;
+        EXPECT_EQ(readFile(ships), shipsBefore) << c.name;
+        EXPECT_EQ(readFile(quickBattle), quickBattleBefore) << c.name;
+        EXPECT_THAT(said, ElementsAre("Critical: Your Galaxy.TGL file is not Valid with BETA v1.3, Please make a new one!"))
+            << c.name;
+    }
+}
+
+TEST_F(ShipRegistrationTest, DeleteTakesARegisteredShipOutAndLeavesOthersAlone) {
+    shipTable("Galaxy", "v1");
+    const std::string shipsBefore = readFile(ships);
+    EXPECT_EQ(registerShip(tables, "Galaxy", "Delete"), ShipRegistration::NothingDone);
+    EXPECT_EQ(readFile(ships), shipsBefore);
+
+    install("Galaxy");
+    EXPECT_EQ(registerShip(tables, "Galaxy", "Delete"), ShipRegistration::Removed);
+    EXPECT_EQ(tableAt(ships), kAkiraShips);
+    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
+}
+
+TEST_F(ShipRegistrationTest, RefusesAnIdThatWouldLeaveTheShipTGLsFolder) {
+    EXPECT_EQ(registerShip(tables, "../../game/data/TGL/Ships", "Add"), ShipRegistration::Failed);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_THAT(said[0], testing::StartsWith("Critical: The ship id ../../game/data/TGL/Ships was refused"));
+}
+
+TEST_F(ShipRegistrationTest, ATableWithABlankNamedFirstEntryTakesShipsAndKeepsThatEntry) {
+    using veltro::test::tglFile;
+    using veltro::test::inHashOrder;
+    writeFile(ships, tglFile(inHashOrder({{"", u" ", ".wav"}, {"Akira", u"Akira class", "Akira.wav"}})));
+    shipTable("Galaxy", "v1");
+    EXPECT_EQ(install("Galaxy"), ShipRegistration::Added);
+    EXPECT_EQ(readFile(ships), tglFile(inHashOrder({{"", u" ", ".wav"},
+                                                    {"Akira", u"Akira class", "Akira.wav"},
+                                                    {"Galaxy", u"Galaxy v1", "Galaxy.wav"},
+                                                    {"Galaxy Description", u"About v1", "GalaxyD.wav"}})));
+    EXPECT_TRUE(said.empty());
+}
