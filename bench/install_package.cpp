@@ -135,7 +135,7 @@ void BM_VeltroInstall_5000Files_200MB(benchmark::State& state) {
         freshFolder(game);
         state.ResumeTiming();
         run("'" + veltroProgram().string() + "' install '" + w.package.string() + "' --game-path '" + game.string() +
-            "' --program-dir '" + w.root.string() + "' --overwrite all >/dev/null");
+            "' --program-dir '" + w.root.string() + "' --overwrite all >/dev/null 2>&1");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
 }
@@ -165,7 +165,7 @@ void BM_VeltroInstall_100ShipPackages_Into10000Entries(benchmark::State& state) 
         fs::copy_file(w.quickBattle, game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL");
         std::string command = "'" + veltroProgram().string() + "' install";
         for (const std::string& package : w.shipPackages) command += " '" + package + "'";
-        command += " --game-path '" + game.string() + "' --program-dir '" + program.string() + "' --overwrite all >/dev/null";
+        command += " --game-path '" + game.string() + "' --program-dir '" + program.string() + "' --overwrite all >/dev/null 2>&1";
         state.ResumeTiming();
         run(command);
     }
