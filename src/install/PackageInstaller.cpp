@@ -3,7 +3,6 @@
 #include "helpers/FileChecks.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
-#include "platform/Error.h"
 #include "platform/NativePath.h"
 
 #include <filesystem>
@@ -161,16 +160,18 @@ void PackageInstaller::installGameFile(const PackageEntry& entry, PackageOutcome
 }
 
 void PackageInstaller::CreateTargetFolders(const std::string& targetPath) {
+    // Within an install, folders made once are not made again; outside one nothing is cached.
+    const bool installing = resolver_ != nullptr;
     NativePathResolver ownResolver;
-    NativePathResolver& resolver = resolver_ ? *resolver_ : ownResolver;
+    NativePathResolver& resolver = installing ? *resolver_ : ownResolver;
     for (std::size_t k = 1; k < targetPath.size(); ++k) {
         if (targetPath[k] != '\\') continue;
         std::string folder = setup_.gamePath + targetPath.substr(0, k + 1);
-        if (ensuredFolders_.count(folder)) continue;
+        if (installing && ensuredFolders_.count(folder)) continue;
         const fs::path native = resolver.resolve(folder);
         std::error_code ec;
         if (fs::create_directory(native, ec)) resolver.remember(native);
-        ensuredFolders_.insert(std::move(folder));
+        if (installing) ensuredFolders_.insert(std::move(folder));
     }
 }
 

@@ -69,7 +69,6 @@ TEST_F(InstallerTest, InstallsAPackageWithItsSoundsProgressAndSuccessMessage) {
     // Existing folders are matched without case; missing ones are made as the package names them.
     EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Ships" / "Galaxy.py"), "print 1\r\n");
     EXPECT_EQ(readFile(game / "readme.txt"), "hi\r\n\r\n");
-    const std::string sfx = "sound ";
     EXPECT_THAT(host.events, ElementsAre("sound CommandBeep.wav sync", "sound Scroll.wav loop", "sound BackgroundBeep.wav async",
                                          "say Information: Veltro \"Galaxy\" has been installed into your Game!", "entry done",
                                          "reread"));
