@@ -2,7 +2,9 @@
 
 #include "platform/CodePage.h"
 
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,22 +42,35 @@ inline std::int16_t decodeInt(const unsigned char* b) noexcept {
 // Appends one byte per character; false (with `out` partly appended) when the code page has no
 // single byte for some character, since the layout counts characters and bytes alike.
 inline bool appendSingleByte(std::string& out, std::u16string_view text) {
+    std::size_t at = out.size();
+    out.resize(at + text.size());
     for (char16_t unit : text) {
         if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            out[at++] = static_cast<char>(unit);
             continue;
         }
         auto byte = codepage::fromUnicode(unit);
-        if (!byte) return false;
-        out.push_back(static_cast<char>(*byte));
+        if (!byte) {
+            out.resize(at);
+            return false;
+        }
+        out[at++] = static_cast<char>(*byte);
     }
     return true;
 }
 
+// UTF-16 code units, little-endian.
 inline void appendTwoByte(std::string& out, std::u16string_view text) {
-    for (char16_t unit : text) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    char* bytes = out.data() + at;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!text.empty()) std::memcpy(bytes, text.data(), 2 * text.size());
+    } else {
+        for (char16_t unit : text) {
+            *bytes++ = static_cast<char>(unit & 0xFF);
+            *bytes++ = static_cast<char>(unit >> 8);
+        }
     }
 }
 

@@ -147,10 +147,11 @@ void TGLFileRep::Read_Names(VBFileStream& stream, TGLStrings& strings) {
         }
         // A blank name the file really holds is the game's own data and is kept as it is.
         auto entry = std::make_shared<TGLString>();
-        entry->Name = name;
-        if (!strings.insert(codepage::foldCase(name), std::move(entry))) {
+        std::u16string key = codepage::foldCase(name);
+        entry->Name = std::move(name);
+        if (!strings.insert(std::move(key), entry)) {
             throw Error("TGLFileRep.Read_Names",
-                        "The name of entry " + std::to_string(k) + ", '" + codepage::utf16ToUtf8(name) +
+                        "The name of entry " + std::to_string(k) + ", '" + codepage::utf16ToUtf8(entry->Name) +
                             "', repeats the name of an earlier entry (names are compared without regard to case).");
         }
     }
@@ -212,12 +213,14 @@ std::vector<TGLStringRef> TGLFileRep::Write_SortString(const TGLStrings& strings
     return sorted;
 }
 
-std::string TGLFileRep::Write_Entries(const std::vector<TGLStringRef>& sorted) {
+std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<TGLStringRef>& sorted) {
     // The layout counts characters and bytes alike, so every name and sound file name must be
     // one byte per character in the code page; and no text may hold its own terminator, or the
     // reader would split it. A table the game or this program could not read back is refused.
+    // Names can only repeat when some were changed after they were added (or added under a
+    // key of their own); only then is each one looked at against the others.
+    const bool namesUnique = strings.namesMatchKeys();
     std::unordered_map<std::u16string, const TGLString*> foldedNames;
-    foldedNames.reserve(sorted.size());
     std::int64_t names = 0, data = 0, media = 0;
     const auto refuse = [](const TGLString& entry, const std::string& what) {
         throw Error("TGLFile.Update", "The TGL string " + entryLabel(entry) + " cannot be written: " + what +
@@ -226,20 +229,21 @@ std::string TGLFileRep::Write_Entries(const std::vector<TGLStringRef>& sorted) {
     for (const auto& entry : sorted) {
         for (char16_t unit : entry->Name) {
             if (unit == 0) refuse(*entry, "its name holds a zero character.");
-            if (!codepage::fromUnicode(unit)) {
+            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
                 refuse(*entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
             }
         }
         for (char16_t unit : entry->MediaFilename) {
             if (unit == 0) refuse(*entry, "its sound file name holds a zero character.");
-            if (!codepage::fromUnicode(unit)) {
+            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
                 refuse(*entry, "its sound file name '" + codepage::utf16ToUtf8(entry->MediaFilename) +
                                    "' holds a character that Windows-1252 cannot hold in one byte.");
             }
         }
         if (entry->Data.find(u'\0') != std::u16string::npos) refuse(*entry, "its text holds a zero character.");
-        if (auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry->Name), entry.get()); !added) {
-            refuse(*entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
+        if (!namesUnique) {
+            const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry->Name), entry.get());
+            if (!added) refuse(*entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
         }
         names += static_cast<std::int64_t>(entry->Name.size()) + 1;
         data += static_cast<std::int64_t>(entry->Data.size()) + 1;
@@ -301,7 +305,7 @@ std::string TGLFileRep::Serialize(std::string_view outputFilename, const TGLStri
         throw Error("TGLFile.Update", "Output file '" + std::string(outputFilename) +
                                           "' already exists and Overwrite parameter is False.  Update failed.");
     }
-    return Write_Entries(Write_SortString(*strings));
+    return Write_Entries(*strings, Write_SortString(*strings));
 }
 
 void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite) {

@@ -53,7 +53,7 @@ private:
     void Read_MediaFilenames(VBFileStream& stream, TGLStrings& strings);
 
     std::vector<TGLStringRef> Write_SortString(const TGLStrings& strings);
-    std::string Write_Entries(const std::vector<TGLStringRef>& sorted);
+    std::string Write_Entries(const TGLStrings& strings, const std::vector<TGLStringRef>& sorted);
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;

@@ -42,6 +42,18 @@ void TGLStrings::reserve(std::size_t count) {
     byKey_.reserve(count);
 }
 
+bool TGLStrings::namesMatchKeys() const {
+    for (const Slot& slot : order_) {
+        const std::u16string& name = slot.entry->Name;
+        const std::u16string& key = *slot.key;
+        if (name.size() != key.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (codepage::foldCase(name[i]) != key[i]) return false;
+        }
+    }
+    return true;
+}
+
 void TGLStrings::Clear() {
     order_.clear();
     byKey_.clear();

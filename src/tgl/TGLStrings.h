@@ -92,6 +92,9 @@ private:
     TGLStringRef insert(std::u16string foldedKey, TGLStringRef entry);
     std::vector<Slot>::iterator slotOf(std::uint64_t sequence);
     void reserve(std::size_t count);
+    // True when every entry's Name still folds to the key it was added under; the names are then
+    // unique without regard to case, since keys are.
+    bool namesMatchKeys() const;
 
     std::vector<Slot> order_;
     std::unordered_map<std::u16string, Keyed> byKey_;
