@@ -59,19 +59,32 @@ inline bool appendSingleByte(std::string& out, std::u16string_view text) {
     return true;
 }
 
-// UTF-16 code units, little-endian.
-inline void appendTwoByte(std::string& out, std::u16string_view text) {
-    const std::size_t at = out.size();
-    out.resize(at + 2 * text.size());
-    char* bytes = out.data() + at;
+// UTF-16 code units, little-endian, at `bytes`; returns the end.
+inline char* putTwoByte(char* bytes, std::u16string_view text) {
     if constexpr (std::endian::native == std::endian::little) {
         if (!text.empty()) std::memcpy(bytes, text.data(), 2 * text.size());
+        return bytes + 2 * text.size();
     } else {
         for (char16_t unit : text) {
             *bytes++ = static_cast<char>(unit & 0xFF);
             *bytes++ = static_cast<char>(unit >> 8);
         }
+        return bytes;
     }
+}
+
+inline void appendTwoByte(std::string& out, std::u16string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    putTwoByte(out.data() + at, text);
+}
+
+// One byte per character at `bytes` for a text already known to fit the code page.
+inline char* putSingleByte(char* bytes, std::u16string_view text) {
+    for (char16_t unit : text) {
+        *bytes++ = static_cast<char>(unit < 0x80 ? unit : codepage::fromUnicode(unit).value_or('?'));
+    }
+    return bytes;
 }
 
 // The bytes WriteString puts in the file: nothing for an unknown StringType; false when a

@@ -176,8 +176,10 @@ void TGLFileRep::SortByHashKey(std::vector<std::pair<std::uint32_t, std::size_t>
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::vector<TGLStringRef> TGLFileRep::Write_SortString(const TGLStrings& strings) {
-    std::vector<TGLStringRef> byPosition(strings.begin(), strings.end());
+std::vector<const TGLString*> TGLFileRep::Write_SortString(const TGLStrings& strings) {
+    std::vector<const TGLString*> byPosition;
+    byPosition.reserve(static_cast<std::size_t>(strings.Count()));
+    for (const auto& entry : strings) byPosition.push_back(entry.get());
     std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
     keyed.reserve(byPosition.size());
     for (std::size_t i = 0; i < byPosition.size(); ++i) {
@@ -207,13 +209,13 @@ std::vector<TGLStringRef> TGLFileRep::Write_SortString(const TGLStrings& strings
                         entryLabel(*byPosition[earlier]) + "; two entries of one table cannot share a key.");
     }
 
-    std::vector<TGLStringRef> sorted;
+    std::vector<const TGLString*> sorted;
     sorted.reserve(keyed.size());
     for (const auto& [key, index] : keyed) sorted.push_back(byPosition[index]);
     return sorted;
 }
 
-std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<TGLStringRef>& sorted) {
+std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<const TGLString*>& sorted) {
     // The layout counts characters and bytes alike, so every name and sound file name must be
     // one byte per character in the code page; and no text may hold its own terminator, or the
     // reader would split it. A table the game or this program could not read back is refused.
@@ -221,35 +223,44 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
     // key of their own); only then is each one looked at against the others.
     const bool namesUnique = strings.namesMatchKeys();
     std::unordered_map<std::u16string, const TGLString*> foldedNames;
-    std::int64_t names = 0, data = 0, media = 0;
     const auto refuse = [](const TGLString& entry, const std::string& what) {
         throw Error("TGLFile.Update", "The TGL string " + entryLabel(entry) + " cannot be written: " + what +
                                           "  Update failed.");
     };
-    for (const auto& entry : sorted) {
-        for (char16_t unit : entry->Name) {
-            if (unit == 0) refuse(*entry, "its name holds a zero character.");
+
+    // One pass checks every entry and works out the offsets (Write_CalcOffsets): each offset
+    // counts the characters and terminators of the entries before it.
+    Offsets.resize(sorted.size());
+    std::int64_t names = 0, data = 0, media = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const TGLString& entry = *sorted[i];
+        for (char16_t unit : entry.Name) {
+            if (unit == 0) refuse(entry, "its name holds a zero character.");
             if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                refuse(*entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
+                refuse(entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
             }
         }
-        for (char16_t unit : entry->MediaFilename) {
-            if (unit == 0) refuse(*entry, "its sound file name holds a zero character.");
+        for (char16_t unit : entry.MediaFilename) {
+            if (unit == 0) refuse(entry, "its sound file name holds a zero character.");
             if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                refuse(*entry, "its sound file name '" + codepage::utf16ToUtf8(entry->MediaFilename) +
-                                   "' holds a character that Windows-1252 cannot hold in one byte.");
+                refuse(entry, "its sound file name '" + codepage::utf16ToUtf8(entry.MediaFilename) +
+                                  "' holds a character that Windows-1252 cannot hold in one byte.");
             }
         }
-        if (entry->Data.find(u'\0') != std::u16string::npos) refuse(*entry, "its text holds a zero character.");
+        if (entry.Data.find(u'\0') != std::u16string::npos) refuse(entry, "its text holds a zero character.");
         if (!namesUnique) {
-            const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry->Name), entry.get());
-            if (!added) refuse(*entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
+            const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry.Name), &entry);
+            if (!added) refuse(entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
         }
-        names += static_cast<std::int64_t>(entry->Name.size()) + 1;
-        data += static_cast<std::int64_t>(entry->Data.size()) + 1;
-        media += static_cast<std::int64_t>(entry->MediaFilename.size()) + 1;
+        // Bounded by the total checked below before any of them is written.
+        Offsets[i] = {static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
+                      static_cast<std::int32_t>(media)};
+        names += static_cast<std::int64_t>(entry.Name.size()) + 1;
+        data += static_cast<std::int64_t>(entry.Data.size()) + 1;
+        media += static_cast<std::int64_t>(entry.MediaFilename.size()) + 1;
     }
-    const std::int64_t total = kFixedBytes + 12 * static_cast<std::int64_t>(sorted.size()) + names + 2 * data + media;
+    const std::int64_t offsetsEnd = 16 + 12 * static_cast<std::int64_t>(sorted.size());
+    const std::int64_t total = offsetsEnd + 4 + names + 4 + 2 * data + 4 + media;
     if (total > std::numeric_limits<std::int32_t>::max()) {
         throw Error("TGLFile.Update", "The table would take " + std::to_string(total) +
                                           " bytes, more than a TGL file can address.  Update failed.");
@@ -257,16 +268,6 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
     NameBlockLength = static_cast<std::int32_t>(names);
     DataBlockLength = static_cast<std::int32_t>(data);
     MediaBlockLength = static_cast<std::int32_t>(media);
-
-    // Write_CalcOffsets: each offset counts the characters and terminators of the entries before.
-    Offsets.resize(sorted.size());
-    std::int32_t nameAt = 0, dataAt = 0, mediaAt = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        Offsets[i] = {nameAt, dataAt, mediaAt};
-        nameAt += static_cast<std::int32_t>(sorted[i]->Name.size()) + 1;
-        dataAt += static_cast<std::int32_t>(sorted[i]->Data.size()) + 1;
-        mediaAt += static_cast<std::int32_t>(sorted[i]->MediaFilename.size()) + 1;
-    }
 
     std::string out;
     out.reserve(static_cast<std::size_t>(total));
@@ -281,13 +282,25 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
         streamtext::appendLong(out, record.DataOffset);
         streamtext::appendLong(out, record.MediaOffset);
     }
-    // Write_Names, Write_Data, Write_MediaFilenames
+    // Write_Names, Write_Data, Write_MediaFilenames: the three blocks are filled side by side in
+    // one walk over the entries; the terminators are the zeros the blocks start out as.
     streamtext::appendLong(out, NameBlockLength);
-    for (const auto& entry : sorted) streamtext::encodeText(out, entry->Name, streamtext::kSingleByte, true);
+    const std::size_t namesAt = out.size();
+    out.resize(namesAt + static_cast<std::size_t>(names));
     streamtext::appendLong(out, DataBlockLength);
-    for (const auto& entry : sorted) streamtext::encodeText(out, entry->Data, streamtext::kTwoByte, true);
+    const std::size_t dataAt = out.size();
+    out.resize(dataAt + 2 * static_cast<std::size_t>(data));
     streamtext::appendLong(out, MediaBlockLength);
-    for (const auto& entry : sorted) streamtext::encodeText(out, entry->MediaFilename, streamtext::kSingleByte, true);
+    const std::size_t mediaAt = out.size();
+    out.resize(mediaAt + static_cast<std::size_t>(media));
+    char* namePut = out.data() + namesAt;
+    char* dataPut = out.data() + dataAt;
+    char* mediaPut = out.data() + mediaAt;
+    for (const TGLString* entry : sorted) {
+        namePut = streamtext::putSingleByte(namePut, entry->Name) + 1;
+        dataPut = streamtext::putTwoByte(dataPut, entry->Data) + 2;
+        mediaPut = streamtext::putSingleByte(mediaPut, entry->MediaFilename) + 1;
+    }
     return out;
 }
 

@@ -52,8 +52,8 @@ private:
     void Read_Data(VBFileStream& stream, TGLStrings& strings);
     void Read_MediaFilenames(VBFileStream& stream, TGLStrings& strings);
 
-    std::vector<TGLStringRef> Write_SortString(const TGLStrings& strings);
-    std::string Write_Entries(const TGLStrings& strings, const std::vector<TGLStringRef>& sorted);
+    std::vector<const TGLString*> Write_SortString(const TGLStrings& strings);
+    std::string Write_Entries(const TGLStrings& strings, const std::vector<const TGLString*>& sorted);
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;
