@@ -4,7 +4,10 @@
 #include "platform/NativePath.h"
 #include "tgl/StreamText.h"
 
+#include <algorithm>
+#include <bit>
 #include <bitset>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -246,7 +249,53 @@ std::vector<std::uint8_t> VBFileStream::ReadBytes(std::int32_t count, std::int32
 
 std::u16string VBFileStream::ReadString(std::int32_t stringType, std::int32_t& count) {
     ValidateFileHandle();
+    if (count < 0) {
+        if (auto text = readCachedText(stringType, count)) return std::move(*text);
+    }
     return streamtext::readText(stringType, count, [this](std::int32_t type) { return readUnit(type); });
+}
+
+// The common case, a whole terminated text inside the cache, taken in one step: the same result
+// as reading it unit by unit, with one allocation. Nothing when the text is not wholly there.
+std::optional<std::u16string> VBFileStream::readCachedText(std::int32_t stringType, std::int32_t& count) {
+    if (stringType != streamtext::kSingleByte && stringType != streamtext::kTwoByte) return std::nullopt;
+    const std::size_t unitSize = stringType == streamtext::kSingleByte ? 1 : 2;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::int64_t offset = position_ - cacheStart_;
+        if (offset >= 0 && offset < static_cast<std::int64_t>(cacheLength_)) {
+            const unsigned char* bytes = cache_.data() + offset;
+            const std::size_t units = (cacheLength_ - static_cast<std::size_t>(offset)) / unitSize;
+            std::size_t length = 0;
+            if (unitSize == 1) {
+                const void* zero = std::memchr(bytes, 0, units);
+                length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes) : units;
+            } else {
+                while (length < units && (bytes[2 * length] | bytes[2 * length + 1]) != 0) ++length;
+            }
+            if (length < units) {
+                std::u16string text(length, u'\0');
+                if (unitSize == 1) {
+                    for (std::size_t i = 0; i < length; ++i) {
+                        text[i] = bytes[i] < 0x80 ? char16_t{bytes[i]} : codepage::toUnicode(bytes[i]);
+                    }
+                } else if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(text.data(), bytes, 2 * length);
+                } else {
+                    for (std::size_t i = 0; i < length; ++i) {
+                        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                    }
+                }
+                position_ += static_cast<std::int64_t>((length + 1) * unitSize);
+                count = static_cast<std::int32_t>(
+                    std::max<std::int64_t>(std::int64_t{count} - static_cast<std::int64_t>(length + 1), INT32_MIN));
+                return text;
+            }
+        }
+        // Start the cache at the text and look once more; past the end the slow path gives zeros.
+        if (attempt > 0 || position_ >= size_ || offset == 0) break;
+        fillCache();
+    }
+    return std::nullopt;
 }
 
 void VBFileStream::writeRaw(std::string_view bytes, std::int32_t position) {

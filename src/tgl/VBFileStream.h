@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ private:
     // Copies `count` bytes at the current position into `out`, zeros past the end.
     void readRaw(unsigned char* out, std::size_t count);
     std::uint16_t readUnit(std::int32_t stringType);
+    std::optional<std::u16string> readCachedText(std::int32_t stringType, std::int32_t& count);
     void writeRaw(std::string_view bytes, std::int32_t position);
     void fillCache();
     [[noreturn]] void raiseFileError(const char* source, int err) const;

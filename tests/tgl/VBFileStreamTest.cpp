@@ -77,6 +77,33 @@ TEST(VBFileStream, ReadStringStopsAtTerminatorOrCount) {
     EXPECT_TRUE(stream.ReadBeyondEnd());
 }
 
+TEST(VBFileStream, LongTextsAcrossTheReadCache) {
+    // Texts longer than the stream's read cache, and texts that straddle its edge, read whole.
+    std::string bytes = "xyz";
+    std::u16string wide;
+    for (int i = 0; i < 40000; ++i) wide.push_back(static_cast<char16_t>(0x100 + i % 500));
+    const std::string narrow(70000, 'n');
+    bytes += narrow + '\0';
+    for (char16_t unit : wide) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    bytes.append(2, '\0');
+    bytes += "\x80" "end"; // unterminated: runs into the end of the file
+    const auto path = makeTempDir() / "long.bin";
+    writeFile(path, bytes);
+    VBFileStream stream;
+    stream.OpenFile(path.string());
+    std::int32_t count = -1;
+    EXPECT_EQ(stream.ReadString(0, count), u"xyz" + std::u16string(70000, u'n'));
+    EXPECT_EQ(count, -70005);
+    EXPECT_EQ(stream.ReadString(1, count), wide);
+    EXPECT_EQ(stream.CurrentFilePos(), 3 + 70001 + 80002 + 1);
+    EXPECT_FALSE(stream.ReadBeyondEnd());
+    EXPECT_EQ(stream.ReadString(0, count), u"\u20ACend");
+    EXPECT_TRUE(stream.ReadBeyondEnd());
+}
+
 TEST(VBFileStream, NumbersAtPositionsAndPastTheEnd) {
     const auto path = makeTempDir() / "n.bin";
     writeFile(path, std::string("\x01\x17\x00\x00\xFF\xFF\xFF\xFF\x34\x12", 10));
