@@ -1,12 +1,11 @@
 #include "app/Startup.h"
 
 #include "effects/SoundFlags.h"
+#include "helpers/FileChecks.h"
 
 namespace veltro::app {
 
 namespace {
-
-constexpr std::string_view kFileOk = "--> OK!";
 
 // Continue on error: a step that raises is dropped without a word and the start goes on.
 template <typename Step>
@@ -46,7 +45,7 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
     bool coreFilesMissing = false;
     step([&] {
         const std::string core = steps.programFolder() + "\\Gfx\\VideoFX\\LCARS_Main000.jpg";
-        coreFilesMissing = steps.checkFile(core) != kFileOk;
+        coreFilesMissing = steps.checkFile(core) != veltro::kFileOk;
     });
     if (coreFilesMissing) {
         step([&] { steps.chompaSay(std::string(kMissingCoreFiles), "Critical"); });
@@ -74,7 +73,7 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
         steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\Ships.TGL");
     });
     step([&] {
-        if (steps.checkFile(steps.gamePath() + "\\scripts\\Plugins\\Custom\\Custom.py") == kFileOk)
+        if (steps.checkFile(steps.gamePath() + "\\scripts\\Plugins\\Custom\\Custom.py") == veltro::kFileOk)
             steps.upgradePluginLayout();
     });
     step([&] { steps.registerPackageFileType(); });

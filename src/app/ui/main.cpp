@@ -1,11 +1,26 @@
+#include "app/ui/MainWindow.h"
+#include "app/ui/ProgramServices.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Veltro Installer"));
-    window.resize(642, 500);
+    QApplication::setApplicationName(QStringLiteral("Veltro Installer"));
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    // The program's folder holds Gfx, Sfx and Foundation beside the executable.
+    const std::string programFolder =
+        QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString();
+
+    veltro::ui::ProgramServices services;
+    veltro::ui::MainWindow window(services, programFolder, arguments);
+    if (window.load() == veltro::app::StartOutcome::EndedForMissingCoreFiles) return 0;
     window.show();
     return app.exec();
 }

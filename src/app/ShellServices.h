@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace veltro::app {
+
+// Everything the windows of the shell ask of the rest of the program: the settings store and
+// the run's switches, the file helpers, the sound player, the assistant and the installation
+// engine. The program wires the real subsystems in; widget tests put a recording double here.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // Settings and the run's state.
+    virtual std::string readSetting(const std::string& key, const std::string& defaultText) = 0;
+    virtual void writeSetting(const std::string& key, const std::string& value) = 0;
+    virtual void lookUpGameFolder() = 0;   // sets GamePath and stores it
+    virtual void loadFlags() = 0;          // AssistantOn, SoundFX, VideoFX from the settings
+    virtual std::string gamePath() = 0;
+    virtual void setGamePath(const std::string& path) = 0;
+    virtual bool assistantOn() = 0;
+    virtual void setAssistantOn(bool on) = 0;
+    virtual bool soundFX() = 0;
+    virtual void setSoundFX(bool on) = 0;
+    virtual bool videoFX() = 0;
+    virtual void setVideoFX(bool on) = 0;
+
+    // File and system helpers.
+    virtual std::string checkFile(const std::string& path) = 0;   // "--> OK!" or the error text
+    virtual void clearFileAttributes(const std::string& path) = 0;
+    virtual void sendMail() = 0;                  // a new mail to the program's contact address
+    // A text value under HKEY_LOCAL_MACHINE; nothing when the key or value cannot be read.
+    virtual std::optional<std::string> readMachineText(const std::string& keyPath,
+                                                       const std::string& valueName) = 0;
+    // Starts a program by its path in a normal window; false when it could not be started.
+    virtual bool startProgram(const std::string& path) = 0;
+
+    // Sound.
+    virtual void playSfx(const std::string& path, std::uint32_t flags) = 0;
+
+    // The assistant.
+    virtual void chompaSay(const std::string& message, const std::string& kind) = 0;
+    virtual void chompaStart() = 0;
+    virtual void messagePumpTick() = 0;            // Timer_Buffer
+    virtual void firstHintTick() = 0;              // Msg_Timer
+    virtual bool messageBufferEmpty() = 0;         // MsgText[0] is ""
+    virtual void setGoodbyePending(bool pending) = 0;
+    virtual void closeAssistantWindow() = 0;
+
+    // The installation engine.
+    virtual void checkPluginFramework() = 0;
+    virtual void upgradePluginLayout() = 0;
+    virtual void registerPackageFileType() = 0;
+};
+
+} // namespace veltro::app

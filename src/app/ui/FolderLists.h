@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+
+namespace veltro::ui {
+
+// A folder list in the Windows manner: the open folder's ancestors from the root down, the
+// open folder itself, then its subfolders, indented. A click highlights an entry; a double
+// click (or Enter) opens it and reports the change.
+class FolderList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget* parent = nullptr);
+
+    // Opens `folder`; false (and nothing changes) when it is not a readable folder.
+    bool setPath(const QString& folder);
+    QString path() const { return path_; }
+    // The highlighted entry as a full path; the open folder when nothing below it is highlighted.
+    QString highlightedPath() const;
+
+signals:
+    void pathChanged(const QString& path);
+
+private:
+    void openEntry(QListWidgetItem* item);
+    QString path_;
+};
+
+// The drive list: on Windows the drive letters; elsewhere the mounted volumes and the home
+// folder, each shown with its root.
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveList(QWidget* parent = nullptr);
+    void refresh();
+    // Selects the drive holding `path`, without reporting a change; false when none does.
+    bool selectDriveOf(const QString& path);
+    QString currentRoot() const;
+
+signals:
+    void driveChanged(const QString& root);
+};
+
+} // namespace veltro::ui

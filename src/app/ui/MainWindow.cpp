@@ -1,0 +1,230 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/ui/MainMenuScreen.h"
+#include "app/ui/OptionsScreen.h"
+#include "app/ui/ProgramPictures.h"
+#include "app/ui/Twips.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace veltro::ui {
+
+// The start's steps, carried out on this window and the services behind it.
+class MainWindow::Steps final : public app::StartupSteps {
+public:
+    explicit Steps(MainWindow& window) : w_(window), s_(window.services_) {}
+
+    std::string commandLineTail() override { return app::commandLineTail(w_.arguments_); }
+    std::string programFolder() override { return w_.programFolder_; }
+    std::string checkFile(const std::string& path) override { return s_.checkFile(path); }
+    void chompaSay(const std::string& message, const std::string& kind) override {
+        s_.chompaSay(message, kind);
+    }
+    void endProgramAtOnce() override { w_.endProgramAtOnce(); }
+    void lookUpGameFolder() override { s_.lookUpGameFolder(); }
+    void loadFlags() override { s_.loadFlags(); }
+    void playSfx(const std::string& path, unsigned flags) override { s_.playSfx(path, flags); }
+    void clearGoodbyePending() override { s_.setGoodbyePending(false); }
+    bool assistantOn() override { return s_.assistantOn(); }
+    void chompaStart() override { s_.chompaStart(); }
+    void showMainMenu() override { w_.showMainMenu(); }
+    void setStatusText(const std::string& text) override {
+        w_.setStatusText(QString::fromStdString(text));
+    }
+    void checkPluginFramework() override { s_.checkPluginFramework(); }
+    std::string gamePath() override { return s_.gamePath(); }
+    void clearFileAttributes(const std::string& path) override { s_.clearFileAttributes(path); }
+    void upgradePluginLayout() override { s_.upgradePluginLayout(); }
+    void registerPackageFileType() override { s_.registerPackageFileType(); }
+    void showPackager() override { w_.showPackager(); }
+
+private:
+    MainWindow& w_;
+    app::ShellServices& s_;
+};
+
+MainWindow::MainWindow(app::ShellServices& services, std::string programFolder,
+                       std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), services_(services), programFolder_(std::move(programFolder)),
+      arguments_(std::move(arguments)) {
+    installFontLookalikes();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Veltro Installer"));
+    setWindowIcon(QIcon(programPicture()));
+    programEnder_ = [] { QCoreApplication::exit(0); };
+
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    screenArea_ = new QWidget(this);
+    screenArea_->setObjectName(QStringLiteral("screenArea"));
+    screenArea_->setAutoFillBackground(true);
+    screenArea_->setPalette(black);
+    setCentralWidget(screenArea_);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(px(375));
+    bar->setFont(designFont(QStringLiteral("Comic Sans MS"), 8.25, true));
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));
+    barPalette.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(barPalette);
+    bar->setAutoFillBackground(true);
+    auto makePanel = [bar](const QString& name, const QString& text) {
+        auto* panel = new QLabel(text, bar);
+        panel->setObjectName(name);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        return panel;
+    };
+    statusPanel_ = makePanel(QStringLiteral("StatusText"), QStringLiteral("Status"));
+    timePanel_ = makePanel(QStringLiteral("Time"), QString());
+    datePanel_ = makePanel(QStringLiteral("Date"), QString());
+    timePanel_->setMinimumWidth(px(2540));
+    datePanel_->setMinimumWidth(px(2540));
+    timePanel_->setAlignment(Qt::AlignCenter);
+    datePanel_->setAlignment(Qt::AlignCenter);
+    bar->addWidget(statusPanel_, 1);
+    bar->addPermanentWidget(timePanel_);
+    bar->addPermanentWidget(datePanel_);
+    setStatusBar(bar);
+
+    // Client area of 9630 x 7500 twips.
+    resize(px(9630), px(7500));
+
+    // The clock panels update themselves: once now, then on every minute's turn.
+    clockTimer_.setSingleShot(true);
+    clockTimer_.setTimerType(Qt::CoarseTimer);
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::updateClock);
+    updateClock();
+
+    msgTimer_.setInterval(2000);
+    timerBuffer_.setInterval(2000);
+    connect(&msgTimer_, &QTimer::timeout, this, &MainWindow::msgTimerTick);
+    connect(&timerBuffer_, &QTimer::timeout, this, &MainWindow::timerBufferTick);
+    msgTimer_.start();
+    timerBuffer_.start();
+}
+
+MainWindow::~MainWindow() = default;
+
+// A screen that has closed is gone for the program, even before Qt has deleted it.
+MainMenuScreen* MainWindow::mainMenu() const {
+    return mainMenu_ && !mainMenu_->isHidden() ? mainMenu_.data() : nullptr;
+}
+OptionsScreen* MainWindow::options() const {
+    return options_ && !options_->isHidden() ? options_.data() : nullptr;
+}
+QWidget* MainWindow::packager() const {
+    return packager_ && !packager_->isHidden() ? packager_.data() : nullptr;
+}
+
+void MainWindow::msgTimerTick() {
+    msgTimer_.stop();
+    services_.firstHintTick();
+}
+
+void MainWindow::timerBufferTick() { services_.messagePumpTick(); }
+
+void MainWindow::updateClock() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    timePanel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    datePanel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    const int msToNextMinute = 60000 - (now.time().second() * 1000 + now.time().msec());
+    clockTimer_.start(msToNextMinute + 50);
+}
+
+app::StartOutcome MainWindow::load() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(available.left() + (available.width() - outer.width()) / 2,
+             available.top() + (available.height() - outer.height()) / 2);
+    }
+    if (initApplication() == app::StartOutcome::EndedForMissingCoreFiles)
+        return app::StartOutcome::EndedForMissingCoreFiles;
+    loadMainMenuSkin();
+    setWindowTitle(QString::fromStdString(app::mainWindowCaption(globals_.VersionLabel)));
+    return app::StartOutcome::Completed;
+}
+
+app::StartOutcome MainWindow::initApplication() {
+    Steps steps(*this);
+    return app::InitApplication(globals_, steps);
+}
+
+void MainWindow::loadMainMenuSkin() {
+    try {
+        if (mainMenu_) effects::loadSkin(effects::mainMenuSkin(), programFolder_, *mainMenu_);
+    } catch (...) {
+    }
+}
+
+void MainWindow::setStatusText(const QString& text) { statusPanel_->setText(text); }
+QString MainWindow::statusText() const { return statusPanel_->text(); }
+
+void MainWindow::showMainMenu() {
+    if (!mainMenu()) mainMenu_ = new MainMenuScreen(*this);
+    mainMenu_->show();
+}
+
+void MainWindow::closeMainMenu() {
+    if (mainMenu_) {
+        MainMenuScreen* menu = mainMenu_;
+        mainMenu_ = nullptr;
+        menu->close();
+    }
+}
+
+void MainWindow::showOptions() {
+    if (!options()) options_ = new OptionsScreen(*this);
+    options_->show();
+    options_->raise();
+}
+
+void MainWindow::showPackager() {
+    if (!packager() && packagerFactory_) packager_ = packagerFactory_(*this);
+    if (packager_) {
+        packager_->show();
+        packager_->raise();
+    }
+}
+
+void MainWindow::openOptionsForAnotherGameFolder() {
+    if (mainMenu_) {
+        mainMenu_->setEnabled(false);
+        mainMenu_->setTitle(QStringLiteral("Options"));
+    }
+    showOptions();
+}
+
+void MainWindow::endProgramAtOnce() {
+    ending_ = true;
+    if (programEnder_) programEnder_();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!ending_) {
+        // The screens close first, each with its own unload handling; then the assistant's window.
+        if (packager_) packager_->close();
+        if (options_) options_->close();
+        closeMainMenu();
+        try {
+            services_.closeAssistantWindow();
+        } catch (...) {
+        }
+    }
+    event->accept();
+}
+
+} // namespace veltro::ui

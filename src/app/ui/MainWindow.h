@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/ShellServices.h"
+#include "app/Startup.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace veltro::ui {
+
+class MainMenuScreen;
+class OptionsScreen;
+
+// frmMain: the frame window. Its client area holds the screens as borderless children; its
+// status bar tells where the user is; its two timers feed the assistant's message queue.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments after the program's name.
+    MainWindow(app::ShellServices& services, std::string programFolder,
+               std::vector<std::string> arguments, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The load handler: centres the window, runs the start, loads the menu's skin and sets the
+    // caption. Returns EndedForMissingCoreFiles when the program has to end right away.
+    app::StartOutcome load();
+
+    // InitApplication over this window; also run again by the options screen's Save.
+    app::StartOutcome initApplication();
+    void loadMainMenuSkin();
+
+    const app::StartGlobals& globals() const { return globals_; }
+    app::ShellServices& services() { return services_; }
+    const std::string& programFolder() const { return programFolder_; }
+
+    QWidget* screenArea() const { return screenArea_; }
+    MainMenuScreen* mainMenu() const;
+    OptionsScreen* options() const;
+    QWidget* packager() const;
+
+    // Panel 1 of the status bar.
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    QLabel* timePanel() const { return timePanel_; }
+    QLabel* datePanel() const { return datePanel_; }
+
+    QTimer* msgTimer() { return &msgTimer_; }
+    QTimer* timerBuffer() { return &timerBuffer_; }
+    // Msg_Timer's single tick (the first hint) and Timer_Buffer's tick (the message pump).
+    void msgTimerTick();
+    void timerBufferTick();
+
+    void showMainMenu();
+    void closeMainMenu();
+    void showOptions();
+    void showPackager();
+    // What the start's plugin-framework check does when the user declines the install: the menu
+    // is put aside and the options screen comes up to pick another game folder.
+    void openOptionsForAnotherGameFolder();
+
+    // The installer screen belongs to its own module; it registers how it is built.
+    using PackagerFactory = std::function<QWidget*(MainWindow&)>;
+    void setPackagerFactory(PackagerFactory factory) { packagerFactory_ = std::move(factory); }
+
+    // How the program ends at once (Exit with the assistant off, a missing core picture). The
+    // program installs QCoreApplication::exit; tests record the call instead.
+    using ProgramEnder = std::function<void()>;
+    void setProgramEnder(ProgramEnder ender) { programEnder_ = std::move(ender); }
+    void endProgramAtOnce();
+    bool ending() const { return ending_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Steps;
+    void updateClock();
+
+    app::ShellServices& services_;
+    std::string programFolder_;
+    std::vector<std::string> arguments_;
+    app::StartGlobals globals_;
+
+    QWidget* screenArea_;
+    QLabel* statusPanel_;
+    QLabel* timePanel_;
+    QLabel* datePanel_;
+    QTimer clockTimer_;
+    QTimer msgTimer_;
+    QTimer timerBuffer_;
+
+    QPointer<MainMenuScreen> mainMenu_;
+    QPointer<OptionsScreen> options_;
+    QPointer<QWidget> packager_;
+    PackagerFactory packagerFactory_;
+    ProgramEnder programEnder_;
+    bool ending_ = false;
+};
+
+} // namespace veltro::ui

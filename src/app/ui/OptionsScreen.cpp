@@ -1,0 +1,218 @@
+#include "app/ui/OptionsScreen.h"
+
+#include "app/ui/MainMenuScreen.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/Twips.h"
+#include "effects/SoundFlags.h"
+#include "helpers/FileChecks.h"
+
+#include <QCloseEvent>
+#include <QDir>
+
+#include <charconv>
+
+namespace veltro::ui {
+
+using namespace veltro::effects;
+
+namespace {
+
+void paint(QWidget* widget, QColor background, QColor text) {
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Button, background);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A check box state as the settings keep it: 0, 1 or 2; anything else cannot be shown.
+std::optional<Qt::CheckState> checkState(const std::string& text) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    switch (value) {
+    case 0: return Qt::Unchecked;
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+OptionsScreen::OptionsScreen(MainWindow& window)
+    : ScreenFrame(window.screenArea(), window.services(), window.programFolder()), window_(window) {
+    setObjectName(QStringLiteral("frmOptions"));
+    const QFont captionFont = designFont(QStringLiteral("Franklin Gothic Medium"), 9.75, true, true);
+    const QFont switchFont = designFont(QStringLiteral("Franklin Gothic Medium"), 8.25, true, true);
+    const QFont commandFont = designFont(QStringLiteral("Franklin Gothic Medium"), 9, true, true);
+
+    addImage(QStringLiteral("imgLongLabel"), -1, 120, 0, 6600, 585, true);
+    QLabel* caption = addLabel(QStringLiteral("Label1"), QStringLiteral("Current Selected Folder for Modifications"),
+                               1500, 165, 4035, 255, captionFont, rgb(0x000080), Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* panel = new QLabel(this);
+    panel->setObjectName(QStringLiteral("imgVideoFX"));
+    panel->setGeometry(twipsRect(120, 600, 2895, 2175));
+    panel->setScaledContents(true);
+    paint(panel, Qt::black, Qt::white);
+
+    addImage(QStringLiteral("imgBoxL"), 0, 3120, 600, 135, 2085, true);
+    addImage(QStringLiteral("imgBoxR"), 0, 6600, 600, 135, 2085, true);
+    lstDir_ = new FolderList(this);
+    lstDir_->setObjectName(QStringLiteral("lstDir"));
+    lstDir_->setGeometry(twipsRect(3240, 720, 3375, 1620));
+    lstDir_->setFrameShape(QFrame::NoFrame);
+    paint(lstDir_, Qt::black, rgb(0xFFC080));
+
+    addImage(QStringLiteral("imgBoxL"), 1, 3120, 2685, 135, 525, true);
+    addImage(QStringLiteral("imgBoxR"), 1, 6600, 2680, 135, 525, true);
+    lstDrive_ = new DriveList(this);
+    lstDrive_->setObjectName(QStringLiteral("lstDrive"));
+    lstDrive_->setGeometry(twipsRect(3240, 2760, 3375, 345));
+    paint(lstDrive_, Qt::black, rgb(0xC0C0FF));
+
+    for (int i = 0; i < 3; ++i) addImage(QStringLiteral("imgBorder"), i, 120, 3480 + 600 * i, 3555, 315, true);
+    chkChompaHelper_ = addCheckBox(QStringLiteral("chkChompaHelper"), 120, 3360);
+    chkSoundFX_ = addCheckBox(QStringLiteral("chkSoundFX"), 120, 3960);
+    chkVideoFX_ = addCheckBox(QStringLiteral("chkVideoFX"), 120, 4560);
+    addLabel(QStringLiteral("Label2"), QStringLiteral("Enable Chompa Helper on Startup"), 360, 3360, 0, 0, switchFont, rgb(0x8080FF));
+    addLabel(QStringLiteral("Label3"), QStringLiteral("Enable Sound FX!"), 360, 3960, 0, 0, switchFont, rgb(0x8080FF));
+    addLabel(QStringLiteral("Label4"), QStringLiteral("Enable Video FX!"), 360, 4560, 0, 0, switchFont, rgb(0x8080FF));
+
+    QLabel* commandBorder = addImage(QStringLiteral("imgCommandBorder"), -1, 3675, 3215, 3615, 1890, true);
+    QLabel* face0 = addImage(QStringLiteral("imgCommand"), 0, 5280, 4320, 1650, 285, false);
+    QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 5280, 4680, 1650, 285, false);
+    QLabel* lblSave = addLabel(QStringLiteral("lblSave"), QStringLiteral("Save Changes"), 5505, 4350, 1245, 240,
+                               commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* lblExit = addLabel(QStringLiteral("lblExit"), QStringLiteral("Exit"), 5475, 4710, 1305, 240,
+                               commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
+    caption->raise();
+    lblSave->raise();
+    lblExit->raise();
+
+    setUpHover(HoverStyle::CommandScreen, {0, 1}, kButtonBlue, kButtonBlueOver, SND_ASYNC);
+    bindHoverButton(0, face0, lblSave);
+    bindHoverButton(1, face1, lblExit);
+    bindHoverBackdrop(commandBorder);
+    onClick(lblSave, [this] { save(); });
+    onClick(lblExit, [this] { exitScreen(); });
+
+    auto click = [this] { playSfx("Click.wav", SND_ASYNC | SND_NOSTOP); };
+    connect(chkChompaHelper_, &QCheckBox::clicked, this, click);
+    connect(chkSoundFX_, &QCheckBox::clicked, this, click);
+    connect(lstDrive_, &DriveList::driveChanged, this, [this, click](const QString& root) {
+        click();
+        lstDir_->setPath(root);
+    });
+    connect(lstDir_, &FolderList::pathChanged, this, click);
+
+    setUpPanel(kOptionsFrames, panel);
+    loadTimer_.setInterval(15);
+    loadTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&loadTimer_, &QTimer::timeout, this, &OptionsScreen::loadTick);
+
+    // Load, each step by itself.
+    auto& s = services();
+    auto step = [](auto&& run) {
+        try {
+            run();
+        } catch (...) {
+        }
+    };
+    step([&] { loadSkin(optionsSkin(), programFolder(), *this); });
+    const std::pair<QCheckBox*, std::pair<const char*, const char*>> boxes[] = {
+        {chkChompaHelper_, {"ChompaHelper", "0"}}, {chkSoundFX_, {"SoundFX", "1"}}, {chkVideoFX_, {"VideoFX", "1"}}};
+    step([&] {
+        for (const auto& [box, setting] : boxes)
+            if (const auto state = checkState(s.readSetting(setting.first, setting.second)))
+                box->setCheckState(*state);
+    });
+    step([&] { window_.setStatusText(QStringLiteral("Adjust your Veltro Installer Options here...")); });
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setTwipsGeometry(1180, 1740, 6900, unroll_.height);
+    step([&] {
+        if (s.assistantOn()) s.chompaSay("Adjust your Veltro Installer Options here!!!", "Information");
+    });
+    step([&] {
+        const QString game = QString::fromStdString(s.gamePath());
+        lstDrive_->selectDriveOf(game);
+        lstDir_->setPath(QDir::fromNativeSeparators(game));
+    });
+    if (lstDir_->path().isEmpty()) lstDir_->setPath(QDir::currentPath());
+    step([&] { startPanel(s.videoFX()); });
+    loadTimer_.start();
+}
+
+QCheckBox* OptionsScreen::addCheckBox(const QString& name, double left, double top) {
+    auto* box = new QCheckBox(this);
+    box->setObjectName(name);
+    box->setTristate(false);
+    box->setGeometry(twipsRect(left, top, 255, 255));
+    paint(box, Qt::black, Qt::white);
+    return box;
+}
+
+void OptionsScreen::loadTick() {
+    unroll_.tick();
+    if (!unroll_.running) loadTimer_.stop();
+    setTwipsGeometry(1180, 1740, 6900, unroll_.height);
+}
+
+void OptionsScreen::save() {
+    auto& s = services();
+    playSfx("CommandBeep.wav", SND_ASYNC | SND_NOSTOP);
+    const std::string folder = QDir::toNativeSeparators(lstDir_->highlightedPath()).toStdString();
+    if (s.checkFile(folder + "\\stbc.exe") != veltro::kFileOk) {
+        s.chompaSay(kNotAGameFolder, "Critical");
+        return;
+    }
+    s.writeSetting("GamePath", folder);
+    s.setGamePath(folder);
+
+    auto storeSwitch = [&s](QCheckBox* box, const char* key, void (app::ShellServices::*set)(bool)) {
+        switch (box->checkState()) {
+        case Qt::Unchecked: s.writeSetting(key, "0"); (s.*set)(false); return true;
+        case Qt::Checked: s.writeSetting(key, "1"); (s.*set)(true); return true;
+        default: return false;
+        }
+    };
+    storeSwitch(chkChompaHelper_, "ChompaHelper", &app::ShellServices::setAssistantOn);
+    storeSwitch(chkSoundFX_, "SoundFX", &app::ShellServices::setSoundFX);
+    s.chompaSay("Your Settings have been saved!", "Information");
+    if (storeSwitch(chkVideoFX_, "VideoFX", &app::ShellServices::setVideoFX)) {
+        window_.closeMainMenu();
+        if (window_.initApplication() == app::StartOutcome::EndedForMissingCoreFiles) return;
+        window_.loadMainMenuSkin();
+    }
+    close();
+}
+
+void OptionsScreen::exitScreen() {
+    playSfx("Click.wav", SND_ASYNC | SND_NOSTOP);
+    close();
+}
+
+void OptionsScreen::closeEvent(QCloseEvent* event) {
+    videoFxTimer()->stop();
+    loadTimer_.stop();
+    if (!window_.ending()) {
+        window_.setStatusText(QStringLiteral("Standing By..."));
+        if (MainMenuScreen* menu = window_.mainMenu()) {
+            menu->setTitle(QStringLiteral("Main Menu"));
+            if (QLabel* entry = menu->control(QStringLiteral("lblOptions"))) entry->setEnabled(true);
+            menu->setEnabled(true);
+        }
+    }
+    ScreenFrame::closeEvent(event);
+}
+
+} // namespace veltro::ui

@@ -1,0 +1,216 @@
+#include "app/ui/ScreenFrame.h"
+
+#include "app/ui/Twips.h"
+#include "effects/SoundFlags.h"
+#include "platform/NativePath.h"
+
+#include <QEvent>
+#include <QImageReader>
+#include <QMouseEvent>
+
+#include <stdexcept>
+
+namespace veltro::ui {
+
+QPixmap loadPictureFile(const std::string& windowsStylePath) {
+    QImageReader reader(QString::fromStdString(nativePath(windowsStylePath).string()));
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+ScreenFrame::ScreenFrame(QWidget* parent, app::ShellServices& services, std::string programFolder)
+    : QWidget(parent), services_(services), programFolder_(std::move(programFolder)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    videoFxTimer_.setInterval(50);
+    videoFxTimer_.setTimerType(Qt::CoarseTimer);
+}
+
+void ScreenFrame::playSfx(const char* file, std::uint32_t flags) {
+    services_.playSfx(sfxPath(file), flags | effects::SND_FILENAME);
+}
+
+void ScreenFrame::setTwipsGeometry(double left, double top, double width, double height) {
+    setGeometry(twipsRect(left, top, width, height));
+}
+
+QLabel* ScreenFrame::addImage(const QString& name, int index, double left, double top,
+                              double width, double height, bool stretched) {
+    auto* image = new QLabel(this);
+    image->setObjectName(index < 0 ? name : name + QString::number(index));
+    image->setGeometry(twipsRect(left, top, width, height));
+    image->setScaledContents(true);
+    image->setMouseTracking(true);
+    controls_[{name, index}] = image;
+    stretched_[{name, index}] = stretched;
+    return image;
+}
+
+QLabel* ScreenFrame::addLabel(const QString& name, const QString& text, double left, double top,
+                              double width, double height, const QFont& font, QColor colour,
+                              Qt::Alignment alignment) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setMouseTracking(true);
+    setTextColour(label, colour);
+    if (width <= 0 || height <= 0) {
+        label->move(px(left), px(top));
+        label->adjustSize();
+    } else {
+        label->setGeometry(twipsRect(left, top, width, height));
+    }
+    controls_[{name, -1}] = label;
+    return label;
+}
+
+QLabel* ScreenFrame::control(const QString& name, int index) const {
+    const auto it = controls_.find({name, index});
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void ScreenFrame::setTextColour(QWidget* widget, QColor colour) {
+    QPalette palette = widget->palette();
+    // A disabled screen keeps its look: only the input stops.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(palette);
+}
+
+QColor ScreenFrame::textColour(const QWidget* widget) {
+    return widget->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+void ScreenFrame::loadPicture(std::string_view controlName, int index, const std::string& path,
+                              bool stretched) {
+    QLabel* image = control(QString::fromUtf8(controlName.data(), static_cast<int>(controlName.size())), index);
+    if (image == nullptr) throw std::out_of_range("the screen has no such control");
+    const QPixmap picture = loadPictureFile(path);
+    if (picture.isNull()) throw std::runtime_error("the picture cannot be loaded");
+    image->setPixmap(picture);
+    if (!stretched) {
+        // An image that does not stretch takes the size of its picture.
+        image->resize(px(picture.width() * 15.0), px(picture.height() * 15.0));
+    }
+}
+
+void ScreenFrame::setUpHover(effects::HoverStyle style, std::vector<int> buttons,
+                             std::string_view normalFace, std::string_view litFace,
+                             std::uint32_t beepFlags) {
+    hover_ = std::make_unique<effects::HoverHighlight>(style, std::move(buttons));
+    normalFace_ = std::string(normalFace);
+    litFace_ = std::string(litFace);
+    beepFlags_ = beepFlags;
+}
+
+void ScreenFrame::bindHoverButton(int button, QLabel* face, QLabel* caption) {
+    hoverButtons_[button] = HoverButton{face, caption};
+    for (QLabel* widget : {face, caption}) {
+        if (widget == nullptr) continue;
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+        hoverTargets_[widget] = button;
+    }
+}
+
+void ScreenFrame::bindHoverBackdrop(QWidget* backdrop) {
+    backdrop->setMouseTracking(true);
+    backdrop->installEventFilter(this);
+    backdrop_ = backdrop;
+}
+
+void ScreenFrame::pointerOverButton(int button) {
+    if (hover_) applyHover(hover_->pointerOverButton(button));
+}
+
+void ScreenFrame::pointerOverBackdrop() {
+    if (hover_) applyHover(hover_->pointerOverBackdrop());
+}
+
+void ScreenFrame::applyHover(const effects::HoverHighlight::Outcome& outcome) {
+    for (const auto& change : outcome.changes) {
+        const auto it = hoverButtons_.find(change.button);
+        if (it == hoverButtons_.end()) continue;
+        if (change.faceChanged && it->second.face != nullptr) {
+            // A face that fails to load keeps the picture it has.
+            const QPixmap face = loadPictureFile(
+                effects::skinPath(programFolder_, change.faceLit ? litFace_ : normalFace_));
+            if (!face.isNull()) it->second.face->setPixmap(face);
+        }
+        if (it->second.caption != nullptr) setTextColour(it->second.caption, rgb(change.caption));
+    }
+    if (outcome.beep) playSfx("OverBeep.wav", beepFlags_);
+}
+
+void ScreenFrame::setUpPanel(const effects::PanelFrames& frames, QLabel* panel) {
+    panelLabel_ = panel;
+    panel_ = std::make_unique<effects::DisplayPanel>(
+        frames, programFolder_,
+        [this](const std::string& path) {
+            const QPixmap frame = loadPictureFile(path);
+            if (frame.isNull()) return false;
+            panelLabel_->setPixmap(frame);
+            return true;
+        },
+        [this](const std::string& key, const std::string& value) {
+            try {
+                services_.writeSetting(key, value);
+            } catch (...) {
+                // The panel stops either way; the setting is only a hint for the next start.
+            }
+        });
+    connect(&videoFxTimer_, &QTimer::timeout, this, &ScreenFrame::videoFxTick);
+}
+
+void ScreenFrame::startPanel(bool videoFX) {
+    if (!panel_) return;
+    panel_->start(videoFX);
+    if (panel_->running()) videoFxTimer_.start();
+    else videoFxTimer_.stop();
+}
+
+void ScreenFrame::videoFxTick() {
+    if (!panel_) return;
+    panel_->tick();
+    if (!panel_->running()) videoFxTimer_.stop();
+}
+
+void ScreenFrame::onClick(QWidget* widget, std::function<void()> action) {
+    widget->installEventFilter(this);
+    clicks_[widget] = std::move(action);
+}
+
+bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (watched == backdrop_) {
+            pointerOverBackdrop();
+        } else if (const auto it = hoverTargets_.find(watched); it != hoverTargets_.end()) {
+            pointerOverButton(it->second);
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto it = clicks_.find(watched);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (it != clicks_.end() && widget != nullptr && widget->isEnabled() &&
+            mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+            // Copy first: the action may close this screen.
+            auto action = it->second;
+            action();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace veltro::ui

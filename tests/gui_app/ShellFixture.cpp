@@ -1,0 +1,118 @@
+#include "ShellFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace veltro::test {
+
+std::string RecordingServices::checkFile(const std::string& path) {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return std::filesystem::is_regular_file(native) ? "--> OK!" : "--> ERROR:  Missing File!!!";
+}
+
+int RecordingServices::count(const std::string& entry) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+int RecordingServices::soundsNamed(const std::string& file) const {
+    return static_cast<int>(std::count_if(sounds.begin(), sounds.end(),
+                                          [&](const auto& s) { return s.first == file; }));
+}
+
+namespace {
+
+void writePicture(const std::filesystem::path& path, int width, int height, QColor colour,
+                  const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), format)) << path;
+}
+
+} // namespace
+
+std::filesystem::path makeProgramFolder(const std::vector<std::string>& withoutFrames) {
+    const auto folder = makeTempDir("program");
+    const auto gfx = folder / "Gfx";
+    std::filesystem::create_directories(gfx / "VideoFX");
+    std::filesystem::create_directories(folder / "Sfx");
+    const std::pair<const char*, QColor> skins[] = {
+        {"ButtonMenu.bmp", QColor(0xFF, 0x99, 0x00)}, {"ButtonMenu_Over.bmp", QColor(0xFF, 0xFF, 0xFF)},
+        {"ButtonBlue.bmp", QColor(0x99, 0x99, 0xFF)}, {"ButtonBlue_Over.bmp", QColor(0xFF, 0xFF, 0xFF)},
+        {"MainMenu.bmp", QColor(0xCC, 0x66, 0x66)},   {"MainScreen.bmp", QColor(0x33, 0x33, 0x66)},
+        {"BorderLeft.bmp", QColor(0xFF, 0x99, 0x00)}, {"BorderRight.bmp", QColor(0xFF, 0x99, 0x00)},
+        {"Commands.bmp", QColor(0x66, 0x33, 0x99)},   {"LabelBlue.bmp", QColor(0x99, 0x99, 0xFF)},
+        {"LongLabel.bmp", QColor(0xFF, 0xCC, 0x99)},  {"TabBorder.bmp", QColor(0xCC, 0x99, 0xCC)},
+    };
+    for (const auto& [name, colour] : skins) {
+        const bool button = std::string(name).rfind("Button", 0) == 0;
+        writePicture(gfx / name, button ? 96 : 640, button ? 24 : 96, colour, "BMP");
+    }
+    auto frame = [&](const std::string& name, int n) {
+        if (std::find(withoutFrames.begin(), withoutFrames.end(), name) != withoutFrames.end()) return;
+        writePicture(gfx / "VideoFX" / name, 16, 8, QColor::fromHsv((n * 4) % 360, 200, 200), "JPG");
+    };
+    char name[32];
+    for (int i = 0; i < 90; ++i) { std::snprintf(name, sizeof name, "LCARS_Main%03d.jpg", i); frame(name, i); }
+    for (int i = 90; i < 150; ++i) { std::snprintf(name, sizeof name, "LCARS_Options%03d.jpg", i); frame(name, i); }
+    for (int i = 0; i < 80; ++i) { std::snprintf(name, sizeof name, "LCARS_Graph%02d.jpg", i); frame(name, i); }
+    return folder;
+}
+
+std::filesystem::path makeGameFolder() {
+    const auto game = makeTempDir("game");
+    writeFile(game / "stbc.exe", "MZ");
+    return game;
+}
+
+Shell::Shell(std::filesystem::path folder, std::vector<std::string> arguments)
+    : programFolder(std::move(folder)) {
+    window = std::make_unique<ui::MainWindow>(services, programFolder.string(), std::move(arguments));
+    window->setProgramEnder([this] { ++endedAtOnce; });
+}
+
+app::StartOutcome Shell::start() {
+    const auto outcome = window->load();
+    window->show();
+    return outcome;
+}
+
+void moveOver(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, centre, widget->mapToGlobal(centre), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void clickOn(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+void whenModalOpens(std::function<void(QWidget*)> action) {
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+} // namespace veltro::test

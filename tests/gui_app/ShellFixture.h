@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/ShellServices.h"
+#include "app/ui/MainWindow.h"
+
+#include <QApplication>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veltro::test {
+
+// Records what the windows ask of the rest of the program.
+class RecordingServices final : public app::ShellServices {
+public:
+    std::vector<std::string> log;
+    std::map<std::string, std::string> settings;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<std::pair<std::string, std::uint32_t>> sounds;
+    std::vector<std::pair<std::string, std::string>> said;
+    std::string game;
+    bool assistant = false, sound = true, video = true;
+    bool bufferEmpty = true;
+    int goodbyePendingSet = 0;
+
+    std::string readSetting(const std::string& key, const std::string& def) override {
+        const auto it = settings.find(key);
+        return it == settings.end() ? def : it->second;
+    }
+    void writeSetting(const std::string& key, const std::string& value) override {
+        writes.emplace_back(key, value);
+        settings[key] = value;
+        log.push_back("write " + key + "=" + value);
+    }
+    void lookUpGameFolder() override { log.push_back("lookUpGameFolder"); }
+    void loadFlags() override { log.push_back("loadFlags"); }
+    std::string gamePath() override { return game; }
+    void setGamePath(const std::string& path) override { game = path; }
+    bool assistantOn() override { return assistant; }
+    void setAssistantOn(bool on) override { assistant = on; }
+    bool soundFX() override { return sound; }
+    void setSoundFX(bool on) override { sound = on; }
+    bool videoFX() override { return video; }
+    void setVideoFX(bool on) override { video = on; }
+    std::string checkFile(const std::string& path) override;
+    void clearFileAttributes(const std::string& path) override { log.push_back("clear " + path); }
+    void sendMail() override { log.push_back("sendMail"); }
+    std::optional<std::string> readMachineText(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    bool startProgram(const std::string& path) override {
+        log.push_back("start " + path);
+        return true;
+    }
+    void playSfx(const std::string& path, std::uint32_t flags) override {
+        sounds.emplace_back(path.substr(path.rfind('\\') + 1), flags);
+    }
+    void chompaSay(const std::string& message, const std::string& kind) override {
+        said.emplace_back(message, kind);
+        log.push_back("say " + message);
+    }
+    void chompaStart() override { log.push_back("chompaStart"); }
+    void messagePumpTick() override { log.push_back("pump"); }
+    void firstHintTick() override { log.push_back("firstHint"); }
+    bool messageBufferEmpty() override { return bufferEmpty; }
+    void setGoodbyePending(bool pending) override {
+        if (pending) ++goodbyePendingSet;
+    }
+    void closeAssistantWindow() override { log.push_back("closeAssistant"); }
+    void checkPluginFramework() override { log.push_back("checkPluginFramework"); }
+    void upgradePluginLayout() override { log.push_back("upgrade"); }
+    void registerPackageFileType() override { log.push_back("registerFileType"); }
+
+    int count(const std::string& entry) const;
+    int soundsNamed(const std::string& file) const;
+};
+
+// A program folder with every skin bitmap and panel frame, drawn here; `withoutFrames` lists
+// frame files to leave out.
+std::filesystem::path makeProgramFolder(const std::vector<std::string>& withoutFrames = {});
+
+// A game folder with stbc.exe.
+std::filesystem::path makeGameFolder();
+
+// A started main window on the offscreen platform.
+struct Shell {
+    RecordingServices services;
+    std::filesystem::path programFolder;
+    std::unique_ptr<ui::MainWindow> window;
+    int endedAtOnce = 0;
+
+    explicit Shell(std::filesystem::path folder, std::vector<std::string> arguments = {});
+    app::StartOutcome start();
+};
+
+// Sends a pointer move over a widget, as the mouse would.
+void moveOver(QWidget* widget);
+void clickOn(QWidget* widget);
+// Runs `action` on the modal window that opens next, once it is up.
+void whenModalOpens(std::function<void(QWidget*)> action);
+
+} // namespace veltro::test

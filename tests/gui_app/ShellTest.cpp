@@ -1,0 +1,398 @@
+#include "ShellFixture.h"
+
+#include "app/ui/HelpAboutWindows.h"
+#include "app/ui/MainMenuScreen.h"
+#include "app/ui/OptionsScreen.h"
+#include "app/ui/Twips.h"
+#include "effects/SoundFlags.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace veltro;
+using namespace veltro::test;
+using ui::ScreenFrame;
+
+namespace {
+
+const std::string kNotValid = "This is not a Valid Bridge Commander Folder to edit!!!";
+
+QColor caption(ScreenFrame* screen, const char* name) {
+    return ScreenFrame::textColour(screen->control(QString::fromLatin1(name)));
+}
+
+QRgb faceColour(ScreenFrame* screen, int index, const char* name = "imgButton") {
+    return screen->control(QString::fromLatin1(name), index)->pixmap().toImage().pixel(2, 2);
+}
+
+} // namespace
+
+TEST(Start, WithoutTheAssistantShowsTheMenuAndStandsBy) {
+    Shell shell(makeProgramFolder());
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+    auto& w = *shell.window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Veltro Installer (BETA v1.3)"));
+    ASSERT_NE(w.mainMenu(), nullptr);
+    EXPECT_TRUE(w.mainMenu()->isVisible());
+    EXPECT_EQ(w.statusText(), QStringLiteral("Standing By..."));
+    EXPECT_EQ(shell.services.count("chompaStart"), 0);
+    EXPECT_TRUE(shell.services.said.empty());
+    EXPECT_EQ(shell.services.soundsNamed("SystemsOnline.wav"), 1);
+    EXPECT_EQ(shell.services.count("registerFileType"), 1);
+    EXPECT_EQ(w.size(), QSize(ui::px(9630), ui::px(7500)));
+    // The skin is on the menu: a face of the button bitmap.
+    EXPECT_EQ(faceColour(w.mainMenu(), 2), QColor(0xFF, 0x99, 0x00).rgb());
+    EXPECT_FALSE(w.timePanel()->text().isEmpty());
+    EXPECT_FALSE(w.datePanel()->text().isEmpty());
+    EXPECT_TRUE(w.msgTimer()->isActive());
+    EXPECT_TRUE(w.timerBuffer()->isActive());
+    EXPECT_EQ(w.timerBuffer()->interval(), 2000);
+}
+
+TEST(Start, WithTheAssistantStartsItAndGreets) {
+    Shell shell(makeProgramFolder());
+    shell.services.assistant = true;
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+    const auto& log = shell.services.log;
+    const auto start = std::find(log.begin(), log.end(), "chompaStart");
+    ASSERT_NE(start, log.end());
+    EXPECT_EQ(*(start + 1), "say Hi There I'm Chompa!!!  I will help you with this Program!");
+    EXPECT_EQ(shell.services.said[0].second, "Information");
+}
+
+TEST(Start, MissingCorePictureSaysSoAndEndsWithoutTouchingAnything) {
+    Shell shell(makeProgramFolder({"LCARS_Main000.jpg"}));
+    EXPECT_EQ(shell.window->load(), app::StartOutcome::EndedForMissingCoreFiles);
+    ASSERT_EQ(shell.services.said.size(), 1u);
+    EXPECT_EQ(shell.services.said[0].first,
+              "Veltro is missing Core Files, please install the Full version of Veltro!!!");
+    EXPECT_EQ(shell.services.said[0].second, "Critical");
+    EXPECT_EQ(shell.endedAtOnce, 1);
+    EXPECT_TRUE(shell.services.writes.empty());
+    EXPECT_EQ(shell.services.count("lookUpGameFolder"), 0);
+    EXPECT_EQ(shell.window->mainMenu(), nullptr);
+}
+
+TEST(Start, APackageOnTheCommandLineOpensTheInstallerOverTheMenu) {
+    Shell shell(makeProgramFolder(), {"/tmp/My Ships/Ship.Veltro"});
+    QWidget* opened = nullptr;
+    shell.window->setPackagerFactory([&](ui::MainWindow& w) {
+        EXPECT_NE(w.mainMenu(), nullptr);  // the menu is there first
+        opened = new QWidget(w.screenArea());
+        return opened;
+    });
+    shell.start();
+    EXPECT_EQ(shell.window->globals().CommandLine, "\"/tmp/My Ships/Ship.Veltro\"");
+    EXPECT_NE(opened, nullptr);
+}
+
+TEST(MainMenu, OptionsDisablesTheMenuAndItsExitRestoresIt) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    clickOn(menu->control("lblOptions"));
+    auto* options = shell.window->options();
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(menu->isEnabled());
+    EXPECT_FALSE(menu->control("lblOptions")->isEnabled());
+    EXPECT_EQ(menu->title(), QStringLiteral("Options"));
+    EXPECT_EQ(shell.window->statusText(), QStringLiteral("Adjust your Veltro Installer Options here..."));
+    EXPECT_EQ(shell.services.soundsNamed("Execute.wav"), 1);
+
+    // While the options are open the menu ignores clicks.
+    clickOn(menu->control("lblHelp"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    clickOn(options->control("lblExit"));
+    QApplication::processEvents();
+    EXPECT_EQ(shell.window->options(), nullptr);
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_TRUE(menu->control("lblOptions")->isEnabled());
+    EXPECT_EQ(menu->title(), QStringLiteral("Main Menu"));
+    EXPECT_EQ(shell.window->statusText(), QStringLiteral("Standing By..."));
+    EXPECT_TRUE(shell.services.writes.empty());  // Exit stores nothing
+    // The clicked entry stays lit until the pointer reaches the backdrop.
+    EXPECT_TRUE(menu->hover().hoverActive());
+}
+
+TEST(MainMenu, OpenVeltroDisablesTheMenuAndTitlesIt) {
+    Shell shell(makeProgramFolder());
+    shell.window->setPackagerFactory([](ui::MainWindow& w) { return new QWidget(w.screenArea()); });
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    clickOn(menu->control("lblInstall"));
+    EXPECT_NE(shell.window->packager(), nullptr);
+    EXPECT_FALSE(menu->isEnabled());
+    EXPECT_FALSE(menu->control("lblInstall")->isEnabled());
+    EXPECT_EQ(menu->title(), QStringLiteral("Veltro"));
+}
+
+TEST(Options, SaveWithAnInvalidFolderSaysSoAndStoresNothing) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    const auto notAGame = makeTempDir("notgame");
+    ASSERT_TRUE(options->lstDir()->setPath(QString::fromStdString(notAGame.string())));
+    const auto before = shell.services.log.size();
+    options->save();
+    EXPECT_EQ(shell.services.said.back(), std::make_pair(kNotValid, std::string("Critical")));
+    EXPECT_TRUE(shell.services.writes.empty());
+    EXPECT_EQ(shell.services.count("lookUpGameFolder"), 1);
+    EXPECT_EQ(shell.window->options(), options);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(shell.services.soundsNamed("CommandBeep.wav"), 1);
+    EXPECT_GT(shell.services.log.size(), before);
+}
+
+TEST(Options, SaveWithAValidFolderStoresEverythingAndStartsAgain) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto* firstMenu = shell.window->mainMenu();
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    const auto game = makeGameFolder();
+    ASSERT_TRUE(options->lstDir()->setPath(QString::fromStdString(game.string())));
+    options->chkChompaHelper()->setCheckState(Qt::Checked);
+    options->chkSoundFX()->setCheckState(Qt::Unchecked);
+    options->chkVideoFX()->setCheckState(Qt::Unchecked);
+    shell.services.log.clear();
+    options->save();
+    QApplication::processEvents();
+
+    const std::string folder = QDir::toNativeSeparators(QString::fromStdString(game.string())).toStdString();
+    const auto& log = shell.services.log;
+    // Settings first, then the confirmation, then the video switch and the new start.
+    const std::vector<std::string> head(log.begin(), log.begin() + 6);
+    const std::vector<std::string> expected = {
+        "write GamePath=" + folder, "write ChompaHelper=1", "write SoundFX=0",
+        "say Your Settings have been saved!", "write VideoFX=0", "lookUpGameFolder"};
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(shell.services.game, folder);
+    EXPECT_TRUE(shell.services.assistant);
+    EXPECT_FALSE(shell.services.sound);
+    EXPECT_FALSE(shell.services.video);
+    EXPECT_EQ(shell.services.count("chompaStart"), 1);  // the re-run greets with the assistant on
+    EXPECT_NE(shell.window->mainMenu(), nullptr);
+    EXPECT_NE(shell.window->mainMenu(), firstMenu);
+    EXPECT_EQ(shell.window->options(), nullptr);
+    EXPECT_EQ(shell.window->statusText(), QStringLiteral("Standing By..."));
+    // With video off the new menu shows its still picture and its panel does not run.
+    EXPECT_FALSE(shell.window->mainMenu()->videoFxTimer()->isActive());
+    EXPECT_FALSE(shell.window->mainMenu()->control("imgButton", 2)->pixmap().isNull());
+}
+
+TEST(Options, LoadReadsTheSwitchesAndOpensTheGameFolder) {
+    Shell shell(makeProgramFolder());
+    const auto game = makeGameFolder();
+    shell.services.game = game.string();
+    shell.services.settings = {{"ChompaHelper", "1"}, {"SoundFX", "2"}, {"VideoFX", "x"}};
+    shell.services.assistant = true;
+    shell.start();
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    EXPECT_EQ(options->chkChompaHelper()->checkState(), Qt::Checked);
+    EXPECT_EQ(options->chkSoundFX()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(options->chkVideoFX()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(options->lstDir()->path(), QString::fromStdString(game.string()));
+    EXPECT_EQ(shell.services.said.back().first, "Adjust your Veltro Installer Options here!!!");
+    EXPECT_EQ(options->panel()->videoFrame(), 90);
+    // The screen unrolls downwards and settles at its full height.
+    EXPECT_EQ(options->height(), 0);
+    for (int i = 0; i < 40; ++i) options->loadTick();
+    EXPECT_EQ(options->geometry(), ui::twipsRect(1180, 1740, 6900, 5065));
+    EXPECT_FALSE(options->loadTimer()->isActive());
+}
+
+TEST(Options, ChoosingADriveOpensItsRoot) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    auto* drives = options->lstDrive();
+    ASSERT_GT(drives->count(), 0);
+    const int last = drives->count() - 1;
+    drives->setCurrentIndex(last);
+    emit drives->activated(last);
+    EXPECT_EQ(options->lstDir()->path(), QDir(drives->itemData(last).toString()).absolutePath());
+    EXPECT_EQ(shell.services.soundsNamed("Click.wav"), 1);
+}
+
+TEST(Exit, WithTheAssistantOffPlaysTheShutdownAndEndsAtOnce) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    clickOn(shell.window->mainMenu()->control("lblExit"));
+    ASSERT_FALSE(shell.services.sounds.empty());
+    EXPECT_EQ(shell.services.sounds.back(),
+              std::make_pair(std::string("ShutDown.wav"), effects::SND_FILENAME));
+    EXPECT_FALSE(shell.window->isVisible());
+    EXPECT_EQ(shell.endedAtOnce, 1);
+    EXPECT_EQ(shell.services.writes.back(), std::make_pair(std::string("VideoFX"), std::string("1")));
+    EXPECT_TRUE(shell.services.said.empty());
+}
+
+TEST(Exit, WithTheAssistantOnSaysGoodbyeAndLeavesTheEndToIt) {
+    struct Case { bool bufferEmpty; int goodbyePending; };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        Shell shell(makeProgramFolder());
+        shell.services.assistant = true;
+        shell.start();
+        shell.services.bufferEmpty = c.bufferEmpty;
+        shell.window->mainMenu()->exitProgram();
+        EXPECT_EQ(shell.services.said.back(),
+                  std::make_pair(std::string("Good-Bye and Have a nice day!"), std::string("Information")));
+        EXPECT_EQ(shell.services.goodbyePendingSet, c.goodbyePending);
+        EXPECT_FALSE(shell.window->isVisible());
+        EXPECT_EQ(shell.endedAtOnce, 0);
+    }
+}
+
+TEST(MainWindow, ClosingClosesTheScreensThenTheAssistant) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    shell.window->showOptions();
+    shell.window->close();
+    QApplication::processEvents();
+    EXPECT_EQ(shell.window->options(), nullptr);
+    EXPECT_EQ(shell.window->mainMenu(), nullptr);
+    const auto& log = shell.services.log;
+    EXPECT_EQ(log.back(), "closeAssistant");
+    EXPECT_EQ(*(log.end() - 2), "write VideoFX=1");  // the menu's own unload ran first
+}
+
+TEST(MainWindow, TimersFeedTheAssistant) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto& w = *shell.window;
+    w.msgTimerTick();
+    EXPECT_FALSE(w.msgTimer()->isActive());
+    EXPECT_EQ(shell.services.count("firstHint"), 1);
+    w.timerBufferTick();
+    w.timerBufferTick();
+    EXPECT_EQ(shell.services.count("pump"), 2);
+    EXPECT_TRUE(w.timerBuffer()->isActive());
+}
+
+TEST(Hover, BeepsOnceOnEnteringAndAgainAfterTheBackdrop) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    const QRgb normal = faceColour(menu, 3);
+    moveOver(menu->control("imgButton", 3));
+    moveOver(menu->control("lblOptions"));
+    moveOver(menu->control("imgButton", 3));
+    EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 1);
+    EXPECT_EQ(caption(menu, "lblOptions"), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(faceColour(menu, 3), QColor(Qt::white).rgb());
+    EXPECT_EQ(shell.services.sounds.back().second,
+              effects::SND_ASYNC | effects::SND_NOSTOP | effects::SND_FILENAME);
+
+    moveOver(menu->control("imgMenuBorders"));
+    EXPECT_EQ(caption(menu, "lblOptions"), QColor(Qt::black));
+    EXPECT_EQ(faceColour(menu, 3), normal);
+    moveOver(menu->control("lblOptions"));
+    EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 2);
+
+    // The options screen whitens its captions and its beep may cut off another sound.
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    moveOver(options->control("lblSave"));
+    moveOver(options->control("lblExit"));
+    EXPECT_EQ(caption(options, "lblSave"), QColor(Qt::white));
+    EXPECT_EQ(caption(options, "lblExit"), QColor(Qt::white));
+    EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 3);
+    EXPECT_EQ(shell.services.sounds.back().second, effects::SND_ASYNC | effects::SND_FILENAME);
+    moveOver(options->control("imgCommandBorder"));
+    EXPECT_EQ(caption(options, "lblSave"), QColor(Qt::black));
+    EXPECT_EQ(caption(options, "lblExit"), QColor(Qt::black));
+}
+
+TEST(Panels, AMissingFrameStopsThatPanelAndStoresVideoOff) {
+    Shell shell(makeProgramFolder({"LCARS_Main045.jpg"}));
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    ASSERT_TRUE(menu->videoFxTimer()->isActive());
+    EXPECT_EQ(menu->videoFxTimer()->interval(), 50);
+    for (int i = 0; i < 100; ++i) menu->videoFxTick();
+    EXPECT_FALSE(menu->videoFxTimer()->isActive());
+    EXPECT_EQ(shell.services.writes, (std::vector<std::pair<std::string, std::string>>{{"VideoFX", "0"}}));
+    EXPECT_TRUE(shell.services.video);  // other screens still try their own panels
+
+    // The options screen's panel still runs, from frame 090.
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    EXPECT_TRUE(options->videoFxTimer()->isActive());
+    options->videoFxTick();
+    EXPECT_EQ(options->panel()->videoFrame(), 91);
+
+    // Leaving through Exit stores "1" again while the flag is on.
+    options->close();
+    menu->exitProgram();
+    EXPECT_EQ(shell.services.writes.back(), std::make_pair(std::string("VideoFX"), std::string("1")));
+}
+
+TEST(MainMenu, UnrollsAndThrowsDigits) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    EXPECT_EQ(menu->width(), ui::px(1));
+    for (int i = 0; i < 70; ++i) menu->unrollTick();
+    EXPECT_FALSE(menu->mainMenuTimer()->isActive());
+    EXPECT_EQ(menu->width(), ui::px(9601));
+
+    QStringList before;
+    for (int i = 0; i < 7; ++i) before << menu->control(QStringLiteral("lblDigits%1").arg(i))->text();
+    EXPECT_EQ(before, QStringList({"123", "12345", "123", "123456", "123", "123456", "12345"}));
+    int changed = 0;
+    for (int t = 0; t < 20; ++t) {
+        menu->digitsTick();
+        for (int i = 0; i < 7; ++i)
+            changed += menu->control(QStringLiteral("lblDigits%1").arg(i))->text() != before[i];
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(shell.services.soundsNamed("BackgroundBeep.wav"), 0);
+}
+
+TEST(HelpAndAbout, HelpOpensModallyAndMailsTheAuthor) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    QString title;
+    whenModalOpens([&](QWidget* modal) {
+        title = modal->windowTitle();
+        clickOn(modal->findChild<QLabel*>("lblLinkVeltro"));
+        clickOn(modal->findChild<QLabel*>("lblEmail"));
+        EXPECT_EQ(modal->findChild<QLabel*>("lblEmail")->cursor().shape(), Qt::WhatsThisCursor);
+        modal->close();
+    });
+    clickOn(shell.window->mainMenu()->control("lblHelp"));
+    EXPECT_EQ(title, QStringLiteral("Veltro Help Infomation..."));
+    EXPECT_EQ(shell.services.count("sendMail"), 1);
+}
+
+TEST(HelpAndAbout, AboutShowsItsTextsAndSaysWhenSystemInformationIsMissing) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    QString title, version, description, message;
+    whenModalOpens([&](QWidget* about) {
+        title = about->windowTitle();
+        version = about->findChild<QLabel*>("lblVersion")->text();
+        description = about->findChild<QLabel*>("lblDescription")->text();
+        whenModalOpens([&](QWidget* box) {
+            message = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
+        about->findChild<QPushButton*>("cmdSysInfo")->click();
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    clickOn(shell.window->mainMenu()->control("imgLogo"));
+    EXPECT_EQ(title, QStringLiteral("About Veltro Installer"));
+    EXPECT_EQ(version, QStringLiteral("Version: Beta 1.3.5"));
+    EXPECT_TRUE(description.startsWith(
+        "This application is used to help add new ships into Bridge Commander\r\n\r\nDesign, Programming and Implementation:\r\n"));
+    EXPECT_EQ(message, QStringLiteral("System Information Is Unavailable At This Time"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
