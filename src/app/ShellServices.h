@@ -45,8 +45,10 @@ public:
     virtual void chompaStart() = 0;
     virtual void messagePumpTick() = 0;            // Timer_Buffer
     virtual void firstHintTick() = 0;              // Msg_Timer
-    virtual bool messageBufferEmpty() = 0;         // MsgText[0] is ""
-    virtual void setGoodbyePending(bool pending) = 0;
+    // Exit with the assistant on: the good-bye, after which the figure walks off and the
+    // program ends.
+    virtual void chompaGoodbye() = 0;
+    virtual void clearGoodbyePending() = 0;
     virtual void closeAssistantWindow() = 0;
 
     // The installation engine.

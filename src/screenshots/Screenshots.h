@@ -14,4 +14,7 @@ void save(const QDir& output, const QString& name, const QImage& picture);
 // The assistant speaking an information message, a warning, and a "Warning" question.
 void takeAssistantShots(const QDir& output, const std::string& programFolder);
 
+// The main menu (also with a lit button), the options screen, Help and About.
+void takeShellShots(const QDir& output, const std::string& programFolder);
+
 } // namespace veltro::screenshots

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+    veltro::screenshots::takeShellShots(output, programFolder);
     veltro::screenshots::takeAssistantShots(output, programFolder);
     return 0;
 }

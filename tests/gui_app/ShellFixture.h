@@ -23,8 +23,6 @@ public:
     std::vector<std::pair<std::string, std::string>> said;
     std::string game;
     bool assistant = false, sound = true, video = true;
-    bool bufferEmpty = true;
-    int goodbyePendingSet = 0;
 
     std::string readSetting(const std::string& key, const std::string& def) override {
         const auto it = settings.find(key);
@@ -65,10 +63,8 @@ public:
     void chompaStart() override { log.push_back("chompaStart"); }
     void messagePumpTick() override { log.push_back("pump"); }
     void firstHintTick() override { log.push_back("firstHint"); }
-    bool messageBufferEmpty() override { return bufferEmpty; }
-    void setGoodbyePending(bool pending) override {
-        if (pending) ++goodbyePendingSet;
-    }
+    void chompaGoodbye() override { log.push_back("goodbye"); }
+    void clearGoodbyePending() override { log.push_back("clearGoodbyePending"); }
     void closeAssistantWindow() override { log.push_back("closeAssistant"); }
     void checkPluginFramework() override { log.push_back("checkPluginFramework"); }
     void upgradePluginLayout() override { log.push_back("upgrade"); }

@@ -236,19 +236,15 @@ TEST(Exit, WithTheAssistantOffPlaysTheShutdownAndEndsAtOnce) {
 }
 
 TEST(Exit, WithTheAssistantOnSaysGoodbyeAndLeavesTheEndToIt) {
-    struct Case { bool bufferEmpty; int goodbyePending; };
-    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
-        Shell shell(makeProgramFolder());
-        shell.services.assistant = true;
-        shell.start();
-        shell.services.bufferEmpty = c.bufferEmpty;
-        shell.window->mainMenu()->exitProgram();
-        EXPECT_EQ(shell.services.said.back(),
-                  std::make_pair(std::string("Good-Bye and Have a nice day!"), std::string("Information")));
-        EXPECT_EQ(shell.services.goodbyePendingSet, c.goodbyePending);
-        EXPECT_FALSE(shell.window->isVisible());
-        EXPECT_EQ(shell.endedAtOnce, 0);
-    }
+    Shell shell(makeProgramFolder());
+    shell.services.assistant = true;
+    shell.start();
+    shell.services.log.clear();
+    shell.window->mainMenu()->exitProgram();
+    EXPECT_EQ(shell.services.log, (std::vector<std::string>{"goodbye", "write VideoFX=1"}));
+    EXPECT_EQ(shell.services.soundsNamed("ShutDown.wav"), 1);
+    EXPECT_FALSE(shell.window->isVisible());
+    EXPECT_EQ(shell.endedAtOnce, 0);
 }
 
 TEST(MainWindow, ClosingClosesTheScreensThenTheAssistant) {

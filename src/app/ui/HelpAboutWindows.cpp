@@ -1,7 +1,7 @@
 #include "app/ui/HelpAboutWindows.h"
 
 #include "app/SystemInfo.h"
-#include "app/ui/ProgramPictures.h"
+#include "effects/AssetPaths.h"
 #include "app/ui/ScreenFrame.h"
 #include "app/ui/Twips.h"
 #include "helpers/FileChecks.h"
@@ -50,7 +50,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect g
 
 } // namespace
 
-HelpWindow::HelpWindow(app::ShellServices& services, QWidget* parent)
+HelpWindow::HelpWindow(app::ShellServices& services, const std::string& programFolder, QWidget* parent)
     : QDialog(parent), services_(services) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Veltro Help Infomation..."));
@@ -64,7 +64,7 @@ HelpWindow::HelpWindow(app::ShellServices& services, QWidget* parent)
     logo->setObjectName(QStringLiteral("Image1"));
     logo->setGeometry(twipsRect(120, 120, 3225, 1305));
     logo->setScaledContents(true);
-    logo->setPixmap(veltroLogo());
+    logo->setPixmap(loadPictureFile(programFolder + std::string(assets::kLogo)));
 
     const QFont font = designFont(QStringLiteral("Franklin Gothic Medium"), 9.75, true, true);
     const QFont linkFont = designFont(QStringLiteral("Franklin Gothic Medium"), 9.75, true, true, true);
@@ -99,7 +99,7 @@ AboutWindow::AboutWindow(app::ShellServices& services, std::string programFolder
     picture->setGeometry(twipsRect(120, 240, 1335, 1215));
     picture->setScaledContents(true);
     picture->setFrameStyle(QFrame::Box | QFrame::Plain);
-    picture->setPixmap(programPicture());
+    picture->setPixmap(loadPictureFile(programFolder_ + std::string(assets::kAboutPicture)));
 
     const QFont plain = designFont(QStringLiteral("MS Sans Serif"), 8.25, false);
     const QColor navy = rgb(0x000080);

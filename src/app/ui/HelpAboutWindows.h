@@ -14,7 +14,7 @@ namespace veltro::ui {
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:
-    HelpWindow(app::ShellServices& services, QWidget* parent = nullptr);
+    HelpWindow(app::ShellServices& services, const std::string& programFolder, QWidget* parent = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

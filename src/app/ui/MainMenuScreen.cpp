@@ -2,7 +2,7 @@
 
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/ProgramPictures.h"
+#include "effects/AssetPaths.h"
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
 
@@ -51,7 +51,7 @@ MainMenuScreen::MainMenuScreen(MainWindow& window)
     }
 
     QLabel* logo = addImage(QStringLiteral("imgLogo"), -1, 6360, -105, 3225, 1305, true);
-    logo->setPixmap(veltroLogo());
+    logo->setPixmap(loadPictureFile(programFolder() + std::string(assets::kLogo)));
 
     title_ = addLabel(QStringLiteral("lblTitle"), QStringLiteral("Main Menu"), 6535, 1410, 1305,
                       255, entryFont, rgb(0xFFC080), Qt::AlignHCenter | Qt::AlignTop);
@@ -148,7 +148,7 @@ void MainMenuScreen::openOptions() {
 }
 
 void MainMenuScreen::openHelp() {
-    HelpWindow help(services(), window_.window());
+    HelpWindow help(services(), programFolder(), window_.window());
     help.exec();
 }
 
@@ -160,10 +160,7 @@ void MainMenuScreen::openAbout() {
 void MainMenuScreen::exitProgram() {
     auto& s = services();
     playSfx("ShutDown.wav", SND_SYNC);
-    if (s.assistantOn()) {
-        s.chompaSay("Good-Bye and Have a nice day!", "Information");
-        if (s.messageBufferEmpty()) s.setGoodbyePending(true);
-    }
+    if (s.assistantOn()) s.chompaGoodbye();
     window_.hide();
     if (s.videoFX()) s.writeSetting("VideoFX", "1");
     if (!s.assistantOn()) window_.endProgramAtOnce();

@@ -2,7 +2,6 @@
 
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/OptionsScreen.h"
-#include "app/ui/ProgramPictures.h"
 #include "app/ui/Twips.h"
 
 #include <QCloseEvent>
@@ -30,7 +29,7 @@ public:
     void lookUpGameFolder() override { s_.lookUpGameFolder(); }
     void loadFlags() override { s_.loadFlags(); }
     void playSfx(const std::string& path, unsigned flags) override { s_.playSfx(path, flags); }
-    void clearGoodbyePending() override { s_.setGoodbyePending(false); }
+    void clearGoodbyePending() override { s_.clearGoodbyePending(); }
     bool assistantOn() override { return s_.assistantOn(); }
     void chompaStart() override { s_.chompaStart(); }
     void showMainMenu() override { w_.showMainMenu(); }
@@ -56,7 +55,6 @@ MainWindow::MainWindow(app::ShellServices& services, std::string programFolder,
     installFontLookalikes();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Veltro Installer"));
-    setWindowIcon(QIcon(programPicture()));
     programEnder_ = [] { QCoreApplication::exit(0); };
 
     QPalette black = palette();

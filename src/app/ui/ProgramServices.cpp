@@ -1,59 +1,46 @@
 #include "app/ui/ProgramServices.h"
 
+#include "app/ui/MainWindow.h"
+#include "assistant/ui/ChompaShell.h"
 #include "helpers/FileChecks.h"
+#include "helpers/FileTypeAssociation.h"
 #include "helpers/Win32Helpers.h"
 #include "platform/NativePath.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QProcess>
 
 namespace veltro::ui {
 
-namespace {
+ProgramServices::ProgramServices(std::string programFolder)
+    : programFolder_(std::move(programFolder)),
+      sound_(soundDevice_, [this] { return state_.SoundFX; }) {}
 
-// Reading a setting as a flag: "0" off, other numbers on, "True"/"False" in any case.
-std::optional<bool> settingFlag(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    bool number = true;
-    for (char c : text) number = number && (c >= '0' && c <= '9');
-    if (number) return text.find_first_not_of('0') != std::string::npos;
-    const QString lowered = QString::fromStdString(text).toLower();
-    if (lowered == QLatin1String("true")) return true;
-    if (lowered == QLatin1String("false")) return false;
-    return std::nullopt;
+ProgramServices::~ProgramServices() = default;
+
+void ProgramServices::attachMainWindow(MainWindow& window) {
+    assistant_ = std::make_unique<ChompaShell>(state_.AssistantOn, programFolder_, &sound_);
+    assistant_->setMainWindow(&window);
+    assistant_->setMainWindowTimers(window.timerBuffer(), window.msgTimer());
 }
 
-} // namespace
-
-// Settings: kept for the run until the settings store takes over.
 std::string ProgramServices::readSetting(const std::string& key, const std::string& defaultText) {
-    const auto it = settings_.find(key);
-    return it == settings_.end() ? defaultText : it->second;
+    return app::ReadSetting(key, defaultText);
 }
 
 void ProgramServices::writeSetting(const std::string& key, const std::string& value) {
-    settings_[key] = value;
+    app::WriteSetting(key, value);
 }
 
-void ProgramServices::lookUpGameFolder() {
-    gamePath_ = readSetting("GamePath", "");
-    if (checkFile(gamePath_ + "\\stbc.exe") != kFileOk) gamePath_.clear();
-    writeSetting("GamePath", gamePath_);
-}
-
-void ProgramServices::loadFlags() {
-    if (auto f = settingFlag(readSetting("ChompaHelper", "0"))) assistantOn_ = *f;
-    if (auto f = settingFlag(readSetting("SoundFX", "1"))) soundFX_ = *f;
-    if (auto f = settingFlag(readSetting("VideoFX", "1"))) videoFX_ = *f;
-}
+void ProgramServices::lookUpGameFolder() { app::LookUpGameFolder(state_); }
+void ProgramServices::loadFlags() { app::LoadFlags(state_); }
 
 std::string ProgramServices::checkFile(const std::string& path) { return CheckFile(path); }
 void ProgramServices::clearFileAttributes(const std::string& path) { ClearFileAttributes(path); }
 void ProgramServices::sendMail() { SendMail(); }
 
 std::optional<std::string> ProgramServices::readMachineText(const std::string&, const std::string&) {
-    // The System Information tool is a Windows program; other systems have no entry for it.
+    // The System Information tool is a Windows program: where the registry stand-in holds no
+    // entry for it the About window says it is unavailable.
     return std::nullopt;
 }
 
@@ -61,22 +48,24 @@ bool ProgramServices::startProgram(const std::string& path) {
     return QProcess::startDetached(QString::fromStdString(nativePath(path).string()), {});
 }
 
-void ProgramServices::playSfx(const std::string&, std::uint32_t) {}
+void ProgramServices::playSfx(const std::string& path, std::uint32_t flags) {
+    sound_.PlaySfx(path, nullptr, flags);
+}
 
 void ProgramServices::chompaSay(const std::string& message, const std::string& kind) {
-    showPlainMessage(message, kind);
+    assistant_->core().ChompaSay(message, kind);
 }
+void ProgramServices::chompaStart() { assistant_->core().ChompaStart(); }
+void ProgramServices::messagePumpTick() { assistant_->timerBufferTick(); }
+void ProgramServices::firstHintTick() { assistant_->msgTimerTick(); }
+void ProgramServices::chompaGoodbye() { assistant_->core().ChompaGoodbye(); }
+void ProgramServices::clearGoodbyePending() { assistant_->core().state().GoodbyePending = false; }
+void ProgramServices::closeAssistantWindow() { assistant_->core().HelperWindowUnload(); }
 
-void showPlainMessage(const std::string& message, const std::string& kind) {
-    QMessageBox::Icon icon;
-    if (kind == "Information") icon = QMessageBox::Information;
-    else if (kind == "Question") icon = QMessageBox::Question;
-    else if (kind == "Warning") icon = QMessageBox::Warning;
-    else if (kind == "Critical") icon = QMessageBox::Critical;
-    else return;
-    QMessageBox box(icon, QStringLiteral("Mod Installer"), QString::fromStdString(message),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-}
+// The plugin-framework check and the old-layout upgrade come with the installation engine.
+void ProgramServices::checkPluginFramework() {}
+void ProgramServices::upgradePluginLayout() {}
+
+void ProgramServices::registerPackageFileType() { RegisterPackageFileType(); }
 
 } // namespace veltro::ui

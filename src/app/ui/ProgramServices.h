@@ -1,32 +1,40 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "app/ShellServices.h"
+#include "effects/SoundEffects.h"
+#include "effects/ui/QtSoundDevice.h"
 
-#include <QObject>
-
-#include <map>
+#include <memory>
 #include <string>
 
 namespace veltro::ui {
 
-// The services of the desktop program, wired to the real subsystems. Pieces whose subsystem is
-// still on its way are marked where they stand in.
+class ChompaShell;
+class MainWindow;
+
+// The services of the desktop program over the real subsystems: the settings store and the
+// run's state, the helper layer, PlaySfx over Qt Multimedia, and the assistant.
 class ProgramServices final : public app::ShellServices {
 public:
-    ProgramServices() = default;
+    explicit ProgramServices(std::string programFolder);
+    ~ProgramServices() override;
+
+    // The assistant lives beside the main window and drives its timers.
+    void attachMainWindow(MainWindow& window);
 
     std::string readSetting(const std::string& key, const std::string& defaultText) override;
     void writeSetting(const std::string& key, const std::string& value) override;
     void lookUpGameFolder() override;
     void loadFlags() override;
-    std::string gamePath() override { return gamePath_; }
-    void setGamePath(const std::string& path) override { gamePath_ = path; }
-    bool assistantOn() override { return assistantOn_; }
-    void setAssistantOn(bool on) override { assistantOn_ = on; }
-    bool soundFX() override { return soundFX_; }
-    void setSoundFX(bool on) override { soundFX_ = on; }
-    bool videoFX() override { return videoFX_; }
-    void setVideoFX(bool on) override { videoFX_ = on; }
+    std::string gamePath() override { return state_.GamePath; }
+    void setGamePath(const std::string& path) override { state_.GamePath = path; }
+    bool assistantOn() override { return state_.AssistantOn; }
+    void setAssistantOn(bool on) override { state_.AssistantOn = on; }
+    bool soundFX() override { return state_.SoundFX; }
+    void setSoundFX(bool on) override { state_.SoundFX = on; }
+    bool videoFX() override { return state_.VideoFX; }
+    void setVideoFX(bool on) override { state_.VideoFX = on; }
 
     std::string checkFile(const std::string& path) override;
     void clearFileAttributes(const std::string& path) override;
@@ -38,27 +46,23 @@ public:
     void playSfx(const std::string& path, std::uint32_t flags) override;
 
     void chompaSay(const std::string& message, const std::string& kind) override;
-    void chompaStart() override {}
-    void messagePumpTick() override {}
-    void firstHintTick() override {}
-    bool messageBufferEmpty() override { return true; }
-    void setGoodbyePending(bool) override {}
-    void closeAssistantWindow() override {}
+    void chompaStart() override;
+    void messagePumpTick() override;
+    void firstHintTick() override;
+    void chompaGoodbye() override;
+    void clearGoodbyePending() override;
+    void closeAssistantWindow() override;
 
-    void checkPluginFramework() override {}
-    void upgradePluginLayout() override {}
-    void registerPackageFileType() override {}
+    void checkPluginFramework() override;
+    void upgradePluginLayout() override;
+    void registerPackageFileType() override;
 
 private:
-    std::map<std::string, std::string> settings_;
-    std::string gamePath_;
-    bool assistantOn_ = false;
-    bool soundFX_ = false;
-    bool videoFX_ = false;
+    std::string programFolder_;
+    app::SettingsState state_;
+    effects::ui::QtSoundDevice soundDevice_;
+    effects::SoundEffects sound_;
+    std::unique_ptr<ChompaShell> assistant_;
 };
-
-// The message box the assistant's messages become while it is off: title "Mod Installer", one
-// OK button and the kind's icon; a kind without an icon shows nothing.
-void showPlainMessage(const std::string& message, const std::string& kind);
 
 } // namespace veltro::ui

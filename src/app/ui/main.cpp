@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     const std::string programFolder =
         QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString();
 
-    veltro::ui::ProgramServices services;
+    veltro::ui::ProgramServices services(programFolder);
     veltro::ui::MainWindow window(services, programFolder, arguments);
+    services.attachMainWindow(window);
     if (window.load() == veltro::app::StartOutcome::EndedForMissingCoreFiles) return 0;
     window.show();
     return app.exec();

@@ -1,0 +1,121 @@
+#include "screenshots/Screenshots.h"
+
+#include "app/ShellServices.h"
+#include "app/ui/HelpAboutWindows.h"
+#include "app/ui/MainMenuScreen.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OptionsScreen.h"
+#include "helpers/FileChecks.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <map>
+
+namespace veltro::screenshots {
+namespace {
+
+// The windows see a program with every switch on and the assistant off; nothing is stored and
+// nothing sounds.
+class StillServices final : public app::ShellServices {
+public:
+    std::string readSetting(const std::string& key, const std::string& def) override {
+        const auto it = settings_.find(key);
+        return it == settings_.end() ? def : it->second;
+    }
+    void writeSetting(const std::string& key, const std::string& value) override { settings_[key] = value; }
+    void lookUpGameFolder() override {}
+    void loadFlags() override {}
+    std::string gamePath() override { return QDir::homePath().toStdString(); }
+    void setGamePath(const std::string&) override {}
+    bool assistantOn() override { return false; }
+    void setAssistantOn(bool) override {}
+    bool soundFX() override { return false; }
+    void setSoundFX(bool) override {}
+    bool videoFX() override { return true; }
+    void setVideoFX(bool) override {}
+    std::string checkFile(const std::string& path) override { return CheckFile(path); }
+    void clearFileAttributes(const std::string&) override {}
+    void sendMail() override {}
+    std::optional<std::string> readMachineText(const std::string&, const std::string&) override { return std::nullopt; }
+    bool startProgram(const std::string&) override { return false; }
+    void playSfx(const std::string&, std::uint32_t) override {}
+    void chompaSay(const std::string&, const std::string&) override {}
+    void chompaStart() override {}
+    void messagePumpTick() override {}
+    void firstHintTick() override {}
+    void chompaGoodbye() override {}
+    void clearGoodbyePending() override {}
+    void closeAssistantWindow() override {}
+    void checkPluginFramework() override {}
+    void upgradePluginLayout() override {}
+    void registerPackageFileType() override {}
+
+private:
+    std::map<std::string, std::string> settings_;
+};
+
+void moveOver(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, centre, widget->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// The main window with its frame drawn around the client area, as a desktop shows it.
+QImage framed(QWidget* window) {
+    const QImage client = window->grab().toImage();
+    const int border = 4, caption = 24;
+    QImage picture(client.width() + 2 * border, client.height() + caption + border, QImage::Format_RGB32);
+    picture.fill(QColor(0x3A, 0x6E, 0xA5));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 0, picture.width() - 16, caption), Qt::AlignVCenter, window->windowTitle());
+    painter.drawImage(border, caption, client);
+    return picture;
+}
+
+} // namespace
+
+void takeShellShots(const QDir& output, const std::string& programFolder) {
+    StillServices services;
+    ui::MainWindow window(services, QDir::toNativeSeparators(QString::fromStdString(programFolder)).toStdString(), {});
+    window.setProgramEnder([] {});
+    window.load();
+    window.show();
+    ui::MainMenuScreen* menu = window.mainMenu();
+    for (int i = 0; i < 70; ++i) menu->unrollTick();
+    for (int i = 0; i < 30; ++i) menu->videoFxTick();
+    menu->digitsTick();
+    save(output, QStringLiteral("main-menu"), framed(&window));
+
+    moveOver(menu->control(QStringLiteral("lblOptions")));
+    save(output, QStringLiteral("main-menu-hovered-button"), framed(&window));
+    moveOver(menu->control(QStringLiteral("imgMenuBorders")));
+
+    moveOver(menu->control(QStringLiteral("lblOptions")));
+    menu->openOptions();
+    ui::OptionsScreen* options = window.options();
+    for (int i = 0; i < 40; ++i) options->loadTick();
+    for (int i = 0; i < 25; ++i) options->videoFxTick();
+    moveOver(options->control(QStringLiteral("lblSave")));
+    save(output, QStringLiteral("options"), framed(&window));
+    options->close();
+
+    ui::HelpWindow help(services, programFolder);
+    help.show();
+    save(output, QStringLiteral("help"), help.grab().toImage());
+    help.close();
+
+    ui::AboutWindow about(services, programFolder);
+    about.show();
+    save(output, QStringLiteral("about"), about.grab().toImage());
+    about.close();
+    window.hide();
+}
+
+} // namespace veltro::screenshots
