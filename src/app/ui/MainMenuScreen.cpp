@@ -56,14 +56,7 @@ MainMenuScreen::MainMenuScreen(MainWindow& window)
     title_ = addLabel(QStringLiteral("lblTitle"), QStringLiteral("Main Menu"), 6535, 1410, 1305,
                       255, entryFont, rgb(0xFFC080), Qt::AlignHCenter | Qt::AlignTop);
 
-    auto* panel = new QLabel(this);
-    panel->setObjectName(QStringLiteral("imgVideoFX"));
-    panel->setGeometry(twipsRect(1200, 4800, 3735, 1935));
-    panel->setScaledContents(true);
-    panel->setAutoFillBackground(true);
-    QPalette black = panel->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    panel->setPalette(black);
+    QLabel* panel = addPictureBox(QStringLiteral("imgVideoFX"), 1200, 4800, 3735, 1935);
 
     const QFont digitFont = designFont(QStringLiteral("Arial Narrow"), 9.75, true);
     for (int i = 0; i < kDigitColumns; ++i) {

@@ -57,11 +57,7 @@ OptionsScreen::OptionsScreen(MainWindow& window)
     QLabel* caption = addLabel(QStringLiteral("Label1"), QStringLiteral("Current Selected Folder for Modifications"),
                                1500, 165, 4035, 255, captionFont, rgb(0x000080), Qt::AlignHCenter | Qt::AlignTop);
 
-    auto* panel = new QLabel(this);
-    panel->setObjectName(QStringLiteral("imgVideoFX"));
-    panel->setGeometry(twipsRect(120, 600, 2895, 2175));
-    panel->setScaledContents(true);
-    paint(panel, Qt::black, Qt::white);
+    QLabel* panel = addPictureBox(QStringLiteral("imgVideoFX"), 120, 600, 2895, 2175);
 
     addImage(QStringLiteral("imgBoxL"), 0, 3120, 600, 135, 2085, true);
     addImage(QStringLiteral("imgBoxR"), 0, 6600, 600, 135, 2085, true);
@@ -157,7 +153,12 @@ QCheckBox* OptionsScreen::addCheckBox(const QString& name, double left, double t
     box->setObjectName(name);
     box->setTristate(false);
     box->setGeometry(twipsRect(left, top, 255, 255));
-    paint(box, Qt::black, Qt::white);
+    paint(box, Qt::black, Qt::black);
+    // The box itself stays white with a black mark, on the black screen.
+    QPalette palette = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, Qt::white);
+    box->setPalette(palette);
     return box;
 }
 

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <stdexcept>
 
@@ -18,6 +19,28 @@ QPixmap loadPictureFile(const std::string& windowsStylePath) {
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
+
+namespace {
+
+// An image control. Its picture keeps its colours while the screen is disabled: a screen that
+// waits for another one stops taking input but does not change its look.
+class PictureLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QPixmap picture = pixmap();
+        if (picture.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(rect(), picture);
+    }
+};
+
+} // namespace
 
 ScreenFrame::ScreenFrame(QWidget* parent, app::ShellServices& services, std::string programFolder)
     : QWidget(parent), services_(services), programFolder_(std::move(programFolder)) {
@@ -37,7 +60,7 @@ void ScreenFrame::setTwipsGeometry(double left, double top, double width, double
 
 QLabel* ScreenFrame::addImage(const QString& name, int index, double left, double top,
                               double width, double height, bool stretched) {
-    auto* image = new QLabel(this);
+    auto* image = new PictureLabel(this);
     image->setObjectName(index < 0 ? name : name + QString::number(index));
     image->setGeometry(twipsRect(left, top, width, height));
     image->setScaledContents(true);
@@ -45,6 +68,19 @@ QLabel* ScreenFrame::addImage(const QString& name, int index, double left, doubl
     controls_[{name, index}] = image;
     stretched_[{name, index}] = stretched;
     return image;
+}
+
+QLabel* ScreenFrame::addPictureBox(const QString& name, double left, double top, double width,
+                                   double height) {
+    auto* box = new PictureLabel(this);
+    box->setObjectName(name);
+    box->setGeometry(twipsRect(left, top, width, height));
+    box->setAutoFillBackground(true);
+    QPalette black = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        black.setColor(group, QPalette::Window, Qt::black);
+    box->setPalette(black);
+    return box;
 }
 
 QLabel* ScreenFrame::addLabel(const QString& name, const QString& text, double left, double top,

@@ -41,6 +41,8 @@ public:
     // An image control; `index` -1 for a single control, else its index in a control array.
     QLabel* addImage(const QString& name, int index, double left, double top, double width,
                      double height, bool stretched);
+    // A black picture box whose picture is stretched to it (the display panels).
+    QLabel* addPictureBox(const QString& name, double left, double top, double width, double height);
     // A label: width or height 0 sizes it to its text.
     QLabel* addLabel(const QString& name, const QString& text, double left, double top,
                      double width, double height, const QFont& font, QColor colour,
