@@ -5,11 +5,44 @@
 #include "helpers/FileChecks.h"
 #include "helpers/FileTypeAssociation.h"
 #include "helpers/Win32Helpers.h"
+#include "install/InstallerHost.h"
+#include "install/PluginFramework.h"
 #include "platform/NativePath.h"
 
+#include <QMessageBox>
 #include <QProcess>
 
 namespace veltro::ui {
+
+// What the start's plugin-framework steps show: the assistant, the sound player, plain message
+// boxes, and the options screen when the user declines to install the framework.
+class StartHost final : public install::InstallerHost {
+public:
+    StartHost(ProgramServices& services, ChompaShell& assistant, MainWindow& window)
+        : services_(services), assistant_(assistant), window_(window) {}
+
+    void playSound(const std::string& path, std::uint32_t flags) override { services_.playSfx(path, flags); }
+    void say(const std::string& message, const std::string& kind) override {
+        assistant_.core().ChompaSay(message, kind);
+    }
+    std::string ask(const std::string& question, const std::string& kind) override {
+        return assistant_.core().ChompaAsk(question, kind);
+    }
+    void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) override {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        if (icon == install::MessageBoxIcon::Information) shown = QMessageBox::Information;
+        else if (icon == install::MessageBoxIcon::Warning) shown = QMessageBox::Warning;
+        else if (icon == install::MessageBoxIcon::Critical) shown = QMessageBox::Critical;
+        QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, &window_);
+        box.exec();
+    }
+    void showOptionsScreen() override { window_.openOptionsForAnotherGameFolder(); }
+
+private:
+    ProgramServices& services_;
+    ChompaShell& assistant_;
+    MainWindow& window_;
+};
 
 ProgramServices::ProgramServices(std::string programFolder)
     : programFolder_(std::move(programFolder)),
@@ -21,6 +54,7 @@ void ProgramServices::attachMainWindow(MainWindow& window) {
     assistant_ = std::make_unique<ChompaShell>(state_.AssistantOn, programFolder_, &sound_);
     assistant_->setMainWindow(&window);
     assistant_->setMainWindowTimers(window.timerBuffer(), window.msgTimer());
+    host_ = std::make_unique<StartHost>(*this, *assistant_, window);
 }
 
 std::string ProgramServices::readSetting(const std::string& key, const std::string& defaultText) {
@@ -62,9 +96,13 @@ void ProgramServices::chompaGoodbye() { assistant_->core().ChompaGoodbye(); }
 void ProgramServices::clearGoodbyePending() { assistant_->core().state().GoodbyePending = false; }
 void ProgramServices::closeAssistantWindow() { assistant_->core().HelperWindowUnload(); }
 
-// The plugin-framework check and the old-layout upgrade come with the installation engine.
-void ProgramServices::checkPluginFramework() {}
-void ProgramServices::upgradePluginLayout() {}
+void ProgramServices::checkPluginFramework() {
+    install::PluginFrameworkCheck({state_.GamePath, programFolder_}, *host_);
+}
+
+void ProgramServices::upgradePluginLayout() {
+    install::UpgradePluginLayout({state_.GamePath, programFolder_}, *host_);
+}
 
 void ProgramServices::registerPackageFileType() { RegisterPackageFileType(); }
 

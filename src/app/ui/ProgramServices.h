@@ -12,6 +12,7 @@ namespace veltro::ui {
 
 class ChompaShell;
 class MainWindow;
+class StartHost;
 
 // The services of the desktop program over the real subsystems: the settings store and the
 // run's state, the helper layer, PlaySfx over Qt Multimedia, and the assistant.
@@ -63,6 +64,7 @@ private:
     effects::ui::QtSoundDevice soundDevice_;
     effects::SoundEffects sound_;
     std::unique_ptr<ChompaShell> assistant_;
+    std::unique_ptr<StartHost> host_;
 };
 
 } // namespace veltro::ui
