@@ -174,6 +174,9 @@ QString MainWindow::statusText() const { return statusPanel_->text(); }
 void MainWindow::showMainMenu() {
     if (!mainMenu()) mainMenu_ = new MainMenuScreen(*this);
     mainMenu_->show();
+    // Showing a screen shows the frame window with it, so the start's later questions appear
+    // over the program rather than before it.
+    if (!ending_ && !isVisible()) show();
 }
 
 void MainWindow::closeMainMenu() {
