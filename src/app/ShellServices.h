@@ -42,6 +42,8 @@ public:
 
     // The assistant.
     virtual void chompaSay(const std::string& message, const std::string& kind) = 0;
+    // A yes/no question through the assistant's input box: "Yes", "No", "All" or "".
+    virtual std::string chompaAsk(const std::string& question, const std::string& kind) = 0;
     virtual void chompaStart() = 0;
     virtual void messagePumpTick() = 0;            // Timer_Buffer
     virtual void firstHintTick() = 0;              // Msg_Timer

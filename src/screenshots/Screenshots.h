@@ -17,4 +17,8 @@ void takeAssistantShots(const QDir& output, const std::string& programFolder);
 // The main menu (also with a lit button), the options screen, Help and About.
 void takeShellShots(const QDir& output, const std::string& programFolder);
 
+// The installer screen on a sample folder, its progress panel during an install, and an
+// overwrite question over it.
+void takePackagerShots(const QDir& output, const std::string& programFolder);
+
 } // namespace veltro::screenshots

@@ -1,4 +1,5 @@
 #include "screenshots/Screenshots.h"
+#include "screenshots/StillServices.h"
 
 #include "app/ShellServices.h"
 #include "app/ui/HelpAboutWindows.h"
@@ -15,46 +16,6 @@
 
 namespace veltro::screenshots {
 namespace {
-
-// The windows see a program with every switch on and the assistant off; nothing is stored and
-// nothing sounds.
-class StillServices final : public app::ShellServices {
-public:
-    std::string readSetting(const std::string& key, const std::string& def) override {
-        const auto it = settings_.find(key);
-        return it == settings_.end() ? def : it->second;
-    }
-    void writeSetting(const std::string& key, const std::string& value) override { settings_[key] = value; }
-    void lookUpGameFolder() override {}
-    void loadFlags() override {}
-    std::string gamePath() override { return QDir::homePath().toStdString(); }
-    void setGamePath(const std::string&) override {}
-    bool assistantOn() override { return false; }
-    void setAssistantOn(bool) override {}
-    bool soundFX() override { return false; }
-    void setSoundFX(bool) override {}
-    bool videoFX() override { return true; }
-    void setVideoFX(bool) override {}
-    std::string checkFile(const std::string& path) override { return CheckFile(path); }
-    void clearFileAttributes(const std::string&) override {}
-    void sendMail() override {}
-    std::optional<std::string> readMachineText(const std::string&, const std::string&) override { return std::nullopt; }
-    bool startProgram(const std::string&) override { return false; }
-    void playSfx(const std::string&, std::uint32_t) override {}
-    void chompaSay(const std::string&, const std::string&) override {}
-    void chompaStart() override {}
-    void messagePumpTick() override {}
-    void firstHintTick() override {}
-    void chompaGoodbye() override {}
-    void clearGoodbyePending() override {}
-    void closeAssistantWindow() override {}
-    void checkPluginFramework() override {}
-    void upgradePluginLayout() override {}
-    void registerPackageFileType() override {}
-
-private:
-    std::map<std::string, std::string> settings_;
-};
 
 void moveOver(QWidget* widget) {
     const QPointF centre = QRectF(widget->rect()).center();

@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
     veltro::screenshots::takeShellShots(output, programFolder);
     veltro::screenshots::takeAssistantShots(output, programFolder);
+    veltro::screenshots::takePackagerShots(output, programFolder);
     return 0;
 }

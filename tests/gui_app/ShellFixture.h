@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +61,19 @@ public:
     void chompaSay(const std::string& message, const std::string& kind) override {
         said.emplace_back(message, kind);
         log.push_back("say " + message);
+    }
+    // Questions are answered from `answers` in order ("No" once they run out).
+    std::deque<std::string> answers;
+    std::vector<std::string> asked;
+    std::function<void(const std::string& question)> onAsk;
+    std::string chompaAsk(const std::string& question, const std::string&) override {
+        asked.push_back(question);
+        log.push_back("ask " + question);
+        if (onAsk) onAsk(question);
+        if (answers.empty()) return "No";
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
     void chompaStart() override { log.push_back("chompaStart"); }
     void messagePumpTick() override { log.push_back("pump"); }

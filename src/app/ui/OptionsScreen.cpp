@@ -17,20 +17,6 @@ using namespace veltro::effects;
 
 namespace {
 
-void paint(QWidget* widget, QColor background, QColor text) {
-    QPalette palette = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, background);
-        palette.setColor(group, QPalette::Window, background);
-        palette.setColor(group, QPalette::Button, background);
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::ButtonText, text);
-    }
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 // A check box state as the settings keep it: 0, 1 or 2; anything else cannot be shown.
 std::optional<Qt::CheckState> checkState(const std::string& text) {
     int value = -1;
@@ -65,14 +51,14 @@ OptionsScreen::OptionsScreen(MainWindow& window)
     lstDir_->setObjectName(QStringLiteral("lstDir"));
     lstDir_->setGeometry(twipsRect(3240, 720, 3375, 1620));
     lstDir_->setFrameShape(QFrame::NoFrame);
-    paint(lstDir_, Qt::black, rgb(0xFFC080));
+    paintControl(lstDir_, Qt::black, rgb(0xFFC080));
 
     addImage(QStringLiteral("imgBoxL"), 1, 3120, 2685, 135, 525, true);
     addImage(QStringLiteral("imgBoxR"), 1, 6600, 2680, 135, 525, true);
     lstDrive_ = new DriveList(this);
     lstDrive_->setObjectName(QStringLiteral("lstDrive"));
     lstDrive_->setGeometry(twipsRect(3240, 2760, 3375, 345));
-    paint(lstDrive_, Qt::black, rgb(0xC0C0FF));
+    paintControl(lstDrive_, Qt::black, rgb(0xC0C0FF));
 
     for (int i = 0; i < 3; ++i) addImage(QStringLiteral("imgBorder"), i, 120, 3480 + 600 * i, 3555, 315, true);
     chkChompaHelper_ = addCheckBox(QStringLiteral("chkChompaHelper"), 120, 3360);
@@ -116,35 +102,29 @@ OptionsScreen::OptionsScreen(MainWindow& window)
 
     // Load, each step by itself.
     auto& s = services();
-    auto step = [](auto&& run) {
-        try {
-            run();
-        } catch (...) {
-        }
-    };
-    step([&] { loadSkin(optionsSkin(), programFolder(), *this); });
+    continueOnError([&] { loadSkin(optionsSkin(), programFolder(), *this); });
     const std::pair<QCheckBox*, std::pair<const char*, const char*>> boxes[] = {
         {chkChompaHelper_, {"ChompaHelper", "0"}}, {chkSoundFX_, {"SoundFX", "1"}}, {chkVideoFX_, {"VideoFX", "1"}}};
-    step([&] {
+    continueOnError([&] {
         for (const auto& [box, setting] : boxes)
             if (const auto state = checkState(s.readSetting(setting.first, setting.second)))
                 box->setCheckState(*state);
     });
-    step([&] { window_.setStatusText(QStringLiteral("Adjust your Veltro Installer Options here...")); });
+    continueOnError([&] { window_.setStatusText(QStringLiteral("Adjust your Veltro Installer Options here...")); });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
     setTwipsGeometry(1180, 1740, 6900, unroll_.height);
-    step([&] {
+    continueOnError([&] {
         if (s.assistantOn()) s.chompaSay("Adjust your Veltro Installer Options here!!!", "Information");
     });
-    step([&] {
+    continueOnError([&] {
         const QString game = QString::fromStdString(s.gamePath());
         lstDrive_->selectDriveOf(game);
         lstDir_->setPath(QDir::fromNativeSeparators(game));
     });
     if (lstDir_->path().isEmpty()) lstDir_->setPath(QDir::currentPath());
-    step([&] { startPanel(s.videoFX()); });
+    continueOnError([&] { startPanel(s.videoFX()); });
     loadTimer_.start();
 }
 
@@ -153,7 +133,7 @@ QCheckBox* OptionsScreen::addCheckBox(const QString& name, double left, double t
     box->setObjectName(name);
     box->setTristate(false);
     box->setGeometry(twipsRect(left, top, 255, 255));
-    paint(box, Qt::black, Qt::black);
+    paintControl(box, Qt::black, Qt::black);
     // The box itself stays white with a black mark, on the black screen.
     QPalette palette = box->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

@@ -89,6 +89,9 @@ void ProgramServices::playSfx(const std::string& path, std::uint32_t flags) {
 void ProgramServices::chompaSay(const std::string& message, const std::string& kind) {
     assistant_->core().ChompaSay(message, kind);
 }
+std::string ProgramServices::chompaAsk(const std::string& question, const std::string& kind) {
+    return assistant_->core().ChompaAsk(question, kind);
+}
 void ProgramServices::chompaStart() { assistant_->core().ChompaStart(); }
 void ProgramServices::messagePumpTick() { assistant_->timerBufferTick(); }
 void ProgramServices::firstHintTick() { assistant_->msgTimerTick(); }

@@ -47,6 +47,7 @@ public:
     void playSfx(const std::string& path, std::uint32_t flags) override;
 
     void chompaSay(const std::string& message, const std::string& kind) override;
+    std::string chompaAsk(const std::string& question, const std::string& kind) override;
     void chompaStart() override;
     void messagePumpTick() override;
     void firstHintTick() override;

@@ -118,6 +118,20 @@ void ScreenFrame::setTextColour(QWidget* widget, QColor colour) {
     widget->setPalette(palette);
 }
 
+void ScreenFrame::paintControl(QWidget* widget, QColor background, QColor text) {
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Button, background);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 QColor ScreenFrame::textColour(const QWidget* widget) {
     return widget->palette().color(QPalette::Active, QPalette::WindowText);
 }

@@ -50,6 +50,16 @@ public:
     QLabel* control(const QString& name, int index = -1) const;
 
     static void setTextColour(QWidget* widget, QColor colour);
+    // Background and text colours of a list, panel or check box, in every state.
+    static void paintControl(QWidget* widget, QColor background, QColor text);
+    // Load steps and the like: a step that fails is dropped without a word and the next one runs.
+    template <typename Step>
+    static void continueOnError(Step&& run) {
+        try {
+            run();
+        } catch (...) {
+        }
+    }
     static QColor textColour(const QWidget* widget);
 
     // SkinTarget: raises when the screen has no such control or the file cannot be read.

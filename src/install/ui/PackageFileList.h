@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+#include <vector>
+
+namespace veltro::ui {
+
+// The installer's file list: the packages ("*.Veltro", in any letter case) of one folder, in
+// name order regardless of case; several can be selected at once.
+class PackageFileList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit PackageFileList(QWidget* parent = nullptr);
+
+    // Shows the packages of `folder`; false (and nothing changes) when it is not a readable folder.
+    bool setFolder(const QString& folder);
+    QString folder() const { return folder_; }
+    // Reads the folder again; nothing stays selected.
+    void refresh();
+
+    // Selects exactly the entries whose names are in `names` (exact case).
+    void selectNames(const QStringList& names);
+    QStringList selectedNames() const;
+
+private:
+    QString folder_;
+};
+
+} // namespace veltro::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/ui/FolderLists.h"
+#include "app/ui/ScreenFrame.h"
+#include "effects/OpeningAnimation.h"
+#include "install/InstallerHost.h"
+#include "install/PackageInstaller.h"
+#include "install/ui/PackageFileList.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+namespace veltro::ui {
+
+class MainWindow;
+
+inline constexpr const char* kPackagerStatus = "Install your Veltro Package here...";
+inline constexpr const char* kPackagerGreeting = "Choose your Veltro Package you wish to install here!!!";
+
+// frmPackager: drive, folder and package lists and the Install action, which runs the
+// installation engine with this screen as its host (sounds, assistant, progress panel). Started
+// with a package on the command line it installs that package by itself after three seconds and
+// ends the program.
+class PackagerScreen : public ScreenFrame, public install::InstallerHost {
+    Q_OBJECT
+public:
+    explicit PackagerScreen(MainWindow& window);
+
+    // lblInstall's click and the file list's double click.
+    install::InstallSummary installSelectedPackages();
+    // lblExit's click.
+    void exitScreen();
+    // Load_Timer and DelayAction ticks.
+    void loadTick();
+    void commandLineInstall();
+
+    QWidget* fraVeltro() const { return fraVeltro_; }
+    DriveList* lstDrive() const { return lstDrive_; }
+    FolderList* lstDir() const { return lstDir_; }
+    PackageFileList* lstFileSelect() const { return lstFileSelect_; }
+    QWidget* fraProgress() const { return fraProgress_; }
+    QProgressBar* veltroProgress() const { return veltroProgress_; }
+    QLabel* lblFile() const { return lblFile_; }
+    QTimer* loadTimer() { return &loadTimer_; }
+    QTimer* delayAction() { return &delayAction_; }
+    const effects::ScreenUnroll& unroll() const { return unroll_; }
+    const std::string& activeScreen() const { return ActiveScreen; }
+
+    // The engine's plain message boxes (a failed file write); tests record them instead.
+    using MessageBoxHandler =
+        std::function<void(const std::string& text, const std::string& title, install::MessageBoxIcon icon)>;
+    void setMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
+    // How ship tables are registered; the game's tables unless a test puts its own here.
+    void setShipRegistration(decltype(install::InstallerSetup::registerShip) registerShip) {
+        registerShip_ = std::move(registerShip);
+    }
+
+    // InstallerHost
+    void playSound(const std::string& path, std::uint32_t flags) override;
+    void say(const std::string& message, const std::string& kind) override;
+    std::string ask(const std::string& question, const std::string& kind) override;
+    void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) override;
+    void showProgress(const std::string& packagePath) override;
+    void setProgressMaximum(std::int64_t maximum) override;
+    void setProgressValue(std::int64_t value) override;
+    void hideProgress() override;
+    void entryDone() override;
+    void rereadLists() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildProgressPanel();
+    void openFolder(const QString& folder);
+    void repaintMainMenu();
+
+    MainWindow& window_;
+    std::string ActiveScreen;
+    QWidget* fraVeltro_ = nullptr;
+    DriveList* lstDrive_ = nullptr;
+    FolderList* lstDir_ = nullptr;
+    PackageFileList* lstFileSelect_ = nullptr;
+    QWidget* fraProgress_ = nullptr;
+    QProgressBar* veltroProgress_ = nullptr;
+    QLabel* lblFile_ = nullptr;
+    QLabel* secondBackdrop_ = nullptr;
+    QTimer loadTimer_;
+    QTimer delayAction_;
+    effects::ScreenUnroll unroll_;
+    std::int64_t progressScale_ = 1;
+    bool installing_ = false;
+    MessageBoxHandler messageBox_;
+    decltype(install::InstallerSetup::registerShip) registerShip_;
+};
+
+} // namespace veltro::ui

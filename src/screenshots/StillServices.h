@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/ShellServices.h"
+#include "helpers/FileChecks.h"
+
+#include <QDir>
+
+#include <map>
+#include <string>
+
+namespace veltro::screenshots {
+
+// The windows see a program with every switch on and the assistant off; nothing is stored and
+// nothing sounds.
+class StillServices : public app::ShellServices {
+public:
+    std::string readSetting(const std::string& key, const std::string& def) override {
+        const auto it = settings.find(key);
+        return it == settings.end() ? def : it->second;
+    }
+    void writeSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
+    void lookUpGameFolder() override {}
+    void loadFlags() override {}
+    std::string gamePath() override { return game; }
+    void setGamePath(const std::string& path) override { game = path; }
+    bool assistantOn() override { return false; }
+    void setAssistantOn(bool) override {}
+    bool soundFX() override { return false; }
+    void setSoundFX(bool) override {}
+    bool videoFX() override { return true; }
+    void setVideoFX(bool) override {}
+    std::string checkFile(const std::string& path) override { return CheckFile(path); }
+    void clearFileAttributes(const std::string&) override {}
+    void sendMail() override {}
+    std::optional<std::string> readMachineText(const std::string&, const std::string&) override { return std::nullopt; }
+    bool startProgram(const std::string&) override { return false; }
+    void playSfx(const std::string&, std::uint32_t) override {}
+    void chompaSay(const std::string&, const std::string&) override {}
+    std::string chompaAsk(const std::string&, const std::string&) override { return "No"; }
+    void chompaStart() override {}
+    void messagePumpTick() override {}
+    void firstHintTick() override {}
+    void chompaGoodbye() override {}
+    void clearGoodbyePending() override {}
+    void closeAssistantWindow() override {}
+    void checkPluginFramework() override {}
+    void upgradePluginLayout() override {}
+    void registerPackageFileType() override {}
+
+    std::map<std::string, std::string> settings;
+    std::string game = QDir::homePath().toStdString();
+};
+
+} // namespace veltro::screenshots

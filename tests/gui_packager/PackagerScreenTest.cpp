@@ -1,0 +1,303 @@
+#include "gui_app/ShellFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "app/ui/MainMenuScreen.h"
+#include "effects/SoundFlags.h"
+#include "install/ui/PackagerScreen.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::PackagerScreen;
+
+// A package text: header, blank line, targets, ";", then each content closed by its marker.
+std::string packageText(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string text = "Test package\r\n\r\n";
+    for (const auto& file : files) text += file.first + "\r\n";
+    text += ";\r\n";
+    for (const auto& file : files) text += file.second + "\r\n===Next File===\r\n";
+    return text;
+}
+
+std::string nativeText(const fs::path& path) { return QDir::toNativeSeparators(QString::fromStdString(path.string())).toStdString(); }
+
+struct PackagerTest : ::testing::Test {
+    fs::path game = makeGameFolder();
+    fs::path packages = makeTempDir("packages");
+    std::unique_ptr<Shell> shell;
+    std::vector<std::string> registered;
+    std::vector<std::string> messageBoxes;
+
+    void start(std::vector<std::string> arguments = {}) {
+        shell = std::make_unique<Shell>(makeProgramFolder(), std::move(arguments));
+        shell->services.game = game.string();
+        shell->services.settings["Veltro_LastPath"] = packages.string();
+        shell->window->setPackagerFactory([this](ui::MainWindow& window) {
+            auto* screen = new PackagerScreen(window);
+            screen->setMessageBoxHandler([this](const std::string& text, const std::string&, install::MessageBoxIcon) {
+                messageBoxes.push_back(text);
+            });
+            screen->setShipRegistration([this](const std::string& id, const std::string& mode) {
+                registered.push_back(id + " " + mode);
+                return install::ShipRegistration::Added;
+            });
+            return screen;
+        });
+        ASSERT_EQ(shell->start(), app::StartOutcome::Completed);
+    }
+
+    PackagerScreen* openFromMenu() {
+        shell->window->mainMenu()->openVeltro();
+        return packager();
+    }
+    PackagerScreen* packager() const { return qobject_cast<PackagerScreen*>(shell->window->packager()); }
+
+    void select(PackagerScreen* screen, const QStringList& names) { screen->lstFileSelect()->selectNames(names); }
+    std::vector<std::string> saidOfKind(const std::string& kind) const {
+        std::vector<std::string> texts;
+        for (const auto& [text, k] : shell->services.said)
+            if (k == kind) texts.push_back(text);
+        return texts;
+    }
+};
+
+TEST_F(PackagerTest, OpensOnTheLastFolderListingOnlyPackagesAndRestoresTheMenuOnExit) {
+    writeFile(packages / "beta.veltro", packageText({{"\\b.txt", "b"}}));
+    writeFile(packages / "Alpha.VELTRO", packageText({{"\\a.txt", "a"}}));
+    writeFile(packages / "Gamma.Veltro", packageText({{"\\g.txt", "g"}}));
+    writeFile(packages / "notes.txt", "not a package");
+    fs::create_directories(packages / "more.Veltro");
+    start();
+    shell->services.assistant = true;
+
+    PackagerScreen* screen = openFromMenu();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->objectName(), "frmPackager");
+    EXPECT_EQ(shell->window->statusText(), "Install your Veltro Package here...");
+    EXPECT_EQ(screen->activeScreen(), "Packager");
+    EXPECT_FALSE(shell->window->mainMenu()->isEnabled());
+    EXPECT_EQ(shell->window->mainMenu()->title(), "Veltro");
+    EXPECT_EQ(shell->services.said.back(),
+              std::make_pair(std::string(ui::kPackagerGreeting), std::string("Information")));
+    EXPECT_EQ(screen->lstDir()->path(), QString::fromStdString(packages.string()));
+    QStringList shown;
+    for (int row = 0; row < screen->lstFileSelect()->count(); ++row) shown << screen->lstFileSelect()->item(row)->text();
+    EXPECT_EQ(shown, (QStringList{"Alpha.VELTRO", "beta.veltro", "Gamma.Veltro"}));
+    EXPECT_FALSE(screen->fraProgress()->isVisible());
+    EXPECT_TRUE(screen->delayAction()->isActive() == false);
+
+    // The screen unrolls downwards, 150 twips a tick, and settles at 5065.
+    const int start = screen->height();
+    screen->loadTick();
+    EXPECT_GT(screen->height(), start);
+    for (int i = 0; i < 40; ++i) screen->loadTick();
+    EXPECT_FALSE(screen->unroll().running);
+    EXPECT_EQ(screen->unroll().height, 5065);
+
+    // Exit: the click, then the unload steps.
+    const fs::path elsewhere = makeTempDir("elsewhere");
+    screen->lstDir()->setPath(QString::fromStdString(elsewhere.string()));
+    clickOn(screen->findChild<QLabel*>("lblExit"));
+    EXPECT_EQ(shell->services.sounds.back(), std::make_pair(std::string("Click.wav"),
+                                                          std::uint32_t(effects::SND_ASYNC | effects::SND_NOSTOP | effects::SND_FILENAME)));
+    EXPECT_EQ(packager(), nullptr);
+    EXPECT_EQ(shell->window->statusText(), "Standing By...");
+    EXPECT_TRUE(shell->window->mainMenu()->isEnabled());
+    EXPECT_EQ(shell->window->mainMenu()->title(), "Main Menu");
+    EXPECT_TRUE(shell->window->mainMenu()->control("lblInstall")->isEnabled());
+    EXPECT_EQ(shell->services.settings["Veltro_LastPath"], nativeText(elsewhere));
+}
+
+TEST_F(PackagerTest, TwoSelectedPackagesInstallInListOrderEachAskingItsOwnQuestions) {
+    writeFile(game / "one.txt", "old one");
+    writeFile(game / "two.txt", "old two");
+    writeFile(packages / "B Second.Veltro", packageText({{"\\one.txt", "B1"}, {"\\two.txt", "B2"}}));
+    writeFile(packages / "A First.Veltro",
+              packageText({{"\\one.txt", "A1"}, {"\\two.txt", "A2"}, {"\\sub\\dir\\new.txt", "A3"}}));
+    writeFile(packages / "C Unselected.Veltro", packageText({{"\\c.txt", "C"}}));
+    start();
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"B Second.Veltro", "A First.Veltro"});
+    // A: "Yes to All" at the first question covers two.txt; B asks again: "No", then "Yes".
+    shell->services.answers = {"All", "No", "Yes"};
+
+    const auto summary = screen->installSelectedPackages();
+
+    const std::string one = "File one.txt already exists!!!  Would you like to Overwrite???";
+    const std::string two = "File two.txt already exists!!!  Would you like to Overwrite???";
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{one, one, two}));
+    ASSERT_EQ(summary.packages.size(), 2u);
+    EXPECT_EQ(summary.packages[0].path.substr(summary.packages[0].path.size() - 14), "A First.Veltro");
+    EXPECT_EQ(readFile(game / "one.txt"), "A1\r\n");
+    EXPECT_EQ(readFile(game / "two.txt"), "B2\r\n");
+    EXPECT_EQ(readFile(game / "sub" / "dir" / "new.txt"), "A3\r\n");
+    EXPECT_FALSE(fs::exists(game / "c.txt"));
+    EXPECT_EQ(saidOfKind("Information"),
+              (std::vector<std::string>{"Veltro \"A First\" has been installed into your Game!",
+                                        "Veltro \"B Second\" has been installed into your Game!"}));
+    EXPECT_EQ(shell->services.soundsNamed("CommandBeep.wav"), 2);
+}
+
+TEST_F(PackagerTest, ProgressPanelShowsThePackageWhileItInstallsAndHidesAfter) {
+    writeFile(game / "kept.txt", "old");
+    const std::string text = packageText({{"\\kept.txt", "new"}});
+    writeFile(packages / "Ship.Veltro", text);
+    start();
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Ship.Veltro"});
+    bool panelShown = false;
+    QString fileShown;
+    int maximum = 0, value = 0;
+    shell->services.onAsk = [&](const std::string&) {
+        panelShown = screen->fraProgress()->isVisible();
+        fileShown = screen->lblFile()->text();
+        maximum = screen->veltroProgress()->maximum();
+        value = screen->veltroProgress()->value();
+    };
+    shell->services.answers = {"No"};
+
+    screen->installSelectedPackages();
+
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(fileShown.toStdString(), (packages / "Ship.Veltro").string());
+    EXPECT_EQ(maximum, static_cast<int>(text.size()));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(screen->findChild<QLabel*>("Label15")->text(), "Scanning...");
+    EXPECT_FALSE(screen->fraProgress()->isVisible());
+    EXPECT_EQ(readFile(game / "kept.txt"), "old");
+    EXPECT_EQ(shell->services.soundsNamed("Scroll.wav"), 1);
+    EXPECT_EQ(shell->services.soundsNamed("BackgroundBeep.wav"), 1);
+}
+
+TEST_F(PackagerTest, ABrokenPackageStopsWithTheExtractErrorAndRereadsTheList) {
+    writeFile(packages / "Broken.Veltro", "Header\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB without marker");
+    writeFile(packages / "Later.Veltro", packageText({{"\\later.txt", "L"}}));
+    start();
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Broken.Veltro", "Later.Veltro"});
+    writeFile(packages / "Arrived.Veltro", packageText({{"\\x.txt", "x"}}));
+
+    screen->installSelectedPackages();
+
+    EXPECT_EQ(readFile(game / "a.txt"), "A\r\n");
+    EXPECT_FALSE(fs::exists(game / "later.txt"));
+    EXPECT_EQ(saidOfKind("Critical"), (std::vector<std::string>{"An Error Occured while trying to extract!"}));
+    EXPECT_TRUE(saidOfKind("Information").empty());
+    EXPECT_FALSE(screen->fraProgress()->isVisible());
+    EXPECT_EQ(screen->lstFileSelect()->count(), 3);
+}
+
+TEST_F(PackagerTest, AShipTableGoesToTheProgramFolderAndIsRegistered) {
+    writeFile(packages / "Scout.Veltro", packageText({{"\\ShipTGLs\\Scout.TGL", "table bytes"}}));
+    start();
+    fs::create_directories(shell->programFolder / "ShipTGLs");
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Scout.Veltro"});
+
+    screen->installSelectedPackages();
+
+    EXPECT_EQ(readFile(shell->programFolder / "ShipTGLs" / "Scout.TGL"), "table bytes\r\n");
+    EXPECT_EQ(registered, (std::vector<std::string>{"Scout Add"}));
+    EXPECT_TRUE(shell->services.asked.empty());
+    EXPECT_TRUE(messageBoxes.empty());
+}
+
+TEST_F(PackagerTest, AFailedWriteIsShownAndTheNextFileStillInstalls) {
+    writeFile(game / "blocked", "a file where a folder should be");
+    writeFile(packages / "Mixed.Veltro", packageText({{"\\blocked\\inside.txt", "x"}, {"\\fine.txt", "ok"}}));
+    start();
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Mixed.Veltro"});
+
+    screen->installSelectedPackages();
+
+    ASSERT_EQ(messageBoxes.size(), 1u);
+    EXPECT_NE(messageBoxes[0].find("inside.txt!!!  This File is Corrupted or Missing!"), std::string::npos);
+    EXPECT_EQ(readFile(game / "fine.txt"), "ok\r\n");
+}
+
+TEST_F(PackagerTest, CommandButtonsLightUnderThePointerAndTheBackdropEndsIt) {
+    start();
+    PackagerScreen* screen = openFromMenu();
+    QLabel* install = screen->findChild<QLabel*>("lblInstall");
+    QLabel* exit = screen->findChild<QLabel*>("lblExit");
+    shell->services.sounds.clear();
+
+    moveOver(install);
+    moveOver(install);
+    EXPECT_EQ(ui::ScreenFrame::textColour(install), QColor(Qt::white));
+    EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 1);
+    moveOver(exit);
+    EXPECT_EQ(ui::ScreenFrame::textColour(exit), QColor(Qt::white));
+    EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 1);
+    moveOver(screen->findChild<QLabel*>("imgCommandBorder1"));
+    EXPECT_EQ(ui::ScreenFrame::textColour(install), QColor(Qt::black));
+    EXPECT_EQ(ui::ScreenFrame::textColour(exit), QColor(Qt::black));
+    moveOver(exit);
+    EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 2);
+}
+
+TEST_F(PackagerTest, NothingSelectedInstallsNothingAndOnlyRereadsTheList) {
+    writeFile(packages / "One.Veltro", packageText({{"\\one.txt", "1"}}));
+    start();
+    PackagerScreen* screen = openFromMenu();
+    writeFile(packages / "Two.Veltro", packageText({{"\\two.txt", "2"}}));
+    shell->services.said.clear();
+
+    screen->installSelectedPackages();
+
+    EXPECT_TRUE(shell->services.said.empty());
+    EXPECT_FALSE(fs::exists(game / "one.txt"));
+    EXPECT_EQ(screen->lstFileSelect()->count(), 2);
+}
+
+TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram) {
+    // "Ship.Veltro" also occurs inside the named package's path; only the named one installs.
+    writeFile(packages / "Big Ship.Veltro", packageText({{"\\big.txt", "big"}}));
+    writeFile(packages / "Ship.Veltro", packageText({{"\\small.txt", "small"}}));
+    writeFile(game / "big.txt", "old");
+    start({(packages / "Big Ship.Veltro").string()});
+
+    PackagerScreen* screen = packager();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(shell->window->globals().CommandLine, "\"" + (packages / "Big Ship.Veltro").string() + "\"");
+    EXPECT_TRUE(shell->window->mainMenu()->isVisible());
+    EXPECT_FALSE(shell->window->mainMenu()->isEnabled());
+    EXPECT_FALSE(screen->findChild<QLabel*>("lblInstall")->isEnabled());
+    EXPECT_FALSE(screen->findChild<QLabel*>("lblExit")->isEnabled());
+    EXPECT_TRUE(screen->delayAction()->isActive());
+    EXPECT_EQ(screen->delayAction()->interval(), 3000);
+    EXPECT_EQ(shell->endedAtOnce, 0);
+    shell->services.answers = {"Yes"};
+    shell->services.writes.clear();
+
+    screen->commandLineInstall();
+
+    EXPECT_FALSE(screen->delayAction()->isActive());
+    EXPECT_EQ(shell->services.asked,
+              (std::vector<std::string>{"File big.txt already exists!!!  Would you like to Overwrite???"}));
+    EXPECT_EQ(readFile(game / "big.txt"), "big\r\n");
+    EXPECT_FALSE(fs::exists(game / "small.txt"));
+    EXPECT_EQ(shell->services.sounds.back(),
+              std::make_pair(std::string("ShutDown.wav"), std::uint32_t(effects::SND_SYNC | effects::SND_FILENAME)));
+    EXPECT_EQ(shell->endedAtOnce, 1);
+    // The program ends without the unload steps: the last folder is not stored.
+    shell->window->close();
+    EXPECT_TRUE(shell->services.writes.empty());
+}
+
+} // namespace
+} // namespace veltro::test
