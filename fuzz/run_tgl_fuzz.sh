@@ -19,5 +19,8 @@ printf '\x01\x17\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00''\x00\x
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The target writes its inputs to a file; keep that inside the build folder.
+export TMPDIR="$build/fuzz/tmp"
+mkdir -p "$TMPDIR"
 cd "$build/fuzz"
 ./fuzz_tgl_load -max_total_time="${1:-60}" -max_len=4096 -timeout=10 "$corpus"
