@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -58,9 +59,11 @@ bool findCaseInsensitive(const fs::path& dir, std::string_view name, fs::path& f
     return false;
 }
 
-} // namespace
-
-fs::path nativePath(std::string_view windowsStylePath) {
+// Walks a backslash path component by component from its root, asking `nameOnDisk(folder,
+// component)` for the name the component has on disk. Nothing below a missing component can
+// exist, so from the first one `nameOnDisk` has no answer for, the rest is kept as given.
+template <typename NameOnDisk>
+fs::path resolveComponents(std::string_view windowsStylePath, NameOnDisk nameOnDisk) {
     fs::path result;
     if (!windowsStylePath.empty() && (windowsStylePath.front() == '\\' || windowsStylePath.front() == '/')) {
         result = "/";
@@ -71,22 +74,30 @@ fs::path nativePath(std::string_view windowsStylePath) {
             result /= std::string(part);
             continue;
         }
-        std::error_code ec;
-        fs::path exact = result / std::string(part);
-        if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-            result = std::move(exact);
-            continue;
-        }
-        fs::path found;
-        if (findCaseInsensitive(result, part, found)) {
-            result /= found;
+        if (std::optional<std::string> onDisk = nameOnDisk(result, part)) {
+            result /= *onDisk;
         } else {
-            // Nothing below a missing component can exist: keep the rest as given.
-            result = std::move(exact);
+            result /= std::string(part);
             searching = false;
         }
     }
     return result;
+}
+
+} // namespace
+
+fs::path nativePath(std::string_view windowsStylePath) {
+    return resolveComponents(windowsStylePath, [](const fs::path& folder, std::string_view part) {
+        std::optional<std::string> onDisk;
+        std::error_code ec;
+        fs::path found;
+        if (fs::symlink_status(folder / std::string(part), ec).type() != fs::file_type::not_found && !ec) {
+            onDisk = std::string(part);
+        } else if (findCaseInsensitive(folder, part, found)) {
+            onDisk = found.string();
+        }
+        return onDisk;
+    });
 }
 
 NativePathResolver::Listing& NativePathResolver::listingOf(const fs::path& folder) {
@@ -112,31 +123,18 @@ void NativePathResolver::remember(const fs::path& created) {
 }
 
 fs::path NativePathResolver::resolve(std::string_view windowsStylePath) {
-    fs::path result;
-    if (!windowsStylePath.empty() && (windowsStylePath.front() == '\\' || windowsStylePath.front() == '/')) {
-        result = "/";
-    }
-    bool searching = true;
-    for (std::string_view part : splitComponents(windowsStylePath)) {
-        if (part == "." || part == ".." || !searching) {
-            result /= std::string(part);
-            continue;
-        }
-        Listing& listing = listingOf(result);
+    return resolveComponents(windowsStylePath, [this](const fs::path& folder, std::string_view part) {
+        std::optional<std::string> onDisk;
+        const Listing& listing = listingOf(folder);
         std::string name(part);
         if (listing.exact.count(name)) {
-            result /= name;
-            continue;
+            onDisk = std::move(name);
+        } else if (auto found = listing.folded.find(codepage::foldCase(codepage::utf8ToUtf16(name)));
+                   found != listing.folded.end()) {
+            onDisk = found->second;
         }
-        if (auto found = listing.folded.find(codepage::foldCase(codepage::utf8ToUtf16(name)));
-            found != listing.folded.end()) {
-            result /= found->second;
-        } else {
-            result /= name;
-            searching = false;
-        }
-    }
-    return result;
+        return onDisk;
+    });
 }
 
 #endif
