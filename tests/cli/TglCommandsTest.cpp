@@ -8,12 +8,11 @@
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::runCommand;
+using veltro::test::shellQuoted;
 using veltro::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // stdout only; stderr is checked separately where it matters.
 veltro::test::CommandResult tgl(const std::string& arguments) {
@@ -37,10 +36,10 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
     const auto json = dir / "in.json";
     const auto table = dir / "t.TGL";
     writeFile(json, R"({"entries":[{"name":"A","text":"Hi"},{"name":"B","text":"Yo","sound":"B.wav"}]})");
-    ASSERT_EQ(tgl("build " + quoted(json) + " " + quoted(table)).status, 0);
+    ASSERT_EQ(tgl("build " + shellQuoted(json) + " " + shellQuoted(table)).status, 0);
     EXPECT_EQ(fs::file_size(table), 80u);
 
-    auto run = tgl("dump --json " + quoted(table));
+    auto run = tgl("dump --json " + shellQuoted(table));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               R"({"entries":[{"name":"B","sound":"B.wav","text":"Yo"},{"name":"A","sound":"A.wav","text":"Hi"}]})"
@@ -49,13 +48,13 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
     // What dump prints builds the same table again.
     const auto again = dir / "again.json";
     writeFile(again, run.output);
-    ASSERT_EQ(tgl("build " + quoted(again) + " " + quoted(dir / "again.TGL")).status, 0);
+    ASSERT_EQ(tgl("build " + shellQuoted(again) + " " + shellQuoted(dir / "again.TGL")).status, 0);
     EXPECT_EQ(readFile(dir / "again.TGL"), readFile(table));
 
-    ASSERT_EQ(tgl("set " + quoted(table) + " Galaxy --text 'Caf\xC3\xA9\tbar'").status, 0);
-    ASSERT_EQ(tgl("set " + quoted(table) + " b --sound new.wav").status, 0);
-    ASSERT_EQ(tgl("remove " + quoted(table) + " a").status, 0);
-    run = tgl("dump " + quoted(table));
+    ASSERT_EQ(tgl("set " + shellQuoted(table) + " Galaxy --text 'Caf\xC3\xA9\tbar'").status, 0);
+    ASSERT_EQ(tgl("set " + shellQuoted(table) + " b --sound new.wav").status, 0);
+    ASSERT_EQ(tgl("remove " + shellQuoted(table) + " a").status, 0);
+    run = tgl("dump " + shellQuoted(table));
     EXPECT_EQ(run.output, "B\tYo\tnew.wav\nGalaxy\tCaf\xC3\xA9\\tbar\tGalaxy.wav\n"); // hash-key order
 }
 
@@ -69,13 +68,13 @@ TEST(TglCommands, ErrorsGoToStderrWithStatus1AndUsageErrorsGive2) {
         std::string arguments;
         std::string stderrText;
     } cases[] = {
-        {"dump " + quoted(dir / "none.TGL"),
+        {"dump " + shellQuoted(dir / "none.TGL"),
          "TGLFileRep.ReadFile: An error occurred while attempting to read the file.  Error: Couldn't find source file '" +
              (dir / "none.TGL").string() + ".'  Load failed.\n"},
-        {"build " + quoted(dir / "dup.json") + " " + quoted(table),
+        {"build " + shellQuoted(dir / "dup.json") + " " + shellQuoted(table),
          "veltro tgl build: Entry 2 of '" + (dir / "dup.json").string() +
              "': the name 'GALAXY' is already in the table (names are compared without regard to case).\n"},
-        {"build " + quoted(dir / "wide.json") + " " + quoted(table),
+        {"build " + shellQuoted(dir / "wide.json") + " " + shellQuoted(table),
          "TGLFile.Update: The TGL string 'Ship \xE4\xB8\x80' cannot be written: its name holds a character that "
          "Windows-1252 cannot hold in one byte.  Update failed.\n"},
     };
@@ -85,19 +84,19 @@ TEST(TglCommands, ErrorsGoToStderrWithStatus1AndUsageErrorsGive2) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, c.stderrText);
     }
-    const auto bad = tglErrors("build " + quoted(dir / "bad.json") + " " + quoted(table));
+    const auto bad = tglErrors("build " + shellQuoted(dir / "bad.json") + " " + shellQuoted(table));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output.rfind("veltro tgl build: The file '" + (dir / "bad.json").string() + "' is not valid JSON: ", 0), 0u);
     EXPECT_FALSE(fs::exists(table));
 
     writeFile(dir / "one.json", R"({"entries":[{"name":"A"}]})");
-    ASSERT_EQ(tgl("build " + quoted(dir / "one.json") + " " + quoted(table)).status, 0);
-    const auto exists = tglErrors("build " + quoted(dir / "one.json") + " " + quoted(table));
+    ASSERT_EQ(tgl("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table)).status, 0);
+    const auto exists = tglErrors("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table));
     EXPECT_EQ(exists.status, 1);
     EXPECT_EQ(exists.output, "TGLFile.Update: Output file '" + table.string() +
                                  "' already exists and Overwrite parameter is False.  Update failed.\n");
-    EXPECT_EQ(tgl("build " + quoted(dir / "one.json") + " " + quoted(table) + " --overwrite").status, 0);
-    EXPECT_EQ(tglErrors("remove " + quoted(table) + " Missing").output,
+    EXPECT_EQ(tgl("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table) + " --overwrite").status, 0);
+    EXPECT_EQ(tglErrors("remove " + shellQuoted(table) + " Missing").output,
               "TGLStrings.Remove: There is no TGL string under the key 'Missing' to remove.\n");
 
     EXPECT_EQ(tgl("hash").status, 2);

@@ -1,14 +1,12 @@
 #include "install/InstallerTestSupport.h"
-#include "platform/CodePage.h"
+#include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
-#include "tgl/TGLFile.h"
+#include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -16,6 +14,7 @@ using veltro::test::filesBelow;
 using veltro::test::makePackage;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
+using veltro::test::shellQuoted;
 using veltro::test::writeFile;
 
 namespace {
@@ -26,19 +25,12 @@ struct CommandRun {
     std::string err;
 };
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
 CommandRun runVeltro(const std::vector<std::string>& arguments) {
-    const fs::path dir = makeTempDir("run");
-    std::string command = quoted(VELTRO_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " </dev/null >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out"), readFile(dir / "err")};
+    const fs::path errors = makeTempDir("run") / "err";
+    std::string command = shellQuoted(VELTRO_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
+    const veltro::test::CommandResult run = veltro::test::runCommand(command + " </dev/null 2>" + shellQuoted(errors.string()));
+    return {run.status, run.output, readFile(errors)};
 }
 
 class InstallCommandTest : public testing::Test {
@@ -139,24 +131,14 @@ namespace {
 using TableEntries = std::map<std::string, std::pair<std::string, std::string>>;  // name -> text, sound
 
 void writeTable(const fs::path& path, const TableEntries& entries) {
-    fs::create_directories(path.parent_path());
-    veltro::tgl::TGLFile file;
-    for (const auto& [name, value] : entries) {
-        file.Strings().Add(veltro::codepage::utf8ToUtf16(name), veltro::codepage::utf8ToUtf16(value.first),
-                           veltro::codepage::utf8ToUtf16(value.second));
-    }
-    file.Update(path.string(), true);
+    std::vector<veltro::test::TglRow> rows;
+    for (const auto& [name, value] : entries) rows.emplace_back(name, value.first, value.second);
+    veltro::test::writeTglTable(path, rows);
 }
 
 TableEntries tableAt(const fs::path& path) {
-    veltro::tgl::TGLFile file;
-    file.SetFilename(path.string());
-    file.Load();
     TableEntries entries;
-    for (const auto& entry : file.Strings()) {
-        entries[veltro::codepage::utf16ToUtf8(entry->Name)] = {veltro::codepage::utf16ToUtf8(entry->Data),
-                                                               veltro::codepage::utf16ToUtf8(entry->MediaFilename)};
-    }
+    for (const auto& [name, text, sound] : veltro::test::tglTableRows(path)) entries[name] = {text, sound};
     return entries;
 }
 
@@ -181,12 +163,10 @@ TEST_F(InstallCommandTest, ManyShipTablesOntoBigTablesGiveExactlyTheNewEntries) 
     TableEntries shipsExpected = shipsBefore, quickBattleExpected = quickBattleBefore;
     for (int n = 0; n < 20; ++n) {
         const std::string id = n < 10 ? "Ship" + std::to_string(n * 5) : "NewShip" + std::to_string(n);
-        veltro::tgl::TGLFile table;
-        table.Strings().Add(veltro::codepage::utf8ToUtf16(id), u"new name", u"n.wav");
-        table.Strings().Add(veltro::codepage::utf8ToUtf16(id + " Description"), u"new about", u"d.wav");
-        table.Strings().Add(veltro::codepage::utf8ToUtf16("QB" + id), u"new QB", u"q.wav");
         const fs::path tablePath = root / (id + ".TGL");
-        table.Update(tablePath.string(), true);
+        veltro::test::writeTglTable(tablePath, {{id, "new name", "n.wav"},
+                                                {id + " Description", "new about", "d.wav"},
+                                                {"QB" + id, "new QB", "q.wav"}});
         files.emplace_back("\\ShipTGLs\\" + id + ".TGL", readFile(tablePath));
         shipsExpected[id] = {"new name", "n.wav"};
         shipsExpected[id + " Description"] = {"new about", "d.wav"};

@@ -1,8 +1,7 @@
 #include "install/ShipRegistration.h"
 
-#include "platform/CodePage.h"
 #include "support/TestEnvironment.h"
-#include "tgl/TGLFile.h"
+#include "support/TglTables.h"
 #include "tgl/TglFixtures.h"
 
 #include <gmock/gmock.h>
@@ -15,36 +14,14 @@ namespace fs = std::filesystem;
 using namespace veltro::install;
 using testing::ElementsAre;
 using veltro::test::makeTempDir;
+using veltro::test::tglTableRows;
+using veltro::test::writeTglTable;
 using veltro::test::readFile;
 using veltro::test::writeFile;
 
 namespace {
 
-using Entry = std::tuple<std::string, std::string, std::string>;  // name, text, sound (UTF-8)
-
-void writeTable(const fs::path& path, const std::vector<Entry>& entries) {
-    fs::create_directories(path.parent_path());
-    veltro::tgl::TGLFile file;
-    for (const auto& [name, text, sound] : entries) {
-        file.Strings().Add(veltro::codepage::utf8ToUtf16(name), veltro::codepage::utf8ToUtf16(text),
-                           veltro::codepage::utf8ToUtf16(sound));
-    }
-    file.Update(path.string(), true);
-}
-
-// The table's entries sorted by name, so tests compare contents, not order.
-std::vector<Entry> tableAt(const fs::path& path) {
-    veltro::tgl::TGLFile file;
-    file.SetFilename(path.string());
-    file.Load();
-    std::vector<Entry> entries;
-    for (const auto& entry : file.Strings()) {
-        entries.emplace_back(veltro::codepage::utf16ToUtf8(entry->Name), veltro::codepage::utf16ToUtf8(entry->Data),
-                             veltro::codepage::utf16ToUtf8(entry->MediaFilename));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
+using Entry = veltro::test::TglRow;  // name, text, sound (UTF-8)
 
 class ShipRegistrationTest : public testing::Test {
 protected:
@@ -56,15 +33,15 @@ protected:
                       [this](const std::string& message, const std::string& kind) { said.push_back(kind + ": " + message); }};
 
     void SetUp() override {
-        writeTable(ships, {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}});
-        writeTable(quickBattle, {{"Akira", "QB Akira", "QBAkira.wav"}});
+        writeTglTable(ships, {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}});
+        writeTglTable(quickBattle, {{"Akira", "QB Akira", "QBAkira.wav"}});
     }
 
     void shipTable(const std::string& id, const std::string& version, bool withQuickBattle = true) {
         std::vector<Entry> entries = {{id, id + " " + version, id + ".wav"},
                                       {id + " Description", "About " + version, id + "D.wav"}};
         if (withQuickBattle) entries.emplace_back("QB" + id, "QB " + version, "QB" + id + ".wav");
-        writeTable(root / "program" / "ShipTGLs" / (id + ".TGL"), entries);
+        writeTglTable(root / "program" / "ShipTGLs" / (id + ".TGL"), entries);
     }
 
     // Both calls the installer makes for one ship table.
@@ -84,9 +61,9 @@ TEST_F(ShipRegistrationTest, ANewShipGetsItsThreeEntriesInOneCall) {
     EXPECT_FALSE(RegisterShipTGL(tables, "Galaxy", "Add"));
     std::vector<Entry> expected = kAkiraShips;
     expected.insert(expected.end(), {{"Galaxy", "Galaxy v1", "Galaxy.wav"}, {"Galaxy Description", "About v1", "GalaxyD.wav"}});
-    EXPECT_EQ(tableAt(ships), expected);
+    EXPECT_EQ(tglTableRows(ships), expected);
     // The quick-battle entry is stored under the id, without its "QB".
-    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}, {"Galaxy", "QB v1", "QBGalaxy.wav"}}));
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}, {"Galaxy", "QB v1", "QBGalaxy.wav"}}));
     EXPECT_TRUE(said.empty());
 }
 
@@ -95,11 +72,11 @@ TEST_F(ShipRegistrationTest, AReinstalledShipTakesTwoCallsAndEndsWithTheNewEntri
     ASSERT_EQ(install("Galaxy"), ShipRegistration::Added);
     shipTable("Galaxy", "v2");
     EXPECT_TRUE(RegisterShipTGL(tables, "Galaxy", "Add"));  // old entries out
-    EXPECT_EQ(tableAt(ships), kAkiraShips);
-    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
+    EXPECT_EQ(tglTableRows(ships), kAkiraShips);
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
     EXPECT_FALSE(RegisterShipTGL(tables, "Galaxy", "Add"));  // and in afresh
-    EXPECT_THAT(tableAt(ships), testing::Contains(Entry{"Galaxy", "Galaxy v2", "Galaxy.wav"}));
-    EXPECT_THAT(tableAt(quickBattle), testing::Contains(Entry{"Galaxy", "QB v2", "QBGalaxy.wav"}));
+    EXPECT_THAT(tglTableRows(ships), testing::Contains(Entry{"Galaxy", "Galaxy v2", "Galaxy.wav"}));
+    EXPECT_THAT(tglTableRows(quickBattle), testing::Contains(Entry{"Galaxy", "QB v2", "QBGalaxy.wav"}));
 }
 
 TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
@@ -122,14 +99,14 @@ TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
         std::vector<Entry> shipsBefore = c.shipsBefore, quickBattleBefore = c.quickBattleBefore;
         shipsBefore.push_back(otherShip);
         quickBattleBefore.push_back(otherShip);
-        writeTable(ships, shipsBefore);
-        writeTable(quickBattle, quickBattleBefore);
+        writeTglTable(ships, shipsBefore);
+        writeTglTable(quickBattle, quickBattleBefore);
         EXPECT_EQ(install("Galaxy"), ShipRegistration::Added) << c.name;
-        EXPECT_EQ(tableAt(ships), (std::vector<Entry>{otherShip,
+        EXPECT_EQ(tglTableRows(ships), (std::vector<Entry>{otherShip,
                                                       {"Galaxy", "Galaxy v2", "Galaxy.wav"},
                                                       {"Galaxy Description", "About v2", "GalaxyD.wav"}}))
             << c.name;
-        EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{otherShip, {"Galaxy", "QB v2", "QBGalaxy.wav"}})) << c.name;
+        EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{otherShip, {"Galaxy", "QB v2", "QBGalaxy.wav"}})) << c.name;
     }
     EXPECT_TRUE(said.empty());
 }
@@ -177,8 +154,8 @@ TEST_F(ShipRegistrationTest, DeleteTakesARegisteredShipOutAndLeavesOthersAlone) 
 
     install("Galaxy");
     EXPECT_EQ(registerShip(tables, "Galaxy", "Delete"), ShipRegistration::Removed);
-    EXPECT_EQ(tableAt(ships), kAkiraShips);
-    EXPECT_EQ(tableAt(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
+    EXPECT_EQ(tglTableRows(ships), kAkiraShips);
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
 }
 
 TEST_F(ShipRegistrationTest, RefusesAnIdThatWouldLeaveTheShipTGLsFolder) {

@@ -16,4 +16,10 @@ CommandResult runCommand(const std::string& commandLine) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::string shellQuoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
 } // namespace veltro::test

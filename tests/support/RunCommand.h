@@ -13,4 +13,7 @@ struct CommandResult {
 // "2>&1" to the line for stderr too).
 CommandResult runCommand(const std::string& commandLine);
 
+// `text` as one word of a shell command line, whatever characters it holds.
+std::string shellQuoted(const std::string& text);
+
 } // namespace veltro::test
