@@ -49,8 +49,7 @@ TEST(Settings, StoreKeepsTextsAndGivesTheDefaultForKeysNeverWritten) {
 TEST(Settings, WriteFailureRaisesNamingTheKey) {
     const fs::path config = veltro::test::makeTempDir("config");
     writeFile(config / "veltro-installer", "a file where the folder should be");
-    const std::string saved = std::getenv("XDG_CONFIG_HOME");
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const veltro::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
     try {
         WriteSetting("GamePath", "x");
         ADD_FAILURE() << "nothing raised";
@@ -59,7 +58,6 @@ TEST(Settings, WriteFailureRaisesNamingTheKey) {
         EXPECT_EQ(e.description(),
                   "The setting 'GamePath' could not be stored.  Error: The system cannot find the path specified.\r\n");
     }
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 TEST(Settings, GameFolderLookupFollowsItsOrder) {

@@ -14,22 +14,14 @@ namespace veltro::test {
 // folders for one test, and back when the test ends.
 class FreshXdgFolders {
 public:
-    FreshXdgFolders() : data_(makeTempDir("data")), config_(makeTempDir("config")) {
-        saved_[0] = std::getenv("XDG_DATA_HOME");
-        saved_[1] = std::getenv("XDG_CONFIG_HOME");
-        setenv("XDG_DATA_HOME", data_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    }
-    ~FreshXdgFolders() {
-        setenv("XDG_DATA_HOME", saved_[0].c_str(), 1);
-        setenv("XDG_CONFIG_HOME", saved_[1].c_str(), 1);
-    }
+    FreshXdgFolders() : data_(makeTempDir("data")), config_(makeTempDir("config")) {}
     const std::filesystem::path& data() const { return data_; }
     const std::filesystem::path& config() const { return config_; }
 
 private:
     std::filesystem::path data_, config_;
-    std::string saved_[2];
+    ScopedEnv dataHome_{"XDG_DATA_HOME", data_.string()};
+    ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.string()};
 };
 
 // Records the helper programs the association runs and does what the real ones leave behind:

@@ -56,15 +56,8 @@ std::string firstLineOf(std::vector<std::string> arguments) {
 // xdg-mime asks the desktop's own library for a file's type only inside a known desktop; GNOME's
 // gio reads the shared-mime-info database as every desktop does.
 class DesktopSession {
-public:
-    DesktopSession() {
-        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-        setenv("GIO_USE_VFS", "local", 1);
-    }
-    ~DesktopSession() {
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("GIO_USE_VFS");
-    }
+    veltro::test::ScopedEnv desktop_{"XDG_CURRENT_DESKTOP", "GNOME"};
+    veltro::test::ScopedEnv vfs_{"GIO_USE_VFS", "local"};
 };
 
 } // namespace

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 using namespace veltro;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
+using veltro::test::ScopedEnv;
 using veltro::test::writeFile;
 
 namespace {
@@ -21,22 +22,6 @@ void makeReadOnly(const fs::path& path) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class RecordingShell : public Shell {
 public:
