@@ -17,10 +17,19 @@ namespace veltro::tgl::streamtext {
 inline constexpr std::int32_t kSingleByte = 0;
 inline constexpr std::int32_t kTwoByte = 1;
 
-inline void appendLong(std::string& out, std::int32_t value) {
+// A Long's four little-endian bytes at `bytes`; returns the end.
+inline char* putLong(char* bytes, std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    bytes[0] = static_cast<char>(v & 0xFF);
+    bytes[1] = static_cast<char>((v >> 8) & 0xFF);
+    bytes[2] = static_cast<char>((v >> 16) & 0xFF);
+    bytes[3] = static_cast<char>((v >> 24) & 0xFF);
+    return bytes + 4;
+}
+
+inline void appendLong(std::string& out, std::int32_t value) {
+    char bytes[4];
+    putLong(bytes, value);
     out.append(bytes, 4);
 }
 

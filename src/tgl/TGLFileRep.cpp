@@ -41,6 +41,32 @@ std::string entryLabel(const TGLString& entry) {
     return "'" + codepage::utf16ToUtf8(entry.Name) + "'";
 }
 
+// Whether a name or sound file name can go into its single-byte block: one byte per character
+// in the code page and no zero, which the reader would take for the end.
+bool fitsSingleByteBlock(std::u16string_view text) {
+    for (char16_t unit : text) {
+        if (unit == 0 || (unit >= 0x80 && !codepage::fromUnicode(unit))) return false;
+    }
+    return true;
+}
+
+// Texts run to hundreds of characters, so they are scanned four units at a time: a lane of
+// v is zero exactly when (v - 1) borrows into its top bit while v's own top bit is clear.
+bool holdsZeroUnit(std::u16string_view text) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kTops = 0x8000800080008000ULL;
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, sizeof v);
+        if (((v - kOnes) & ~v & kTops) != 0) return true;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == 0) return true;
+    }
+    return false;
+}
+
 std::string cutShort(const char* where, std::int32_t entry, std::int32_t count) {
     return "The file is cut short: it ends inside " + std::string(where) + " of entry " +
            std::to_string(entry) + " of " + std::to_string(count) + ".";
@@ -228,36 +254,42 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
                                           "  Update failed.");
     };
 
-    // One pass checks every entry and works out the offsets (Write_CalcOffsets): each offset
-    // counts the characters and terminators of the entries before it.
-    Offsets.resize(sorted.size());
+    // Every check and the block lengths first, in collection order: the entries lie in memory in
+    // the order they were added, so this walk streams, where one in hash order jumps about.
     std::int64_t names = 0, data = 0, media = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const TGLString& entry = *sorted[i];
-        for (char16_t unit : entry.Name) {
-            if (unit == 0) refuse(entry, "its name holds a zero character.");
-            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                refuse(entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
-            }
-        }
-        for (char16_t unit : entry.MediaFilename) {
-            if (unit == 0) refuse(entry, "its sound file name holds a zero character.");
-            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                refuse(entry, "its sound file name '" + codepage::utf16ToUtf8(entry.MediaFilename) +
-                                  "' holds a character that Windows-1252 cannot hold in one byte.");
-            }
-        }
-        if (entry.Data.find(u'\0') != std::u16string::npos) refuse(entry, "its text holds a zero character.");
-        if (!namesUnique) {
-            const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry.Name), &entry);
-            if (!added) refuse(entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
-        }
-        // Bounded by the total checked below before any of them is written.
-        Offsets[i] = {static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
-                      static_cast<std::int32_t>(media)};
+    bool allFit = true;
+    for (const auto& ref : strings) {
+        const TGLString& entry = *ref;
+        allFit = allFit && fitsSingleByteBlock(entry.Name) && fitsSingleByteBlock(entry.MediaFilename) &&
+                 !holdsZeroUnit(entry.Data);
         names += static_cast<std::int64_t>(entry.Name.size()) + 1;
         data += static_cast<std::int64_t>(entry.Data.size()) + 1;
         media += static_cast<std::int64_t>(entry.MediaFilename.size()) + 1;
+    }
+    // Something to refuse: walk the entries in hash order to name the first one, as the
+    // file would be written.
+    if (!allFit || !namesUnique) {
+        for (const TGLString* sortedEntry : sorted) {
+            const TGLString& entry = *sortedEntry;
+            for (char16_t unit : entry.Name) {
+                if (unit == 0) refuse(entry, "its name holds a zero character.");
+                if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
+                    refuse(entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
+                }
+            }
+            for (char16_t unit : entry.MediaFilename) {
+                if (unit == 0) refuse(entry, "its sound file name holds a zero character.");
+                if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
+                    refuse(entry, "its sound file name '" + codepage::utf16ToUtf8(entry.MediaFilename) +
+                                      "' holds a character that Windows-1252 cannot hold in one byte.");
+                }
+            }
+            if (entry.Data.find(u'\0') != std::u16string::npos) refuse(entry, "its text holds a zero character.");
+            if (!namesUnique) {
+                const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry.Name), &entry);
+                if (!added) refuse(entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
+            }
+        }
     }
     const std::int64_t offsetsEnd = 16 + 12 * static_cast<std::int64_t>(sorted.size());
     const std::int64_t total = offsetsEnd + 4 + names + 4 + 2 * data + 4 + media;
@@ -276,12 +308,9 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
     streamtext::appendLong(out, kMajorVersion);
     streamtext::appendLong(out, kMinorVersion);
     streamtext::appendLong(out, static_cast<std::int32_t>(sorted.size()));
-    // Write_FileOffsetBlocks
-    for (const auto& record : Offsets) {
-        streamtext::appendLong(out, record.NameOffset);
-        streamtext::appendLong(out, record.DataOffset);
-        streamtext::appendLong(out, record.MediaOffset);
-    }
+    // Write_FileOffsetBlocks: filled in below, in the same walk as the texts they point at.
+    const std::size_t offsetsAt = out.size();
+    out.resize(offsetsAt + 12 * sorted.size());
     // Write_Names, Write_Data, Write_MediaFilenames: the three blocks are filled side by side in
     // one walk over the entries; the terminators are the zeros the blocks start out as.
     streamtext::appendLong(out, NameBlockLength);
@@ -296,7 +325,20 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
     char* namePut = out.data() + namesAt;
     char* dataPut = out.data() + dataAt;
     char* mediaPut = out.data() + mediaAt;
-    for (const TGLString* entry : sorted) {
+    // Write_CalcOffsets: each offset counts the characters and terminators of the entries before it.
+    Offsets.resize(sorted.size());
+    char* offsetPut = out.data() + offsetsAt;
+    std::int32_t nameOffset = 0, dataOffset = 0, mediaOffset = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const TGLString* entry = sorted[i];
+        // Bounded by the total checked above.
+        Offsets[i] = {nameOffset, dataOffset, mediaOffset};
+        offsetPut = streamtext::putLong(offsetPut, nameOffset);
+        offsetPut = streamtext::putLong(offsetPut, dataOffset);
+        offsetPut = streamtext::putLong(offsetPut, mediaOffset);
+        nameOffset += static_cast<std::int32_t>(entry->Name.size()) + 1;
+        dataOffset += static_cast<std::int32_t>(entry->Data.size()) + 1;
+        mediaOffset += static_cast<std::int32_t>(entry->MediaFilename.size()) + 1;
         namePut = streamtext::putSingleByte(namePut, entry->Name) + 1;
         dataPut = streamtext::putTwoByte(dataPut, entry->Data) + 2;
         mediaPut = streamtext::putSingleByte(mediaPut, entry->MediaFilename) + 1;

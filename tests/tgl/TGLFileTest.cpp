@@ -293,6 +293,16 @@ TEST(TGLFile, EveryUpdateFailureLeavesTheTargetAsItWas) {
          "Windows-1252 cannot hold in one byte.  Update failed."},
         {"zero in text", [&] { return withEntry(u"Akira", std::u16string(u"a\0b", 3), u"a.wav"); }, target.string(),
          true, "TGLFile.Update", "The TGL string 'Akira' cannot be written: its text holds a zero character.  Update failed."},
+        // Long texts are scanned several units at a time: a zero at the start, the middle and the tail.
+        {"zero opens long text", [&] { return withEntry(u"Akira", std::u16string(u"\0bcdefghi", 9), u"a.wav"); },
+         target.string(), true, "TGLFile.Update",
+         "The TGL string 'Akira' cannot be written: its text holds a zero character.  Update failed."},
+        {"zero inside long text", [&] { return withEntry(u"Akira", std::u16string(u"\u0100bcde\0ghi", 9), u"a.wav"); },
+         target.string(), true, "TGLFile.Update",
+         "The TGL string 'Akira' cannot be written: its text holds a zero character.  Update failed."},
+        {"zero ends long text", [&] { return withEntry(u"Akira", std::u16string(u"abcdefgh\0", 9), u"a.wav"); },
+         target.string(), true, "TGLFile.Update",
+         "The TGL string 'Akira' cannot be written: its text holds a zero character.  Update failed."},
         {"names repeat", [&] { return withEntry(u"GALAXY", u"", u"a.wav"); }, target.string(), true, "TGLFile.Update",
          "The TGL string 'Galaxy' cannot be written: its name repeats 'GALAXY' without regard to case.  "
          "Update failed."},
