@@ -38,6 +38,9 @@ const fs::path& sandbox() {
         fs::create_directories(fs::path(pattern) / "prefix");
         return fs::path(pattern);
     }();
+    static const bool cleanupRegistered =
+        (std::atexit([] { std::error_code ec; fs::remove_all(sandbox(), ec); }), true);
+    (void)cleanupRegistered;
     return root;
 }
 

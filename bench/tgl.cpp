@@ -21,9 +21,12 @@ const fs::path& workFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = (base && *base ? std::string(base) : std::string("/tmp")) + "/veltro-bench-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::error_code ec; fs::remove_all(workFolder(), ec); });
         return fs::path(pattern);
     }();
+    // Registered once the folder exists, so the clean-up runs while it is still alive.
+    static const bool cleanupRegistered =
+        (std::atexit([] { std::error_code ec; fs::remove_all(workFolder(), ec); }), true);
+    (void)cleanupRegistered;
     return folder;
 }
 
