@@ -48,6 +48,25 @@ inline std::int16_t decodeInt(const unsigned char* b) noexcept {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
 }
 
+// Where the first zero 16-bit unit lies among `units` two-byte units at `bytes`; `units` when
+// there is none. Texts run to hundreds of characters, so they are scanned four units at a time:
+// a lane of v is zero exactly when (v - 1) borrows into its top bit while v's own top bit is
+// clear. A unit is zero when both its bytes are, so byte order does not matter.
+inline std::size_t findZeroUnit(const unsigned char* bytes, std::size_t units) noexcept {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kTops = 0x8000800080008000ULL;
+    std::size_t i = 0;
+    for (; i + 4 <= units; i += 4) {
+        std::uint64_t v;
+        std::memcpy(&v, bytes + 2 * i, sizeof v);
+        if (((v - kOnes) & ~v & kTops) != 0) break;
+    }
+    for (; i < units; ++i) {
+        if ((bytes[2 * i] | bytes[2 * i + 1]) == 0) return i;
+    }
+    return units;
+}
+
 // Appends one byte per character; false (with `out` partly appended) when the code page has no
 // single byte for some character, since the layout counts characters and bytes alike.
 inline bool appendSingleByte(std::string& out, std::u16string_view text) {

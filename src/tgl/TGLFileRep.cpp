@@ -50,21 +50,8 @@ bool fitsSingleByteBlock(std::u16string_view text) {
     return true;
 }
 
-// Texts run to hundreds of characters, so they are scanned four units at a time: a lane of
-// v is zero exactly when (v - 1) borrows into its top bit while v's own top bit is clear.
 bool holdsZeroUnit(std::u16string_view text) {
-    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
-    constexpr std::uint64_t kTops = 0x8000800080008000ULL;
-    std::size_t i = 0;
-    for (; i + 4 <= text.size(); i += 4) {
-        std::uint64_t v;
-        std::memcpy(&v, text.data() + i, sizeof v);
-        if (((v - kOnes) & ~v & kTops) != 0) return true;
-    }
-    for (; i < text.size(); ++i) {
-        if (text[i] == 0) return true;
-    }
-    return false;
+    return streamtext::findZeroUnit(reinterpret_cast<const unsigned char*>(text.data()), text.size()) != text.size();
 }
 
 std::string cutShort(const char* where, std::int32_t entry, std::int32_t count) {
@@ -148,11 +135,15 @@ void TGLFileRep::Read_FileOffsetBlocks(VBFileStream& stream) {
                             " bytes cannot hold the " + std::to_string(EntryCount) +
                             " entries it claims, which need at least " + std::to_string(needed) + " bytes.");
         }
+        // One read for all records: the size check above keeps them inside the file.
+        const std::vector<std::uint8_t> records = stream.ReadBytes(12 * EntryCount);
         Offsets.assign(static_cast<std::size_t>(EntryCount), {});
+        const unsigned char* at = records.data();
         for (auto& record : Offsets) {
-            record.NameOffset = stream.ReadLong();
-            record.DataOffset = stream.ReadLong();
-            record.MediaOffset = stream.ReadLong();
+            record.NameOffset = streamtext::decodeLong(at);
+            record.DataOffset = streamtext::decodeLong(at + 4);
+            record.MediaOffset = streamtext::decodeLong(at + 8);
+            at += 12;
         }
     } catch (const Error& e) {
         throw Error::wrap("TGLFileRep.Read_FileOffsetBlocks",

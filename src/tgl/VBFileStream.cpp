@@ -270,7 +270,7 @@ std::optional<std::u16string> VBFileStream::readCachedText(std::int32_t stringTy
                 const void* zero = std::memchr(bytes, 0, units);
                 length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes) : units;
             } else {
-                while (length < units && (bytes[2 * length] | bytes[2 * length + 1]) != 0) ++length;
+                length = streamtext::findZeroUnit(bytes, units);
             }
             if (length < units) {
                 std::u16string text(length, u'\0');
