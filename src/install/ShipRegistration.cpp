@@ -31,15 +31,17 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }
 
 // The key a quick-battle entry gets in QuickBattle.TGL: its own name without the "QB".
-std::u16string quickBattleKey(const tgl::TGLString& entry) { return entry.Name.substr(std::min<std::size_t>(2, entry.Name.size())); }
+std::u16string_view quickBattleKey(const tgl::TGLString& entry) {
+    return std::u16string_view(entry.Name).substr(std::min<std::size_t>(2, entry.Name.size()));
+}
 
-void removeIfPresent(tgl::TGLStrings& strings, const std::u16string& key) {
+void removeIfPresent(tgl::TGLStrings& strings, std::u16string_view key) {
     if (strings.Lookup(key)) strings.Remove(key);
 }
 
 // Puts the entry in under `key` with the new table's texts, replacing whatever the table held
 // under that key.
-void replaceEntry(tgl::TGLStrings& strings, const std::u16string& key, const tgl::TGLString& entry) {
+void replaceEntry(tgl::TGLStrings& strings, std::u16string_view key, const tgl::TGLString& entry) {
     removeIfPresent(strings, key);
     strings.Add(key, entry.Data, entry.MediaFilename);
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,10 +108,17 @@ inline void appendTwoByte(std::string& out, std::u16string_view text) {
     putTwoByte(out.data() + at, text);
 }
 
-// One byte per character at `bytes` for a text already known to fit the code page.
-inline char* putSingleByte(char* bytes, std::u16string_view text) {
+// One byte per character at `bytes`; returns the end. `fits` turns false when a character has
+// no single byte in the code page (a '?' stands in) or is zero (the reader's terminator).
+inline char* putSingleByte(char* bytes, std::u16string_view text, bool& fits) {
     for (char16_t unit : text) {
-        *bytes++ = static_cast<char>(unit < 0x80 ? unit : codepage::fromUnicode(unit).value_or('?'));
+        if (unit - 1u < 0x7Fu) {
+            *bytes++ = static_cast<char>(unit);
+            continue;
+        }
+        const auto byte = unit == 0 ? std::nullopt : codepage::fromUnicode(unit);
+        fits = fits && byte.has_value();
+        *bytes++ = static_cast<char>(byte.value_or('?'));
     }
     return bytes;
 }

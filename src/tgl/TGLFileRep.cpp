@@ -11,6 +11,8 @@
 #include "tgl/VBFileStream.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory_resource>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -37,17 +39,16 @@ bool isReadOnlyFile(const std::filesystem::path& path) {
            (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
-std::string entryLabel(const TGLString& entry) {
-    return "'" + codepage::utf16ToUtf8(entry.Name) + "'";
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
 }
 
-// Whether a name or sound file name can go into its single-byte block: one byte per character
-// in the code page and no zero, which the reader would take for the end.
-bool fitsSingleByteBlock(std::u16string_view text) {
-    for (char16_t unit : text) {
-        if (unit == 0 || (unit >= 0x80 && !codepage::fromUnicode(unit))) return false;
-    }
-    return true;
+std::string entryLabel(const TGLString& entry) {
+    return "'" + codepage::utf16ToUtf8(entry.Name) + "'";
 }
 
 bool holdsZeroUnit(std::u16string_view text) {
@@ -59,19 +60,125 @@ std::string cutShort(const char* where, std::int32_t entry, std::int32_t count) 
            std::to_string(entry) + " of " + std::to_string(count) + ".";
 }
 
-// One text per entry, in collection (file) order, into `field`.
-void readTexts(VBFileStream& stream, const TGLStrings& strings, std::int32_t stringType,
-               std::u16string TGLString::*field, const char* source, const char* what) {
-    std::int32_t k = 1;
-    for (const auto& entry : strings) {
-        std::int32_t count = -1;
-        (*entry).*field = stream.ReadString(stringType, count);
-        if (stream.ReadBeyondEnd()) throw Error(source, cutShort(what, k, strings.Count()));
-        ++k;
-    }
-}
-
 } // namespace
+
+// The part of a table after its offset records, taken apart as it is read: the stream is read
+// a window at a time, so a big table never sits in memory twice. Past the end only zeros are
+// read, as from the stream itself; a text whose terminator is not in the file means the file is
+// cut short.
+class TGLFileRep::BlockReader {
+public:
+    explicit BlockReader(VBFileStream& stream)
+        : stream_(stream), left_(static_cast<std::size_t>(std::max(0, stream.FileSize() - stream.CurrentFilePos() + 1))),
+          window_(std::min<std::size_t>(left_, kWindow)) {}
+
+    std::int32_t readLong() {
+        unsigned char b[4] = {0, 0, 0, 0};
+        fill(4);
+        const std::size_t available = std::min<std::size_t>(4, end_ - begin_);
+        if (available != 0) std::memcpy(b, window_.data() + begin_, available);
+        begin_ += available;
+        return streamtext::decodeLong(b);
+    }
+
+    // The next single-byte text in `out` (decoded from the code page); false when it has no
+    // terminator before the end of the file.
+    bool readSingleByte(TGLString::Text& out) {
+        std::size_t length = 0;
+        for (std::size_t scanned = 0;;) {
+            const unsigned char* start = window_.data() + begin_;
+            const void* zero = end_ - begin_ > scanned ? std::memchr(start + scanned, 0, end_ - begin_ - scanned) : nullptr;
+            if (zero) {
+                length = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - start);
+                break;
+            }
+            scanned = end_ - begin_;
+            if (!fill(scanned + 1)) return false;
+        }
+        const unsigned char* start = window_.data() + begin_;
+        TGLString::Text text(length, u'\0', out.get_allocator());
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = start[i] < 0x80 ? static_cast<char16_t>(start[i]) : codepage::toUnicode(start[i]);
+        }
+        out = std::move(text);
+        begin_ += length + 1;
+        return true;
+    }
+
+    // The next UTF-16 text in `out`; false when it has no terminator before the end of the file.
+    bool readTwoByte(TGLString::Text& out) {
+        std::size_t length = 0;
+        for (std::size_t scanned = 0;;) {
+            const std::size_t units = (end_ - begin_) / 2;
+            length = scanned + streamtext::findZeroUnit(window_.data() + begin_ + 2 * scanned, units - scanned);
+            if (length != units) break;
+            scanned = units;
+            if (!fill(2 * units + 2)) return false;
+        }
+        const unsigned char* start = window_.data() + begin_;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Aligned (alignTwoByte), so the units are taken as they stand.
+            out = TGLString::Text(reinterpret_cast<const char16_t*>(start), length, out.get_allocator());
+            begin_ += 2 * (length + 1);
+            return true;
+        }
+        TGLString::Text text(length, u'\0', out.get_allocator());
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = static_cast<char16_t>(start[2 * i] | (start[2 * i + 1] << 8));
+        }
+        out = std::move(text);
+        begin_ += 2 * (length + 1);
+        return true;
+    }
+
+    // Puts the unread bytes at an even place in the window, where they stay while only UTF-16
+    // texts are read (each takes an even number of bytes and refills keep even places even).
+    void alignTwoByte() {
+        if (begin_ % 2 == 0) return;
+        std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+
+    // Everything the blocks hold, read or not: a bound for what their texts can need.
+    std::size_t totalBytes() const noexcept { return end_ - begin_ + left_; }
+
+private:
+    static constexpr std::size_t kWindow = 1 << 18;
+
+    // Makes the window hold `bytes` unread bytes, or everything the file has left; false when it
+    // cannot hold that many.
+    bool fill(std::size_t bytes) {
+        if (end_ - begin_ >= bytes) return true;
+        if (left_ == 0) return false;
+        if (begin_ != 0) {
+            std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        // A text longer than the window widens it.
+        if (window_.size() < bytes) window_.resize(std::min(std::max(bytes, 2 * window_.size()), end_ + left_));
+        const std::size_t take = std::min(left_, window_.size() - end_);
+        stream_.ReadBytes(std::span<std::uint8_t>(window_.data() + end_, take));
+        end_ += take;
+        left_ -= take;
+        return end_ - begin_ >= bytes;
+    }
+
+    VBFileStream& stream_;
+    std::size_t left_;            // bytes of the file not yet in the window
+    std::vector<std::uint8_t> window_;
+    std::size_t begin_ = 0;       // unread bytes are [begin_, end_)
+    std::size_t end_ = 0;
+};
+
+// The entries of one loaded table and the blocks their texts live in. Every entry handed out
+// shares the ownership of the whole, so the blocks go when the last entry does, all at once.
+struct TGLFileRep::LoadedTable {
+    explicit LoadedTable(std::size_t textBytes) : arena(textBytes) {}
+    std::pmr::monotonic_buffer_resource arena;
+    std::vector<TGLString> entries; // after the arena: destroyed before it
+};
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -86,12 +193,21 @@ TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
         }
         VBFileStream stream;
         stream.OpenFile(filename, VBFileStream::OpenMode::ReadExisting);
-        TGLStrings strings;
         Read_FileHeader(stream);
         Read_FileOffsetBlocks(stream);
-        Read_Names(stream, strings);
-        Read_Data(stream, strings);
-        Read_MediaFilenames(stream, strings);
+        // The size check of the offset records keeps the count sane, and no text can need more
+        // than twice the bytes it takes in the file.
+        BlockReader blocks(stream);
+        auto table = std::make_shared<LoadedTable>(2 * blocks.totalBytes() + 64);
+        table->entries.reserve(static_cast<std::size_t>(EntryCount));
+        TGLStrings strings;
+        Read_Names(blocks, *table, strings);
+        Read_Data(blocks, *table);
+        Read_MediaFilenames(blocks, *table);
+        // Handed out only now, each sharing the table, so a failed read leaves nothing behind.
+        for (std::size_t i = 0; i < table->entries.size(); ++i) {
+            strings.order_[i].entry = TGLStringRef(table, &table->entries[i]);
+        }
         return strings;
     } catch (const Error& e) {
         MajorVersion = 0;
@@ -151,38 +267,62 @@ void TGLFileRep::Read_FileOffsetBlocks(VBFileStream& stream) {
     }
 }
 
-void TGLFileRep::Read_Names(VBFileStream& stream, TGLStrings& strings) {
-    NameBlockLength = stream.ReadLong();
-    strings.reserve(static_cast<std::size_t>(EntryCount));
+void TGLFileRep::Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings& strings) {
+    NameBlockLength = blocks.readLong();
+    strings.reserve(static_cast<std::size_t>(EntryCount),
+                    std::min<std::size_t>(static_cast<std::size_t>(std::max(NameBlockLength, 0)), blocks.totalBytes()));
+    const TGLString::allocator_type arena(&table.arena);
+    // Each key's bucket is asked for a few names ahead of filing the entry under it, so the
+    // look-ups of a big table do not wait on memory one by one. Entries are still filed in file
+    // order, so the first repeated name is the one reported.
+    constexpr std::int32_t kAhead = 8;
+    TGLStrings::StagedKey staged[kAhead];
+    std::int32_t filed = 0;
+    const auto fileUpTo = [&](std::int32_t upTo) {
+        for (; filed < upTo; ++filed) {
+            if (!strings.place(staged[filed % kAhead], nullptr)) {
+                throw Error("TGLFileRep.Read_Names",
+                            "The name of entry " + std::to_string(filed + 1) + ", '" +
+                                codepage::utf16ToUtf8(table.entries[static_cast<std::size_t>(filed)].Name) +
+                                "', repeats the name of an earlier entry (names are compared without regard to case).");
+            }
+        }
+    };
     for (std::int32_t k = 1; k <= EntryCount; ++k) {
-        std::int32_t count = -1;
-        std::u16string name = stream.ReadString(streamtext::kSingleByte, count);
+        TGLString& entry = table.entries.emplace_back(u"", u"", u"", arena);
         // A name that runs into the end of the file is no name: past the end only zeros are read.
-        if (stream.ReadBeyondEnd()) {
+        if (!blocks.readSingleByte(entry.Name)) {
+            fileUpTo(k - 1);
             throw Error("TGLFileRep.Read_Names", cutShort("the name", k, EntryCount) +
                                                      "  The TGL string's Name parameter cannot be blank.  Add failed.");
         }
-        // A blank name the file really holds is the game's own data and is kept as it is.
-        auto entry = std::make_shared<TGLString>();
-        std::u16string key = codepage::foldCase(name);
-        entry->Name = std::move(name);
-        if (!strings.insert(std::move(key), entry)) {
-            throw Error("TGLFileRep.Read_Names",
-                        "The name of entry " + std::to_string(k) + ", '" + codepage::utf16ToUtf8(entry->Name) +
-                            "', repeats the name of an earlier entry (names are compared without regard to case).");
+        // A blank name the file really holds is the game's own data and is kept as it is. The
+        // entry itself is put in place once the whole table has been read.
+        if (k > kAhead) fileUpTo(k - kAhead);
+        staged[(k - 1) % kAhead] = strings.stage(entry.Name);
+    }
+    fileUpTo(EntryCount);
+}
+
+void TGLFileRep::Read_Data(BlockReader& blocks, LoadedTable& table) {
+    DataBlockLength = blocks.readLong();
+    blocks.alignTwoByte();
+    const auto count = static_cast<std::int32_t>(table.entries.size());
+    for (std::int32_t k = 1; k <= count; ++k) {
+        if (!blocks.readTwoByte(table.entries[k - 1].Data)) {
+            throw Error("TGLFileRep.Read_Data", cutShort("the text", k, count));
         }
     }
 }
 
-void TGLFileRep::Read_Data(VBFileStream& stream, TGLStrings& strings) {
-    DataBlockLength = stream.ReadLong();
-    readTexts(stream, strings, streamtext::kTwoByte, &TGLString::Data, "TGLFileRep.Read_Data", "the text");
-}
-
-void TGLFileRep::Read_MediaFilenames(VBFileStream& stream, TGLStrings& strings) {
-    MediaBlockLength = stream.ReadLong();
-    readTexts(stream, strings, streamtext::kSingleByte, &TGLString::MediaFilename, "TGLFileRep.Read_MediaFilenames",
-              "the sound file name");
+void TGLFileRep::Read_MediaFilenames(BlockReader& blocks, LoadedTable& table) {
+    MediaBlockLength = blocks.readLong();
+    const auto count = static_cast<std::int32_t>(table.entries.size());
+    for (std::int32_t k = 1; k <= count; ++k) {
+        if (!blocks.readSingleByte(table.entries[k - 1].MediaFilename)) {
+            throw Error("TGLFileRep.Read_MediaFilenames", cutShort("the sound file name", k, count));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,20 +333,30 @@ void TGLFileRep::SortByHashKey(std::vector<std::pair<std::uint32_t, std::size_t>
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::vector<const TGLString*> TGLFileRep::Write_SortString(const TGLStrings& strings) {
-    std::vector<const TGLString*> byPosition;
-    byPosition.reserve(static_cast<std::size_t>(strings.Count()));
-    for (const auto& entry : strings) byPosition.push_back(entry.get());
+std::vector<std::uint32_t> TGLFileRep::Write_SortString(const TGLStrings& strings) {
+    // One walk in collection order, where the entries lie in memory as they were added, gathers
+    // everything the writing needs besides the order: the keys, each entry's lengths, and
+    // whether the names are still the keys they were added under.
+    const auto& slots = strings.order_;
+    const std::size_t count = slots.size();
     std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
-    keyed.reserve(byPosition.size());
-    for (std::size_t i = 0; i < byPosition.size(); ++i) {
-        keyed.emplace_back(TGLStringHasher::HashKey(byPosition[i]->Name), i);
+    keyed.reserve(count);
+    lengths_.resize(count);
+    namesMatchKeys_ = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 8 < count) prefetch(slots[i + 8].entry.get());
+        if (i + 4 < count) prefetch(slots[i + 4].entry->Name.data());
+        const TGLString& entry = *slots[i].entry;
+        keyed.emplace_back(TGLStringHasher::HashKey(entry.Name), i);
+        namesMatchKeys_ = namesMatchKeys_ && strings.nameMatchesKey(i);
+        lengths_[i] = {entry.Name.size(), entry.Data.size(), entry.MediaFilename.size()};
     }
     SortByHashKey(keyed);
+    const auto entryAt = [&](std::size_t position) -> const TGLString& { return *slots[position].entry; };
 
     // Two names with one key cannot both stand in the file. Report the pair that adding the
     // entries one by one in collection order would trip over first.
-    std::size_t clash = byPosition.size();
+    std::size_t clash = count;
     std::size_t earlier = 0;
     for (std::size_t i = 1; i < keyed.size(); ++i) {
         if (keyed[i].first != keyed[i - 1].first) continue;
@@ -218,73 +368,73 @@ std::vector<const TGLString*> TGLFileRep::Write_SortString(const TGLStrings& str
             earlier = keyed[i - 1].second;
         }
     }
-    if (clash != byPosition.size()) {
+    if (clash != count) {
         throw Error("TGLFileRep.Write_SortString",
                     "An error occurred in while hashing the strings.  Error: The hash key " +
-                        TGLStringHasher::KeyText(TGLStringHasher::HashKey(byPosition[clash]->Name)) +
-                        " of " + entryLabel(*byPosition[clash]) + " is already taken by " +
-                        entryLabel(*byPosition[earlier]) + "; two entries of one table cannot share a key.");
+                        TGLStringHasher::KeyText(TGLStringHasher::HashKey(entryAt(clash).Name)) + " of " +
+                        entryLabel(entryAt(clash)) + " is already taken by " + entryLabel(entryAt(earlier)) +
+                        "; two entries of one table cannot share a key.");
     }
 
-    std::vector<const TGLString*> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [key, index] : keyed) sorted.push_back(byPosition[index]);
-    return sorted;
+    std::vector<std::uint32_t> fileOrder;
+    fileOrder.reserve(count);
+    for (const auto& [key, position] : keyed) fileOrder.push_back(static_cast<std::uint32_t>(position));
+    return fileOrder;
 }
 
-std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<const TGLString*>& sorted) {
-    // The layout counts characters and bytes alike, so every name and sound file name must be
-    // one byte per character in the code page; and no text may hold its own terminator, or the
-    // reader would split it. A table the game or this program could not read back is refused.
-    // Names can only repeat when some were changed after they were added (or added under a
-    // key of their own); only then is each one looked at against the others.
-    const bool namesUnique = strings.namesMatchKeys();
-    std::unordered_map<std::u16string, const TGLString*> foldedNames;
+void TGLFileRep::Write_Refuse(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) const {
     const auto refuse = [](const TGLString& entry, const std::string& what) {
         throw Error("TGLFile.Update", "The TGL string " + entryLabel(entry) + " cannot be written: " + what +
                                           "  Update failed.");
     };
-
-    // Every check and the block lengths first, in collection order: the entries lie in memory in
-    // the order they were added, so this walk streams, where one in hash order jumps about.
-    std::int64_t names = 0, data = 0, media = 0;
-    bool allFit = true;
-    for (const auto& ref : strings) {
-        const TGLString& entry = *ref;
-        allFit = allFit && fitsSingleByteBlock(entry.Name) && fitsSingleByteBlock(entry.MediaFilename) &&
-                 !holdsZeroUnit(entry.Data);
-        names += static_cast<std::int64_t>(entry.Name.size()) + 1;
-        data += static_cast<std::int64_t>(entry.Data.size()) + 1;
-        media += static_cast<std::int64_t>(entry.MediaFilename.size()) + 1;
-    }
-    // Something to refuse: walk the entries in hash order to name the first one, as the
-    // file would be written.
-    if (!allFit || !namesUnique) {
-        for (const TGLString* sortedEntry : sorted) {
-            const TGLString& entry = *sortedEntry;
-            for (char16_t unit : entry.Name) {
-                if (unit == 0) refuse(entry, "its name holds a zero character.");
-                if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                    refuse(entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
-                }
-            }
-            for (char16_t unit : entry.MediaFilename) {
-                if (unit == 0) refuse(entry, "its sound file name holds a zero character.");
-                if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
-                    refuse(entry, "its sound file name '" + codepage::utf16ToUtf8(entry.MediaFilename) +
-                                      "' holds a character that Windows-1252 cannot hold in one byte.");
-                }
-            }
-            if (entry.Data.find(u'\0') != std::u16string::npos) refuse(entry, "its text holds a zero character.");
-            if (!namesUnique) {
-                const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry.Name), &entry);
-                if (!added) refuse(entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
+    std::unordered_map<std::u16string, const TGLString*> foldedNames;
+    for (const std::uint32_t position : fileOrder) {
+        const TGLString& entry = *strings.order_[position].entry;
+        for (char16_t unit : entry.Name) {
+            if (unit == 0) refuse(entry, "its name holds a zero character.");
+            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
+                refuse(entry, "its name holds a character that Windows-1252 cannot hold in one byte.");
             }
         }
+        for (char16_t unit : entry.MediaFilename) {
+            if (unit == 0) refuse(entry, "its sound file name holds a zero character.");
+            if (unit >= 0x80 && !codepage::fromUnicode(unit)) {
+                refuse(entry, "its sound file name '" + codepage::utf16ToUtf8(entry.MediaFilename) +
+                                  "' holds a character that Windows-1252 cannot hold in one byte.");
+            }
+        }
+        if (entry.Data.find(u'\0') != std::u16string::npos) refuse(entry, "its text holds a zero character.");
+        if (!namesMatchKeys_) {
+            const auto [it, added] = foldedNames.try_emplace(codepage::foldCase(entry.Name), &entry);
+            if (!added) refuse(entry, "its name repeats " + entryLabel(*it->second) + " without regard to case.");
+        }
     }
-    const std::int64_t offsetsEnd = 16 + 12 * static_cast<std::int64_t>(sorted.size());
+}
+
+TGLFileRep::TableBytes TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) {
+    const std::size_t count = fileOrder.size();
+    // Write_CalcOffsets: each offset counts the characters and terminators of the entries before
+    // it in the file. Taken in file order from the lengths alone; where each entry's texts go is
+    // kept by collection position for the copying below.
+    Offsets.resize(count);
+    std::vector<OffsetRecord> placeOf(count);
+    std::int64_t names = 0, data = 0, media = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint32_t position = fileOrder[j];
+        // Checked against the total below before anything is written.
+        const OffsetRecord record{static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
+                                  static_cast<std::int32_t>(media)};
+        Offsets[j] = record;
+        placeOf[position] = record;
+        names += static_cast<std::int64_t>(lengths_[position].name) + 1;
+        data += static_cast<std::int64_t>(lengths_[position].data) + 1;
+        media += static_cast<std::int64_t>(lengths_[position].media) + 1;
+    }
+    const std::int64_t offsetsEnd = 16 + 12 * static_cast<std::int64_t>(count);
     const std::int64_t total = offsetsEnd + 4 + names + 4 + 2 * data + 4 + media;
     if (total > std::numeric_limits<std::int32_t>::max()) {
+        // An entry that could not be written at all is the first thing to tell.
+        Write_Refuse(strings, fileOrder);
         throw Error("TGLFile.Update", "The table would take " + std::to_string(total) +
                                           " bytes, more than a TGL file can address.  Update failed.");
     }
@@ -292,52 +442,55 @@ std::string TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vect
     DataBlockLength = static_cast<std::int32_t>(data);
     MediaBlockLength = static_cast<std::int32_t>(media);
 
-    std::string out;
-    out.reserve(static_cast<std::size_t>(total));
+    TableBytes out{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(total)),
+                   static_cast<std::size_t>(total)};
+    char* put = out.data.get();
     // Write_FileHeader
-    streamtext::appendLong(out, kSignature);
-    streamtext::appendLong(out, kMajorVersion);
-    streamtext::appendLong(out, kMinorVersion);
-    streamtext::appendLong(out, static_cast<std::int32_t>(sorted.size()));
-    // Write_FileOffsetBlocks: filled in below, in the same walk as the texts they point at.
-    const std::size_t offsetsAt = out.size();
-    out.resize(offsetsAt + 12 * sorted.size());
-    // Write_Names, Write_Data, Write_MediaFilenames: the three blocks are filled side by side in
-    // one walk over the entries; the terminators are the zeros the blocks start out as.
-    streamtext::appendLong(out, NameBlockLength);
-    const std::size_t namesAt = out.size();
-    out.resize(namesAt + static_cast<std::size_t>(names));
-    streamtext::appendLong(out, DataBlockLength);
-    const std::size_t dataAt = out.size();
-    out.resize(dataAt + 2 * static_cast<std::size_t>(data));
-    streamtext::appendLong(out, MediaBlockLength);
-    const std::size_t mediaAt = out.size();
-    out.resize(mediaAt + static_cast<std::size_t>(media));
-    char* namePut = out.data() + namesAt;
-    char* dataPut = out.data() + dataAt;
-    char* mediaPut = out.data() + mediaAt;
-    // Write_CalcOffsets: each offset counts the characters and terminators of the entries before it.
-    Offsets.resize(sorted.size());
-    char* offsetPut = out.data() + offsetsAt;
-    std::int32_t nameOffset = 0, dataOffset = 0, mediaOffset = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const TGLString* entry = sorted[i];
-        // Bounded by the total checked above.
-        Offsets[i] = {nameOffset, dataOffset, mediaOffset};
-        offsetPut = streamtext::putLong(offsetPut, nameOffset);
-        offsetPut = streamtext::putLong(offsetPut, dataOffset);
-        offsetPut = streamtext::putLong(offsetPut, mediaOffset);
-        nameOffset += static_cast<std::int32_t>(entry->Name.size()) + 1;
-        dataOffset += static_cast<std::int32_t>(entry->Data.size()) + 1;
-        mediaOffset += static_cast<std::int32_t>(entry->MediaFilename.size()) + 1;
-        namePut = streamtext::putSingleByte(namePut, entry->Name) + 1;
-        dataPut = streamtext::putTwoByte(dataPut, entry->Data) + 2;
-        mediaPut = streamtext::putSingleByte(mediaPut, entry->MediaFilename) + 1;
+    put = streamtext::putLong(put, kSignature);
+    put = streamtext::putLong(put, kMajorVersion);
+    put = streamtext::putLong(put, kMinorVersion);
+    put = streamtext::putLong(put, static_cast<std::int32_t>(count));
+    // Write_FileOffsetBlocks
+    for (const OffsetRecord& record : Offsets) {
+        put = streamtext::putLong(put, record.NameOffset);
+        put = streamtext::putLong(put, record.DataOffset);
+        put = streamtext::putLong(put, record.MediaOffset);
     }
+    // Write_Names, Write_Data, Write_MediaFilenames: the three blocks are filled side by side.
+    put = streamtext::putLong(put, NameBlockLength);
+    char* const namesAt = put;
+    put = streamtext::putLong(namesAt + names, DataBlockLength);
+    char* const dataAt = put;
+    put = streamtext::putLong(dataAt + 2 * data, MediaBlockLength);
+    char* const mediaAt = put;
+
+    // The copying walks the entries in collection order, where they lie in memory as they were
+    // added, and puts each one where the file wants it: reading in order keeps the processor fed,
+    // writing out of order costs little.
+    // The layout counts characters and bytes alike, so every name and sound file name must be
+    // one byte per character in the code page, and no text may hold its own terminator, or the
+    // reader would split it. Whether all do is seen while copying; a table the game or this
+    // program could not read back is then refused, naming its first offender in file order.
+    bool allFit = true;
+    const auto& slots = strings.order_;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 8 < count) prefetch(slots[i + 8].entry.get());
+        const TGLString& entry = *slots[i].entry;
+        const OffsetRecord& place = placeOf[i];
+        *streamtext::putSingleByte(namesAt + place.NameOffset, entry.Name, allFit) = '\0';
+        allFit = allFit && !holdsZeroUnit(entry.Data);
+        char* dataEnd = streamtext::putTwoByte(dataAt + 2 * static_cast<std::int64_t>(place.DataOffset), entry.Data);
+        dataEnd[0] = dataEnd[1] = '\0';
+        *streamtext::putSingleByte(mediaAt + place.MediaOffset, entry.MediaFilename, allFit) = '\0';
+    }
+    // Names can only repeat when some were changed after they were added (or added under a key
+    // of their own); only then is each one looked at against the others.
+    if (!allFit || !namesMatchKeys_) Write_Refuse(strings, fileOrder);
     return out;
 }
 
-std::string TGLFileRep::Serialize(std::string_view outputFilename, const TGLStrings* strings, bool overwrite) {
+TGLFileRep::TableBytes TGLFileRep::Serialize(std::string_view outputFilename, const TGLStrings* strings,
+                                             bool overwrite) {
     if (outputFilename.find_first_not_of(' ') == std::string_view::npos) {
         throw Error("TGLFile.Update", "No output filename specified!  Update failed.");
     }
@@ -355,7 +508,7 @@ std::string TGLFileRep::Serialize(std::string_view outputFilename, const TGLStri
 }
 
 void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite) {
-    const std::string bytes = Serialize(filename, strings, overwrite);
+    const TableBytes bytes = Serialize(filename, strings, overwrite);
     const auto target = nativePath(filename);
     const auto reason = [&](const std::system_error& e) {
         return helper_Win32ErrorText(win32::codeFromErrno(e.code().value(), target));
@@ -373,7 +526,7 @@ void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings,
         throw Error("helper_GetTempFileName", reason(e));
     }
     try {
-        writer->write(bytes);
+        writer->write(bytes.view());
         writer->commit();
     } catch (const std::system_error& e) {
         throw Error("helper_CopyFile", "Failed to copy file '" + writer->temporary().string() + "' to '" +

@@ -3,6 +3,7 @@
 #include "tgl/TGLStrings.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,12 @@ public:
 
     // The bytes of a TGL file holding `strings`, after the validations of an update (the output
     // name is only tested for blankness and, unless `overwrite`, for existing).
-    std::string Serialize(std::string_view outputFilename, const TGLStrings* strings, bool overwrite);
+    struct TableBytes {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::string_view view() const noexcept { return {data.get(), size}; }
+    };
+    TableBytes Serialize(std::string_view outputFilename, const TGLStrings* strings, bool overwrite);
 
     // Validates and writes `strings` as a complete new file; an existing file is replaced at
     // once by the new one (written beside it, flushed, renamed over it) or left untouched.
@@ -46,14 +52,20 @@ public:
     static void SortByHashKey(std::vector<std::pair<std::uint32_t, std::size_t>>& keyed);
 
 private:
+    class BlockReader;
+    struct LoadedTable;
+
     void Read_FileHeader(VBFileStream& stream);
     void Read_FileOffsetBlocks(VBFileStream& stream);
-    void Read_Names(VBFileStream& stream, TGLStrings& strings);
-    void Read_Data(VBFileStream& stream, TGLStrings& strings);
-    void Read_MediaFilenames(VBFileStream& stream, TGLStrings& strings);
+    void Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings& strings);
+    void Read_Data(BlockReader& blocks, LoadedTable& table);
+    void Read_MediaFilenames(BlockReader& blocks, LoadedTable& table);
 
-    std::vector<const TGLString*> Write_SortString(const TGLStrings& strings);
-    std::string Write_Entries(const TGLStrings& strings, const std::vector<const TGLString*>& sorted);
+    // The collection positions in file order; also measures every entry (lengths_) on its walk.
+    std::vector<std::uint32_t> Write_SortString(const TGLStrings& strings);
+    TableBytes Write_Entries(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder);
+    // Raises the refusal for the first entry, in file order, that cannot be written.
+    void Write_Refuse(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) const;
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;
@@ -61,6 +73,15 @@ private:
     std::int32_t NameBlockLength = 0;
     std::int32_t DataBlockLength = 0;
     std::int32_t MediaBlockLength = 0;
+
+    // Each entry's characters by collection position, and whether every name is still its key.
+    struct Lengths {
+        std::size_t name = 0;
+        std::size_t data = 0;
+        std::size_t media = 0;
+    };
+    std::vector<Lengths> lengths_;
+    bool namesMatchKeys_ = true;
 };
 
 } // namespace veltro::tgl

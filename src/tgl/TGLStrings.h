@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace veltro::tgl {
@@ -16,12 +15,12 @@ class TGLFileRep;
 // The entries of one TGL table in the order they were added, each under a key compared without
 // regard to case (every letter of Windows-1252). Lookup by key is a hash look-up; positions are
 // 1-based and kept in a vector, so Item by position is direct.
+//
+// Tables run to a hundred thousand entries, so the index is one flat open-addressing table of
+// positions and the folded keys are kept side by side in one buffer: adding an entry costs no
+// allocation of its own beyond the entry.
 class TGLStrings {
     struct Slot;
-    struct Keyed {
-        TGLStringRef entry;
-        std::uint64_t sequence;
-    };
 
 public:
     TGLStrings() = default;
@@ -83,22 +82,47 @@ private:
 
     struct Slot {
         TGLStringRef entry;
-        std::uint64_t sequence;
-        const std::u16string* key; // the map's own key, stable for the node's life
+        std::uint32_t keyAt = 0;     // where the folded key starts in keys_
+        std::uint32_t keyLength = 0;
+        std::uint64_t keyHash = 0;
+    };
+    // One bucket of the index: the entry's position + 1 (0: empty) and part of its key's hash,
+    // so most mismatches are settled without looking at the key.
+    struct Bucket {
+        std::uint32_t position = 0;
+        std::uint32_t hashTag = 0;
     };
 
-    // Appends under `key` (already folded) unless taken; nullptr when taken. No blank test: the
-    // reader keeps a blank name that a game table really holds.
-    TGLStringRef insert(std::u16string foldedKey, TGLStringRef entry);
-    std::vector<Slot>::iterator slotOf(std::uint64_t sequence);
-    void reserve(std::size_t count);
+    // Appends under the folded form of `key` unless it is taken; false when taken. No blank
+    // test: the reader keeps a blank name that a game table really holds.
+    bool insert(std::u16string_view key, TGLStringRef entry);
+    // The same in two steps, for adding many entries at once: stage() files the folded key and
+    // asks for its bucket to be fetched, place() (called in staging order) appends the entry a few
+    // keys later, when the bucket has arrived. A failed place() leaves its key in the buffer.
+    struct StagedKey {
+        std::uint32_t keyAt = 0;
+        std::uint32_t keyLength = 0;
+        std::uint64_t hash = 0;
+    };
+    StagedKey stage(std::u16string_view key);
+    bool place(const StagedKey& key, TGLStringRef entry);
+    // Room for `count` entries whose keys take about `keyUnits` characters in all.
+    void reserve(std::size_t count, std::size_t keyUnits = 0);
     // True when every entry's Name still folds to the key it was added under; the names are then
     // unique without regard to case, since keys are.
-    bool namesMatchKeys() const;
+    bool nameMatchesKey(std::size_t position) const;
+
+    std::u16string_view keyOf(const Slot& slot) const noexcept { return {keys_.data() + slot.keyAt, slot.keyLength}; }
+    // The bucket holding `folded`, or the empty bucket where it would go.
+    std::size_t findBucket(std::u16string_view folded, std::uint64_t hash) const noexcept;
+    std::size_t findPosition(std::u16string_view key) const; // order_.size() when absent
+    void rebuildIndex(std::size_t bucketCount);
+    void erase(std::size_t position);
 
     std::vector<Slot> order_;
-    std::unordered_map<std::u16string, Keyed> byKey_;
-    std::uint64_t nextSequence_ = 0;
+    std::vector<Bucket> index_; // a power of two in size, at most half full
+    std::u16string keys_;
+    std::size_t unusedKeyUnits_ = 0; // left in keys_ by removed entries
 };
 
 // Blank as the tables mean it: nothing left after removing leading and trailing spaces. Only

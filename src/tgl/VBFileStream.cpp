@@ -247,6 +247,12 @@ std::vector<std::uint8_t> VBFileStream::ReadBytes(std::int32_t count, std::int32
     return bytes;
 }
 
+void VBFileStream::ReadBytes(std::span<std::uint8_t> into, std::int32_t position) {
+    ValidateFileHandle();
+    seek(position);
+    readRaw(into.data(), into.size());
+}
+
 std::u16string VBFileStream::ReadString(std::int32_t stringType, std::int32_t& count) {
     ValidateFileHandle();
     if (count < 0) {

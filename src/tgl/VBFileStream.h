@@ -46,6 +46,8 @@ public:
     std::uint8_t ReadByte(std::int32_t position = -1);
     void WriteByte(std::uint8_t value, std::int32_t position = -1);
     std::vector<std::uint8_t> ReadBytes(std::int32_t count, std::int32_t position = -1);
+    // The same into the caller's buffer, for readers that take a file in pieces.
+    void ReadBytes(std::span<std::uint8_t> into, std::int32_t position = -1);
     void WriteBytes(std::span<const std::uint8_t> bytes, std::int32_t position = -1);
 
     // StringType 0: single-byte code page; 1: UTF-16. `count` is lowered by one per unit read.

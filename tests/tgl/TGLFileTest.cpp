@@ -14,6 +14,7 @@
 
 using veltro::Error;
 using veltro::test::errorOf;
+using veltro::test::namesOf;
 using veltro::test::inHashOrder;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
@@ -26,13 +27,6 @@ using veltro::tgl::TGLStrings;
 namespace fs = std::filesystem;
 
 namespace {
-
-
-std::vector<std::u16string> namesOf(const TGLStrings& strings) {
-    std::vector<std::u16string> names;
-    for (const auto& entry : strings) names.push_back(entry->Name);
-    return names;
-}
 
 std::vector<std::string> folderListing(const fs::path& dir) {
     std::vector<std::string> names;
@@ -119,6 +113,54 @@ TEST(TGLFile, RoundTripsByteForByteAndIgnoresAddOrder) {
     reversed.Update((dir / "reversed.TGL").string(), false);
     EXPECT_EQ(readFile(dir / "reversed.TGL"), original);
     EXPECT_EQ(folderListing(dir), (std::vector<std::string>{"Ships.TGL", "reversed.TGL"}));
+}
+
+TEST(TGLFile, BigTablesRoundTripAndLoadedEntriesOutliveTheirTable) {
+    // Far more than the reader takes in one piece, with a name and a text each longer than that.
+    std::vector<TglEntry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        entries.push_back({"Ship" + std::to_string(i), std::u16string(static_cast<std::size_t>(i % 300), u'\u00E9'),
+                           "sfx/Ship" + std::to_string(i) + ".wav"});
+    }
+    entries.push_back({"Long" + std::string(300000, 'n'), u"short", "long.wav"});
+    entries.push_back({"LongText", std::u16string(200000, u'\u20AC'), std::string(300000, 's')});
+    const std::string original = tglFile(inHashOrder(entries));
+    const auto dir = makeTempDir();
+    const auto path = dir / "Big.TGL";
+    writeFile(path, original);
+
+    veltro::tgl::TGLStringRef kept;
+    {
+        TGLFile file;
+        file.SetFilename(path.string());
+        file.Load();
+        ASSERT_EQ(file.Strings().Count(), 3002);
+        for (int i = 0; i < 3000; i += 7) {
+            const auto entry = file.Strings().Lookup(u"SHIP" + veltro::codepage::decode(std::to_string(i)));
+            ASSERT_NE(entry, nullptr) << i;
+            EXPECT_EQ(entry->Data.size(), static_cast<std::size_t>(i % 300));
+        }
+        file.Update(path.string(), true);
+        EXPECT_EQ(readFile(path), original);
+        kept = file.Strings().Lookup(u"longtext");
+        kept->Data = u"changed after loading";
+    }
+    // The table is gone; the entry handed out is whole, and so are copies and moves of it.
+    EXPECT_EQ(kept->Data, u"changed after loading");
+    EXPECT_EQ(kept->MediaFilename.size(), 300000u);
+    veltro::tgl::TGLString copy = *kept;
+    veltro::tgl::TGLString moved = std::move(*kept);
+    kept.reset();
+    EXPECT_EQ(copy.Name, u"LongText");
+    EXPECT_EQ(moved.Data, u"changed after loading");
+
+    // Cut short far beyond the first piece.
+    writeFile(path, original.substr(0, original.size() - 10));
+    TGLFile cut;
+    cut.SetFilename(path.string());
+    EXPECT_EQ(errorOf([&] { cut.Load(); }).description(),
+              "An error occurred while attempting to read the file.  Error: The file is cut short: it ends inside "
+              "the sound file name of entry 3002 of 3002.");
 }
 
 TEST(TGLFile, ReadsTextsByTheirTerminatorsAlone) {

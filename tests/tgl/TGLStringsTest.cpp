@@ -12,18 +12,8 @@
 
 using veltro::Error;
 using veltro::test::errorOf;
+using veltro::test::namesOf;
 using veltro::tgl::TGLStrings;
-
-namespace {
-
-std::vector<std::u16string> namesOf(const TGLStrings& strings) {
-    std::vector<std::u16string> names;
-    for (const auto& entry : strings) names.push_back(entry->Name);
-    return names;
-}
-
-
-} // namespace
 
 TEST(TGLStrings, AddFillsInBlankTextAndSound) {
     TGLStrings strings;

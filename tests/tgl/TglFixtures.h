@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "tgl/TGLStringHasher.h"
+#include "tgl/TGLStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,13 @@
 #include <vector>
 
 namespace veltro::test {
+
+// The names of a collection's entries, in its order.
+inline std::vector<std::u16string> namesOf(const tgl::TGLStrings& strings) {
+    std::vector<std::u16string> names;
+    for (const auto& entry : strings) names.emplace_back(entry->Name);
+    return names;
+}
 
 struct TglEntry {
     std::string name;   // Windows-1252 bytes
