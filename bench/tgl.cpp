@@ -90,6 +90,18 @@ void BM_Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Update)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// What the installer does: a table read from disk, a ship added, the table written back.
+void BM_UpdateLoaded(benchmark::State& state) {
+    TGLFile file;
+    file.SetFilename(tableOf(static_cast<int>(state.range(0))).string());
+    file.Load();
+    file.Strings().Add(u"Defiant", u"Defiant", u"");
+    const auto out = workFolder() / "update-loaded.TGL";
+    for (auto _ : state) file.Update(out.string(), true);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(out)));
+}
+BENCHMARK(BM_UpdateLoaded)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The yardstick: copying the same file, replacing the previous copy.
 void BM_CopyFile(benchmark::State& state) {
     const auto& path = tableOf(static_cast<int>(state.range(0)));

@@ -15,6 +15,7 @@
 #include <memory_resource>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -328,28 +329,50 @@ void TGLFileRep::Read_MediaFilenames(BlockReader& blocks, LoadedTable& table) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void TGLFileRep::SortByHashKey(std::vector<std::pair<std::uint32_t, std::size_t>>& keyed) {
+void TGLFileRep::SortByHashKey(std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed) {
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::vector<std::uint32_t> TGLFileRep::Write_SortString(const TGLStrings& strings) {
+void TGLFileRep::Write_SortString(const TGLStrings& strings) {
     // One walk in collection order, where the entries lie in memory as they were added, gathers
-    // everything the writing needs besides the order: the keys, each entry's lengths, and
-    // whether the names are still the keys they were added under.
+    // everything the writing needs besides the order: the keys, each entry's lengths, whether
+    // every entry can be written, and whether the names are still the keys they were added
+    // under. The names and sound file names are put into their single-byte form on the way, so
+    // that laying them out in file order later reads one small buffer.
     const auto& slots = strings.order_;
     const std::size_t count = slots.size();
-    std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
     keyed.reserve(count);
     lengths_.resize(count);
+    singleBytes_.clear();
+    singleBytes_.reserve(48 * count);
+    singleBytesAt_.resize(count);
     namesMatchKeys_ = true;
+    allFit_ = true;
+    // No text of a table can reach 2^31 characters; a longer one is measured as that, which the
+    // size check refuses.
+    constexpr std::size_t kLongest = std::numeric_limits<std::int32_t>::max();
+    const auto measure = [&](std::size_t length) { return static_cast<std::uint32_t>(std::min(length, kLongest)); };
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 8 < count) prefetch(slots[i + 8].entry.get());
-        if (i + 4 < count) prefetch(slots[i + 4].entry->Name.data());
+        if (i + 4 < count) {
+            const TGLString& ahead = *slots[i + 4].entry;
+            prefetch(ahead.Name.data());
+            prefetch(ahead.Data.data());
+            prefetch(ahead.MediaFilename.data());
+        }
         const TGLString& entry = *slots[i].entry;
-        keyed.emplace_back(TGLStringHasher::HashKey(entry.Name), i);
+        keyed.emplace_back(TGLStringHasher::HashKey(entry.Name), static_cast<std::uint32_t>(i));
         namesMatchKeys_ = namesMatchKeys_ && strings.nameMatchesKey(i);
-        lengths_[i] = {entry.Name.size(), entry.Data.size(), entry.MediaFilename.size()};
+        lengths_[i] = {measure(entry.Name.size()), measure(entry.Data.size()), measure(entry.MediaFilename.size())};
+        allFit_ = allFit_ && !holdsZeroUnit(entry.Data);
+        const std::size_t at = singleBytes_.size();
+        singleBytesAt_[i] = at;
+        singleBytes_.resize(at + entry.Name.size() + entry.MediaFilename.size() + 2);
+        char* put = streamtext::putSingleByte(singleBytes_.data() + at, entry.Name, allFit_);
+        *put++ = '\0';
+        *streamtext::putSingleByte(put, entry.MediaFilename, allFit_) = '\0';
     }
     SortByHashKey(keyed);
     const auto entryAt = [&](std::size_t position) -> const TGLString& { return *slots[position].entry; };
@@ -376,19 +399,18 @@ std::vector<std::uint32_t> TGLFileRep::Write_SortString(const TGLStrings& string
                         "; two entries of one table cannot share a key.");
     }
 
-    std::vector<std::uint32_t> fileOrder;
-    fileOrder.reserve(count);
-    for (const auto& [key, position] : keyed) fileOrder.push_back(static_cast<std::uint32_t>(position));
-    return fileOrder;
+    fileOrder_.clear();
+    fileOrder_.reserve(count);
+    for (const auto& [key, position] : keyed) fileOrder_.push_back(position);
 }
 
-void TGLFileRep::Write_Refuse(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) const {
+void TGLFileRep::Write_Refuse(const TGLStrings& strings) const {
     const auto refuse = [](const TGLString& entry, const std::string& what) {
         throw Error("TGLFile.Update", "The TGL string " + entryLabel(entry) + " cannot be written: " + what +
                                           "  Update failed.");
     };
     std::unordered_map<std::u16string, const TGLString*> foldedNames;
-    for (const std::uint32_t position : fileOrder) {
+    for (const std::uint32_t position : fileOrder_) {
         const TGLString& entry = *strings.order_[position].entry;
         for (char16_t unit : entry.Name) {
             if (unit == 0) refuse(entry, "its name holds a zero character.");
@@ -411,86 +433,30 @@ void TGLFileRep::Write_Refuse(const TGLStrings& strings, const std::vector<std::
     }
 }
 
-TGLFileRep::TableBytes TGLFileRep::Write_Entries(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) {
-    const std::size_t count = fileOrder.size();
-    // Write_CalcOffsets: each offset counts the characters and terminators of the entries before
-    // it in the file. Taken in file order from the lengths alone; where each entry's texts go is
-    // kept by collection position for the copying below.
-    Offsets.resize(count);
-    std::vector<OffsetRecord> placeOf(count);
+void TGLFileRep::Write_CalcOffsets() {
+    // Each offset counts the characters and terminators of the entries before it in the file.
+    Offsets.resize(fileOrder_.size());
     std::int64_t names = 0, data = 0, media = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t position = fileOrder[j];
+    for (std::size_t j = 0; j < fileOrder_.size(); ++j) {
+        const Lengths& lengths = lengths_[fileOrder_[j]];
         // Checked against the total below before anything is written.
-        const OffsetRecord record{static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
-                                  static_cast<std::int32_t>(media)};
-        Offsets[j] = record;
-        placeOf[position] = record;
-        names += static_cast<std::int64_t>(lengths_[position].name) + 1;
-        data += static_cast<std::int64_t>(lengths_[position].data) + 1;
-        media += static_cast<std::int64_t>(lengths_[position].media) + 1;
+        Offsets[j] = {static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
+                      static_cast<std::int32_t>(media)};
+        names += static_cast<std::int64_t>(lengths.name) + 1;
+        data += static_cast<std::int64_t>(lengths.data) + 1;
+        media += static_cast<std::int64_t>(lengths.media) + 1;
     }
-    const std::int64_t offsetsEnd = 16 + 12 * static_cast<std::int64_t>(count);
-    const std::int64_t total = offsetsEnd + 4 + names + 4 + 2 * data + 4 + media;
+    const std::int64_t total = 16 + 12 * static_cast<std::int64_t>(fileOrder_.size()) + 4 + names + 4 + 2 * data + 4 + media;
     if (total > std::numeric_limits<std::int32_t>::max()) {
-        // An entry that could not be written at all is the first thing to tell.
-        Write_Refuse(strings, fileOrder);
         throw Error("TGLFile.Update", "The table would take " + std::to_string(total) +
                                           " bytes, more than a TGL file can address.  Update failed.");
     }
     NameBlockLength = static_cast<std::int32_t>(names);
     DataBlockLength = static_cast<std::int32_t>(data);
     MediaBlockLength = static_cast<std::int32_t>(media);
-
-    TableBytes out{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(total)),
-                   static_cast<std::size_t>(total)};
-    char* put = out.data.get();
-    // Write_FileHeader
-    put = streamtext::putLong(put, kSignature);
-    put = streamtext::putLong(put, kMajorVersion);
-    put = streamtext::putLong(put, kMinorVersion);
-    put = streamtext::putLong(put, static_cast<std::int32_t>(count));
-    // Write_FileOffsetBlocks
-    for (const OffsetRecord& record : Offsets) {
-        put = streamtext::putLong(put, record.NameOffset);
-        put = streamtext::putLong(put, record.DataOffset);
-        put = streamtext::putLong(put, record.MediaOffset);
-    }
-    // Write_Names, Write_Data, Write_MediaFilenames: the three blocks are filled side by side.
-    put = streamtext::putLong(put, NameBlockLength);
-    char* const namesAt = put;
-    put = streamtext::putLong(namesAt + names, DataBlockLength);
-    char* const dataAt = put;
-    put = streamtext::putLong(dataAt + 2 * data, MediaBlockLength);
-    char* const mediaAt = put;
-
-    // The copying walks the entries in collection order, where they lie in memory as they were
-    // added, and puts each one where the file wants it: reading in order keeps the processor fed,
-    // writing out of order costs little.
-    // The layout counts characters and bytes alike, so every name and sound file name must be
-    // one byte per character in the code page, and no text may hold its own terminator, or the
-    // reader would split it. Whether all do is seen while copying; a table the game or this
-    // program could not read back is then refused, naming its first offender in file order.
-    bool allFit = true;
-    const auto& slots = strings.order_;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + 8 < count) prefetch(slots[i + 8].entry.get());
-        const TGLString& entry = *slots[i].entry;
-        const OffsetRecord& place = placeOf[i];
-        *streamtext::putSingleByte(namesAt + place.NameOffset, entry.Name, allFit) = '\0';
-        allFit = allFit && !holdsZeroUnit(entry.Data);
-        char* dataEnd = streamtext::putTwoByte(dataAt + 2 * static_cast<std::int64_t>(place.DataOffset), entry.Data);
-        dataEnd[0] = dataEnd[1] = '\0';
-        *streamtext::putSingleByte(mediaAt + place.MediaOffset, entry.MediaFilename, allFit) = '\0';
-    }
-    // Names can only repeat when some were changed after they were added (or added under a key
-    // of their own); only then is each one looked at against the others.
-    if (!allFit || !namesMatchKeys_) Write_Refuse(strings, fileOrder);
-    return out;
 }
 
-TGLFileRep::TableBytes TGLFileRep::Serialize(std::string_view outputFilename, const TGLStrings* strings,
-                                             bool overwrite) {
+void TGLFileRep::Write_Prepare(std::string_view outputFilename, const TGLStrings* strings, bool overwrite) {
     if (outputFilename.find_first_not_of(' ') == std::string_view::npos) {
         throw Error("TGLFile.Update", "No output filename specified!  Update failed.");
     }
@@ -504,11 +470,106 @@ TGLFileRep::TableBytes TGLFileRep::Serialize(std::string_view outputFilename, co
         throw Error("TGLFile.Update", "Output file '" + std::string(outputFilename) +
                                           "' already exists and Overwrite parameter is False.  Update failed.");
     }
-    return Write_Entries(*strings, Write_SortString(*strings));
+    Write_SortString(*strings);
+    // The layout counts characters and bytes alike, so every name and sound file name must be
+    // one byte per character in the code page, and no text may hold its own terminator, or the
+    // reader would split it. A table the game or this program could not read back is refused,
+    // naming its first offender in file order. Names can only repeat when some were changed
+    // after they were added (or added under a key of their own); only then is each one looked at
+    // against the others.
+    if (!allFit_ || !namesMatchKeys_) Write_Refuse(*strings);
+    Write_CalcOffsets();
+}
+
+// The table's bytes in file order, handed on in pieces of a reused buffer (texts as long as
+// the buffer go on directly), so even a big table is never built whole in memory.
+class TGLFileRep::ByteSink {
+public:
+    explicit ByteSink(const std::function<void(std::string_view)>& put) : put_(put) { buffer_.reserve(kPiece); }
+
+    void appendLong(std::int32_t value) {
+        room(4);
+        streamtext::appendLong(buffer_, value);
+    }
+    void append(const char* bytes, std::size_t size) {
+        if (size >= kPiece) {
+            flush();
+            put_({bytes, size});
+            return;
+        }
+        room(size);
+        buffer_.append(bytes, size);
+    }
+    void appendTwoByte(std::u16string_view text) {
+        if constexpr (std::endian::native == std::endian::little) {
+            append(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+        } else {
+            for (std::size_t at = 0; at < text.size(); at += kPiece / 2) {
+                const auto part = text.substr(at, kPiece / 2);
+                room(2 * part.size());
+                streamtext::appendTwoByte(buffer_, part);
+            }
+        }
+        append("\0\0", 2);
+    }
+    void flush() {
+        if (!buffer_.empty()) put_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 18;
+    void room(std::size_t size) {
+        if (buffer_.size() + size > kPiece) flush();
+    }
+    const std::function<void(std::string_view)>& put_;
+    std::string buffer_;
+};
+
+void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put) {
+    ByteSink out(put);
+    // Write_FileHeader
+    out.appendLong(kSignature);
+    out.appendLong(kMajorVersion);
+    out.appendLong(kMinorVersion);
+    out.appendLong(static_cast<std::int32_t>(fileOrder_.size()));
+    // Write_FileOffsetBlocks
+    for (const OffsetRecord& record : Offsets) {
+        out.appendLong(record.NameOffset);
+        out.appendLong(record.DataOffset);
+        out.appendLong(record.MediaOffset);
+    }
+    const std::size_t count = fileOrder_.size();
+    // Write_Names and, below, Write_MediaFilenames: from their single-byte forms.
+    out.appendLong(NameBlockLength);
+    for (const std::uint32_t position : fileOrder_) {
+        out.append(singleBytes_.data() + singleBytesAt_[position], lengths_[position].name + 1);
+    }
+    // Write_Data: the texts are most of the table; the entries are asked for a few steps ahead,
+    // as file order jumps about in memory.
+    out.appendLong(DataBlockLength);
+    const auto& slots = strings.order_;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j + 32 < count) prefetch(&slots[fileOrder_[j + 32]]);
+        if (j + 16 < count) prefetch(slots[fileOrder_[j + 16]].entry.get());
+        if (j + 8 < count) {
+            const TGLString::Text& ahead = slots[fileOrder_[j + 8]].entry->Data;
+            const char* bytes = reinterpret_cast<const char*>(ahead.data());
+            const std::size_t size = std::min<std::size_t>(2 * ahead.size(), 512);
+            for (std::size_t at = 0; at < size; at += 64) prefetch(bytes + at);
+        }
+        out.appendTwoByte(slots[fileOrder_[j]].entry->Data);
+    }
+    out.appendLong(MediaBlockLength);
+    for (const std::uint32_t position : fileOrder_) {
+        out.append(singleBytes_.data() + singleBytesAt_[position] + lengths_[position].name + 1,
+                   lengths_[position].media + 1);
+    }
+    out.flush();
 }
 
 void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite) {
-    const TableBytes bytes = Serialize(filename, strings, overwrite);
+    Write_Prepare(filename, strings, overwrite);
     const auto target = nativePath(filename);
     const auto reason = [&](const std::system_error& e) {
         return helper_Win32ErrorText(win32::codeFromErrno(e.code().value(), target));
@@ -526,7 +587,7 @@ void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings,
         throw Error("helper_GetTempFileName", reason(e));
     }
     try {
-        writer->write(bytes.view());
+        Write_Blocks(*strings, [&](std::string_view piece) { writer->write(piece); });
         writer->commit();
     } catch (const std::system_error& e) {
         throw Error("helper_CopyFile", "Failed to copy file '" + writer->temporary().string() + "' to '" +

@@ -3,6 +3,7 @@
 #include "tgl/TGLStrings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,22 +35,14 @@ public:
     // read the file.  Error: " + the cause; nothing on disk changes.
     TGLStrings ReadFile(std::string_view filename);
 
-    // The bytes of a TGL file holding `strings`, after the validations of an update (the output
-    // name is only tested for blankness and, unless `overwrite`, for existing).
-    struct TableBytes {
-        std::unique_ptr<char[]> data;
-        std::size_t size = 0;
-        std::string_view view() const noexcept { return {data.get(), size}; }
-    };
-    TableBytes Serialize(std::string_view outputFilename, const TGLStrings* strings, bool overwrite);
-
     // Validates and writes `strings` as a complete new file; an existing file is replaced at
-    // once by the new one (written beside it, flushed, renamed over it) or left untouched.
+    // once by the new one (written beside it, flushed, renamed over it) or left untouched. The
+    // output name is only tested for blankness and, unless `overwrite`, for existing.
     void WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite);
 
     // The order entries are written in, reached by one O(n log n) sort: ascending hash key.
     // Equal keys never reach it (they are refused first); ties keep their relative order.
-    static void SortByHashKey(std::vector<std::pair<std::uint32_t, std::size_t>>& keyed);
+    static void SortByHashKey(std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed);
 
 private:
     class BlockReader;
@@ -61,11 +54,17 @@ private:
     void Read_Data(BlockReader& blocks, LoadedTable& table);
     void Read_MediaFilenames(BlockReader& blocks, LoadedTable& table);
 
-    // The collection positions in file order; also measures every entry (lengths_) on its walk.
-    std::vector<std::uint32_t> Write_SortString(const TGLStrings& strings);
-    TableBytes Write_Entries(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder);
+    class ByteSink;
+
+    // Validations in their order, then the layout: order, offsets and block lengths.
+    void Write_Prepare(std::string_view outputFilename, const TGLStrings* strings, bool overwrite);
+    // Puts the entries in file order (fileOrder_) and measures each one on its walk.
+    void Write_SortString(const TGLStrings& strings);
     // Raises the refusal for the first entry, in file order, that cannot be written.
-    void Write_Refuse(const TGLStrings& strings, const std::vector<std::uint32_t>& fileOrder) const;
+    void Write_Refuse(const TGLStrings& strings) const;
+    void Write_CalcOffsets();
+    // The bytes of the prepared table, in file order, in pieces.
+    void Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put);
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;
@@ -76,12 +75,19 @@ private:
 
     // Each entry's characters by collection position, and whether every name is still its key.
     struct Lengths {
-        std::size_t name = 0;
-        std::size_t data = 0;
-        std::size_t media = 0;
+        std::uint32_t name = 0;
+        std::uint32_t data = 0;
+        std::uint32_t media = 0;
     };
     std::vector<Lengths> lengths_;
     bool namesMatchKeys_ = true;
+    // The names and sound file names in single-byte form, each name followed by its sound file
+    // name (both terminated), by collection position; and whether every character had its byte.
+    std::string singleBytes_;
+    std::vector<std::size_t> singleBytesAt_;
+    // Whether every name and sound file name fits its single-byte block and no text holds a zero.
+    bool allFit_ = true;
+    std::vector<std::uint32_t> fileOrder_; // collection positions in file order
 };
 
 } // namespace veltro::tgl

@@ -184,6 +184,24 @@ void VBFileStream::readRaw(unsigned char* out, std::size_t count) {
                 readBeyondEnd_ = true;
                 return;
             }
+            // A read as big as the cache goes straight to the caller: copying it through the
+            // cache would only double the work.
+            if (count >= kCacheSize) {
+                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - position_));
+                const ssize_t got = ::pread(fd_, out, want, static_cast<off_t>(position_));
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    raiseFileError("VBFileStream.Read", errno);
+                }
+                if (got == 0) {
+                    size_ = position_; // shrank under us: the rest reads as zeros
+                    continue;
+                }
+                out += got;
+                count -= static_cast<std::size_t>(got);
+                position_ += got;
+                continue;
+            }
             fillCache();
             if (cacheLength_ == 0) {
                 size_ = position_;

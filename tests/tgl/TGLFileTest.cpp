@@ -419,11 +419,11 @@ TEST(TGLFile, OrderMatchesTheExchangeSortOnRandomKeys) {
     for (int round = 0; round < 200; ++round) {
         const std::size_t n = random() % 60;
         const std::uint32_t range = round % 3 == 0 ? 8 : 0xFFFFFFFFu; // small ranges repeat keys
-        std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
         std::vector<std::uint32_t> keys;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t key = range == 0xFFFFFFFFu ? static_cast<std::uint32_t>(random()) : random() % range;
-            keyed.emplace_back(key, i);
+            keyed.emplace_back(key, static_cast<std::uint32_t>(i));
             keys.push_back(key);
         }
         TGLFileRep::SortByHashKey(keyed);
