@@ -11,6 +11,7 @@
 #include "tgl/VBFileStream.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <memory_resource>
 #include <cstring>
@@ -330,8 +331,19 @@ void TGLFileRep::Read_MediaFilenames(BlockReader& blocks, LoadedTable& table) {
 // Writing
 
 void TGLFileRep::SortByHashKey(std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed) {
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A radix sort, a byte of the key at a time from the lowest: each pass keeps the order of the
+    // one before among equal bytes, so ties keep their relative order, and four passes over the
+    // entries do what a comparison sort needs some seventeen for a big table. A byte that every
+    // key shares is skipped.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> other(keyed.size());
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const auto& item : keyed) ++start[((item.first >> shift) & 0xFF) + 1];
+        if (std::find(start.begin() + 1, start.end(), keyed.size()) != start.end()) continue;
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        for (const auto& item : keyed) other[start[(item.first >> shift) & 0xFF]++] = item;
+        keyed.swap(other);
+    }
 }
 
 void TGLFileRep::Write_SortString(const TGLStrings& strings) {
@@ -348,6 +360,7 @@ void TGLFileRep::Write_SortString(const TGLStrings& strings) {
     singleBytes_.clear();
     singleBytes_.reserve(48 * count);
     singleBytesAt_.resize(count);
+    texts_.resize(count);
     namesMatchKeys_ = true;
     allFit_ = true;
     // No text of a table can reach 2^31 characters; a longer one is measured as that, which the
@@ -367,6 +380,7 @@ void TGLFileRep::Write_SortString(const TGLStrings& strings) {
         namesMatchKeys_ = namesMatchKeys_ && strings.nameMatchesKey(i);
         lengths_[i] = {measure(entry.Name.size()), measure(entry.Data.size()), measure(entry.MediaFilename.size())};
         allFit_ = allFit_ && !holdsZeroUnit(entry.Data);
+        texts_[i] = entry.Data;
         const std::size_t at = singleBytes_.size();
         singleBytesAt_[i] = at;
         singleBytes_.resize(at + entry.Name.size() + entry.MediaFilename.size() + 2);
@@ -526,7 +540,7 @@ private:
     std::string buffer_;
 };
 
-void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put) {
+void TGLFileRep::Write_Blocks(const std::function<void(std::string_view)>& put) {
     ByteSink out(put);
     // Write_FileHeader
     out.appendLong(kSignature);
@@ -545,20 +559,17 @@ void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<voi
     for (const std::uint32_t position : fileOrder_) {
         out.append(singleBytes_.data() + singleBytesAt_[position], lengths_[position].name + 1);
     }
-    // Write_Data: the texts are most of the table; the entries are asked for a few steps ahead,
-    // as file order jumps about in memory.
+    // Write_Data: the texts are most of the table; they are asked for a few steps ahead, as file
+    // order jumps about in memory.
     out.appendLong(DataBlockLength);
-    const auto& slots = strings.order_;
     for (std::size_t j = 0; j < count; ++j) {
-        if (j + 32 < count) prefetch(&slots[fileOrder_[j + 32]]);
-        if (j + 16 < count) prefetch(slots[fileOrder_[j + 16]].entry.get());
         if (j + 8 < count) {
-            const TGLString::Text& ahead = slots[fileOrder_[j + 8]].entry->Data;
+            const std::u16string_view ahead = texts_[fileOrder_[j + 8]];
             const char* bytes = reinterpret_cast<const char*>(ahead.data());
-            const std::size_t size = std::min<std::size_t>(2 * ahead.size(), 512);
+            const std::size_t size = std::min<std::size_t>(2 * ahead.size(), 1024);
             for (std::size_t at = 0; at < size; at += 64) prefetch(bytes + at);
         }
-        out.appendTwoByte(slots[fileOrder_[j]].entry->Data);
+        out.appendTwoByte(texts_[fileOrder_[j]]);
     }
     out.appendLong(MediaBlockLength);
     for (const std::uint32_t position : fileOrder_) {
@@ -587,7 +598,7 @@ void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings,
         throw Error("helper_GetTempFileName", reason(e));
     }
     try {
-        Write_Blocks(*strings, [&](std::string_view piece) { writer->write(piece); });
+        Write_Blocks([&](std::string_view piece) { writer->write(piece); });
         writer->commit();
     } catch (const std::system_error& e) {
         throw Error("helper_CopyFile", "Failed to copy file '" + writer->temporary().string() + "' to '" +

@@ -64,7 +64,7 @@ private:
     void Write_Refuse(const TGLStrings& strings) const;
     void Write_CalcOffsets();
     // The bytes of the prepared table, in file order, in pieces.
-    void Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put);
+    void Write_Blocks(const std::function<void(std::string_view)>& put);
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;
@@ -88,6 +88,9 @@ private:
     // Whether every name and sound file name fits its single-byte block and no text holds a zero.
     bool allFit_ = true;
     std::vector<std::uint32_t> fileOrder_; // collection positions in file order
+    // Each entry's text by collection position, taken on the measuring walk so that writing in
+    // file order goes straight to the texts.
+    std::vector<std::u16string_view> texts_;
 };
 
 } // namespace veltro::tgl
