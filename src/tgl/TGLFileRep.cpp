@@ -174,17 +174,6 @@ private:
     std::size_t end_ = 0;
 };
 
-// The entries of one loaded table and the blocks their texts live in. Every entry handed out
-// shares the ownership of the whole, so the blocks go when the last entry does, all at once.
-struct TGLFileRep::LoadedTable {
-    explicit LoadedTable(std::size_t textBytes) : arena(textBytes) {}
-    std::pmr::monotonic_buffer_resource arena;
-    std::vector<TGLString> entries; // after the arena: destroyed before it
-};
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-
 TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
     try {
         if (filename.find_first_not_of(' ') == std::string_view::npos) {
@@ -200,15 +189,15 @@ TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
         // The size check of the offset records keeps the count sane, and no text can need more
         // than twice the bytes it takes in the file.
         BlockReader blocks(stream);
-        auto table = std::make_shared<LoadedTable>(2 * blocks.totalBytes() + 64);
-        table->entries.reserve(static_cast<std::size_t>(EntryCount));
         TGLStrings strings;
-        Read_Names(blocks, *table, strings);
-        Read_Data(blocks, *table);
-        Read_MediaFilenames(blocks, *table);
-        // Handed out only now, each sharing the table, so a failed read leaves nothing behind.
-        for (std::size_t i = 0; i < table->entries.size(); ++i) {
-            strings.order_[i].entry = TGLStringRef(table, &table->entries[i]);
+        auto& block = strings.startBlock(2 * blocks.totalBytes() + (sizeof(TGLString) + 16) * EntryCount);
+        block.entries.reserve(static_cast<std::size_t>(EntryCount));
+        Read_Names(blocks, block.entries, strings);
+        Read_Data(blocks, block.entries);
+        Read_MediaFilenames(blocks, block.entries);
+        // Filed under their keys only now, so a failed read leaves nothing behind.
+        for (std::size_t i = 0; i < block.entries.size(); ++i) {
+            strings.order_[i].entry = TGLStringRef(strings.block_, block.entries[i]);
         }
         return strings;
     } catch (const Error& e) {
@@ -269,11 +258,10 @@ void TGLFileRep::Read_FileOffsetBlocks(VBFileStream& stream) {
     }
 }
 
-void TGLFileRep::Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings& strings) {
+void TGLFileRep::Read_Names(BlockReader& blocks, const std::vector<TGLString*>& entries, TGLStrings& strings) {
     NameBlockLength = blocks.readLong();
     strings.reserve(static_cast<std::size_t>(EntryCount),
                     std::min<std::size_t>(static_cast<std::size_t>(std::max(NameBlockLength, 0)), blocks.totalBytes()));
-    const TGLString::allocator_type arena(&table.arena);
     // Each key's bucket is asked for a few names ahead of filing the entry under it, so the
     // look-ups of a big table do not wait on memory one by one. Entries are still filed in file
     // order, so the first repeated name is the one reported.
@@ -285,13 +273,13 @@ void TGLFileRep::Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings&
             if (!strings.place(staged[filed % kAhead], nullptr)) {
                 throw Error("TGLFileRep.Read_Names",
                             "The name of entry " + std::to_string(filed + 1) + ", '" +
-                                codepage::utf16ToUtf8(table.entries[static_cast<std::size_t>(filed)].Name) +
+                                codepage::utf16ToUtf8(entries[static_cast<std::size_t>(filed)]->Name) +
                                 "', repeats the name of an earlier entry (names are compared without regard to case).");
             }
         }
     };
     for (std::int32_t k = 1; k <= EntryCount; ++k) {
-        TGLString& entry = table.entries.emplace_back(u"", u"", u"", arena);
+        TGLString& entry = *strings.block_->make(u"", u"", u"");
         // A name that runs into the end of the file is no name: past the end only zeros are read.
         if (!blocks.readSingleByte(entry.Name)) {
             fileUpTo(k - 1);
@@ -306,22 +294,22 @@ void TGLFileRep::Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings&
     fileUpTo(EntryCount);
 }
 
-void TGLFileRep::Read_Data(BlockReader& blocks, LoadedTable& table) {
+void TGLFileRep::Read_Data(BlockReader& blocks, const std::vector<TGLString*>& entries) {
     DataBlockLength = blocks.readLong();
     blocks.alignTwoByte();
-    const auto count = static_cast<std::int32_t>(table.entries.size());
+    const auto count = static_cast<std::int32_t>(entries.size());
     for (std::int32_t k = 1; k <= count; ++k) {
-        if (!blocks.readTwoByte(table.entries[k - 1].Data)) {
+        if (!blocks.readTwoByte(entries[k - 1]->Data)) {
             throw Error("TGLFileRep.Read_Data", cutShort("the text", k, count));
         }
     }
 }
 
-void TGLFileRep::Read_MediaFilenames(BlockReader& blocks, LoadedTable& table) {
+void TGLFileRep::Read_MediaFilenames(BlockReader& blocks, const std::vector<TGLString*>& entries) {
     MediaBlockLength = blocks.readLong();
-    const auto count = static_cast<std::int32_t>(table.entries.size());
+    const auto count = static_cast<std::int32_t>(entries.size());
     for (std::int32_t k = 1; k <= count; ++k) {
-        if (!blocks.readSingleByte(table.entries[k - 1].MediaFilename)) {
+        if (!blocks.readSingleByte(entries[k - 1]->MediaFilename)) {
             throw Error("TGLFileRep.Read_MediaFilenames", cutShort("the sound file name", k, count));
         }
     }

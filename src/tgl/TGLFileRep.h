@@ -46,13 +46,13 @@ public:
 
 private:
     class BlockReader;
-    struct LoadedTable;
 
     void Read_FileHeader(VBFileStream& stream);
     void Read_FileOffsetBlocks(VBFileStream& stream);
-    void Read_Names(BlockReader& blocks, LoadedTable& table, TGLStrings& strings);
-    void Read_Data(BlockReader& blocks, LoadedTable& table);
-    void Read_MediaFilenames(BlockReader& blocks, LoadedTable& table);
+    // The entries are made in `strings`' block in file order and filed under their keys at the end.
+    void Read_Names(BlockReader& blocks, const std::vector<TGLString*>& entries, TGLStrings& strings);
+    void Read_Data(BlockReader& blocks, const std::vector<TGLString*>& entries);
+    void Read_MediaFilenames(BlockReader& blocks, const std::vector<TGLString*>& entries);
 
     class ByteSink;
 

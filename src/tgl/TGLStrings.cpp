@@ -1,10 +1,13 @@
 #include "tgl/TGLStrings.h"
 
+#include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory_resource>
+#include <new>
 #include <limits>
 
 namespace veltro::tgl {
@@ -34,6 +37,36 @@ struct FoldedKey {
 
 } // namespace
 
+TGLStrings::EntryBlock::EntryBlock(std::size_t bytes) : arena(std::max<std::size_t>(bytes, 4096), bulkMemory()) {}
+
+TGLStrings::EntryBlock::~EntryBlock() {
+    for (TGLString* entry : entries) entry->~TGLString();
+}
+
+TGLString* TGLStrings::EntryBlock::make(std::u16string_view name, std::u16string_view data,
+                                        std::u16string_view mediaFilename) {
+    void* at = arena.allocate(sizeof(TGLString), alignof(TGLString));
+    auto* entry = new (at) TGLString(name, data, mediaFilename, TGLString::allocator_type(&arena));
+    try {
+        entries.push_back(entry);
+    } catch (...) {
+        entry->~TGLString();
+        throw;
+    }
+    return entry;
+}
+
+TGLStrings::EntryBlock& TGLStrings::startBlock(std::size_t textBytes) {
+    block_ = std::make_shared<EntryBlock>(textBytes);
+    return *block_;
+}
+
+TGLStringRef TGLStrings::makeEntry(std::u16string_view name, std::u16string_view data,
+                                   std::u16string_view mediaFilename) {
+    if (!block_) startBlock(64 * 1024);
+    return TGLStringRef(block_, block_->make(name, data, mediaFilename));
+}
+
 bool isBlank(std::u16string_view text) noexcept {
     return text.find_first_not_of(u' ') == std::u16string_view::npos;
 }
@@ -44,17 +77,15 @@ TGLStringRef TGLStrings::Add(std::u16string_view Name, std::u16string_view Data,
     if (isBlank(Name)) {
         throw Error("TGLStrings.Add", "The TGL string's Name parameter cannot be blank.  Add failed.");
     }
-    auto entry = std::make_shared<TGLString>();
-    entry->Name = Name;
-    if (isBlank(Data)) entry->Data = u" "; else entry->Data = Data;
-    if (isBlank(MediaFilename)) {
-        entry->MediaFilename = entry->Name;
-        entry->MediaFilename += u".wav";
-    } else {
-        entry->MediaFilename = MediaFilename;
-    }
     if (Key && isBlank(*Key)) {
         throw Error("TGLStrings.Add", "The Key parameter may not be a blank string.  Add failed.");
+    }
+    const bool defaultSound = isBlank(MediaFilename);
+    auto entry = makeEntry(Name, isBlank(Data) ? std::u16string_view(u" ") : Data,
+                           defaultSound ? std::u16string_view() : MediaFilename);
+    if (defaultSound) {
+        entry->MediaFilename.reserve(Name.size() + 4);
+        entry->MediaFilename.append(Name).append(u".wav");
     }
     insert(Key ? *Key : Name, entry);
     return entry;
@@ -137,6 +168,8 @@ bool TGLStrings::nameMatchesKey(std::size_t position) const {
 }
 
 void TGLStrings::Clear() {
+    // Entries still held elsewhere keep their block; new ones start a fresh one.
+    block_.reset();
     order_.clear();
     index_.clear();
     keys_.clear();

@@ -2,7 +2,10 @@
 
 #include "tgl/TGLString.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory_resource>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +20,11 @@ class TGLFileRep;
 // 1-based and kept in a vector, so Item by position is direct.
 //
 // Tables run to a hundred thousand entries, so the index is one flat open-addressing table of
-// positions and the folded keys are kept side by side in one buffer: adding an entry costs no
-// allocation of its own beyond the entry.
+// positions and the folded keys are kept side by side in one buffer, and the entries with their
+// texts are made in large blocks the collection shares with every entry it hands out: adding an
+// entry costs no allocation of its own, the entries lie in memory in the order they were added,
+// and dropping a table frees a few blocks. A block is freed when the collection and every entry
+// made in it are gone, so an entry removed or handed out stays whole as long as it is held.
 class TGLStrings {
     struct Slot;
 
@@ -80,6 +86,23 @@ public:
 private:
     friend class TGLFileRep;
 
+    // Entries and their texts, made one after the other in one growing arena.
+    struct EntryBlock {
+        explicit EntryBlock(std::size_t bytes);
+        EntryBlock(const EntryBlock&) = delete;
+        EntryBlock& operator=(const EntryBlock&) = delete;
+        ~EntryBlock();
+        TGLString* make(std::u16string_view name, std::u16string_view data, std::u16string_view mediaFilename);
+
+        std::pmr::monotonic_buffer_resource arena;
+        std::vector<TGLString*> entries; // in the order they were made
+    };
+    // A new entry made in this collection's current block (not yet added).
+    TGLStringRef makeEntry(std::u16string_view name, std::u16string_view data, std::u16string_view mediaFilename);
+    // Starts a new current block with room for about `textBytes` of entries and texts; entries
+    // made from now on go there, in order (the reader fills a whole table this way).
+    EntryBlock& startBlock(std::size_t textBytes);
+
     struct Slot {
         TGLStringRef entry;
         std::uint32_t keyAt = 0;     // where the folded key starts in keys_
@@ -123,6 +146,7 @@ private:
     std::vector<Bucket> index_; // a power of two in size, at most half full
     std::u16string keys_;
     std::size_t unusedKeyUnits_ = 0; // left in keys_ by removed entries
+    std::shared_ptr<EntryBlock> block_;
 };
 
 // Blank as the tables mean it: nothing left after removing leading and trailing spaces. Only

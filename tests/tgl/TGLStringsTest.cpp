@@ -80,6 +80,26 @@ TEST(TGLStrings, EntriesAreSharedNotCopied) {
     EXPECT_EQ(strings.Item(1)->Data, u"changed");
 }
 
+TEST(TGLStrings, EntriesHandedOutOutliveRemovalClearAndTheCollection) {
+    veltro::tgl::TGLStringRef removed, cleared, unattached;
+    {
+        TGLStrings strings;
+        removed = strings.Add(u"Galaxy", u"text", u"");
+        cleared = strings.Add(u"Nebula", u"", u"n.wav");
+        unattached = strings.Add(u"GALAXY", u"never added", u"");
+        strings.Remove(u"galaxy");
+        removed->Data = u"changed after removal";
+        strings.Clear();
+        strings.Add(u"Akira", u"", u""); // a fresh start after Clear
+        EXPECT_EQ(strings.Count(), 1);
+        EXPECT_EQ(strings.Item(1)->MediaFilename, u"Akira.wav");
+    }
+    EXPECT_EQ(removed->Data, u"changed after removal");
+    EXPECT_EQ(removed->MediaFilename, u"Galaxy.wav");
+    EXPECT_EQ(cleared->Data, u" ");
+    EXPECT_EQ(unattached->Data, u"never added");
+}
+
 TEST(TGLStrings, PositionsRemovalAndClear) {
     TGLStrings strings;
     for (auto name : {u"One", u"Two", u"Three"}) strings.Add(name, u"", u"");

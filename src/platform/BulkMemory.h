@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory_resource>
+
+namespace veltro {
+
+// Memory for large blocks that are filled once and dropped whole, such as the entries and
+// texts of a loaded string table. Blocks of a few megabytes and more are mapped on their own
+// and offered to the system as huge pages, so filling one costs a handful of page faults
+// instead of thousands; smaller ones come from the ordinary heap. Thread-safe.
+std::pmr::memory_resource* bulkMemory() noexcept;
+
+} // namespace veltro
