@@ -121,14 +121,13 @@ public:
         if constexpr (std::endian::native == std::endian::little) {
             // Aligned (alignTwoByte), so the units are taken as they stand.
             out = TGLString::Text(reinterpret_cast<const char16_t*>(start), length, out.get_allocator());
-            begin_ += 2 * (length + 1);
-            return true;
+        } else {
+            TGLString::Text text(length, u'\0', out.get_allocator());
+            for (std::size_t i = 0; i < length; ++i) {
+                text[i] = static_cast<char16_t>(start[2 * i] | (start[2 * i + 1] << 8));
+            }
+            out = std::move(text);
         }
-        TGLString::Text text(length, u'\0', out.get_allocator());
-        for (std::size_t i = 0; i < length; ++i) {
-            text[i] = static_cast<char16_t>(start[2 * i] | (start[2 * i + 1] << 8));
-        }
-        out = std::move(text);
         begin_ += 2 * (length + 1);
         return true;
     }
@@ -195,10 +194,6 @@ TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
         Read_Names(blocks, block.entries, strings);
         Read_Data(blocks, block.entries);
         Read_MediaFilenames(blocks, block.entries);
-        // Filed under their keys only now, so a failed read leaves nothing behind.
-        for (std::size_t i = 0; i < block.entries.size(); ++i) {
-            strings.order_[i].entry = TGLStringRef(strings.block_, block.entries[i]);
-        }
         return strings;
     } catch (const Error& e) {
         MajorVersion = 0;
@@ -270,10 +265,11 @@ void TGLFileRep::Read_Names(BlockReader& blocks, const std::vector<TGLString*>& 
     std::int32_t filed = 0;
     const auto fileUpTo = [&](std::int32_t upTo) {
         for (; filed < upTo; ++filed) {
-            if (!strings.place(staged[filed % kAhead], nullptr)) {
+            const auto entry = TGLStringRef(strings.block_, entries[static_cast<std::size_t>(filed)]);
+            if (!strings.place(staged[filed % kAhead], entry)) {
                 throw Error("TGLFileRep.Read_Names",
                             "The name of entry " + std::to_string(filed + 1) + ", '" +
-                                codepage::utf16ToUtf8(entries[static_cast<std::size_t>(filed)]->Name) +
+                                codepage::utf16ToUtf8(entry->Name) +
                                 "', repeats the name of an earlier entry (names are compared without regard to case).");
             }
         }
@@ -286,8 +282,7 @@ void TGLFileRep::Read_Names(BlockReader& blocks, const std::vector<TGLString*>& 
             throw Error("TGLFileRep.Read_Names", cutShort("the name", k, EntryCount) +
                                                      "  The TGL string's Name parameter cannot be blank.  Add failed.");
         }
-        // A blank name the file really holds is the game's own data and is kept as it is. The
-        // entry itself is put in place once the whole table has been read.
+        // A blank name the file really holds is the game's own data and is kept as it is.
         if (k > kAhead) fileUpTo(k - kAhead);
         staged[(k - 1) % kAhead] = strings.stage(entry.Name);
     }

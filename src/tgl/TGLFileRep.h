@@ -49,7 +49,7 @@ private:
 
     void Read_FileHeader(VBFileStream& stream);
     void Read_FileOffsetBlocks(VBFileStream& stream);
-    // The entries are made in `strings`' block in file order and filed under their keys at the end.
+    // The entries are made in `strings`' block (`entries`), in file order.
     void Read_Names(BlockReader& blocks, const std::vector<TGLString*>& entries, TGLStrings& strings);
     void Read_Data(BlockReader& blocks, const std::vector<TGLString*>& entries);
     void Read_MediaFilenames(BlockReader& blocks, const std::vector<TGLString*>& entries);

@@ -259,9 +259,8 @@ std::uint8_t VBFileStream::ReadByte(std::int32_t position) {
 
 std::vector<std::uint8_t> VBFileStream::ReadBytes(std::int32_t count, std::int32_t position) {
     ValidateFileHandle();
-    seek(position);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(count, 0)));
-    readRaw(bytes.data(), bytes.size());
+    ReadBytes(bytes, position);
     return bytes;
 }
 
