@@ -3,11 +3,11 @@
 // and what is written must load back to the same bytes.
 #include "platform/Error.h"
 #include "tgl/TGLFile.h"
-#include "tgl/TGLFileRep.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -27,6 +27,11 @@ void writeBytes(const std::string& path, const char* data, std::size_t size) {
     out.write(data, static_cast<std::streamsize>(size));
 }
 
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,16 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const veltro::Error&) {
         return 0;
     }
-    std::string written;
     try {
-        written = veltro::tgl::TGLFileRep().Serialize(inputPath(), &file.Strings(), true);
+        file.Update(inputPath(), true);
     } catch (const veltro::Error&) {
         return 0; // e.g. two names with one hash key
     }
-    writeBytes(inputPath(), written.data(), written.size());
+    const std::string written = readBytes(inputPath());
     veltro::tgl::TGLFile again;
     again.SetFilename(inputPath());
     again.Load();
-    if (veltro::tgl::TGLFileRep().Serialize(inputPath(), &again.Strings(), true) != written) std::abort();
+    again.Update(inputPath(), true);
+    if (readBytes(inputPath()) != written) std::abort();
     return 0;
 }
