@@ -151,7 +151,8 @@ TEST(TGLStrings, AgreesWithASimpleModelUnderRandomEdits) {
         }
         return -1;
     };
-    for (int step = 0; step < 4000; ++step) {
+    // Enough removals that the key buffer is compacted several times on the way.
+    for (int step = 0; step < 20000; ++step) {
         std::u16string name = u"N";
         name += static_cast<char16_t>(u'a' + random() % 20);
         name += static_cast<char16_t>((random() % 2 ? u'A' : u'a') + random() % 3);
@@ -180,4 +181,7 @@ TEST(TGLStrings, AgreesWithASimpleModelUnderRandomEdits) {
         }
     }
     EXPECT_EQ(namesOf(strings), model);
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(strings.Lookup(fold(model[i])), strings.Item(static_cast<std::int32_t>(i) + 1));
+    }
 }
