@@ -362,7 +362,6 @@ void TGLFileRep::Write_SortString(const TGLStrings& strings) {
         keyed.emplace_back(TGLStringHasher::HashKey(entry.Name), static_cast<std::uint32_t>(i));
         namesMatchKeys_ = namesMatchKeys_ && strings.nameMatchesKey(i);
         lengths_[i] = {measure(entry.Name.size()), measure(entry.Data.size()), measure(entry.MediaFilename.size())};
-        allFit_ = allFit_ && !holdsZeroUnit(entry.Data);
         texts_[i] = entry.Data;
         const std::size_t at = singleBytes_.size();
         singleBytesAt_[i] = at;
@@ -473,7 +472,8 @@ void TGLFileRep::Write_Prepare(std::string_view outputFilename, const TGLStrings
     // reader would split it. A table the game or this program could not read back is refused,
     // naming its first offender in file order. Names can only repeat when some were changed
     // after they were added (or added under a key of their own); only then is each one looked at
-    // against the others.
+    // against the others. The texts, most of the table, are looked at as they are written
+    // (Write_Blocks), so that each is read from memory once.
     if (!allFit_ || !namesMatchKeys_) Write_Refuse(*strings);
     Write_CalcOffsets();
 }
@@ -523,7 +523,7 @@ private:
     std::string buffer_;
 };
 
-void TGLFileRep::Write_Blocks(const std::function<void(std::string_view)>& put) {
+void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put) {
     ByteSink out(put);
     // Write_FileHeader
     out.appendLong(kSignature);
@@ -543,7 +543,8 @@ void TGLFileRep::Write_Blocks(const std::function<void(std::string_view)>& put) 
         out.append(singleBytes_.data() + singleBytesAt_[position], lengths_[position].name + 1);
     }
     // Write_Data: the texts are most of the table; they are asked for a few steps ahead, as file
-    // order jumps about in memory.
+    // order jumps about in memory. One that holds a zero stops the writing with its refusal; as
+    // every earlier entry passed, it is the first offender in file order.
     out.appendLong(DataBlockLength);
     for (std::size_t j = 0; j < count; ++j) {
         if (j + 8 < count) {
@@ -552,7 +553,9 @@ void TGLFileRep::Write_Blocks(const std::function<void(std::string_view)>& put) 
             const std::size_t size = std::min<std::size_t>(2 * ahead.size(), 1024);
             for (std::size_t at = 0; at < size; at += 64) prefetch(bytes + at);
         }
-        out.appendTwoByte(texts_[fileOrder_[j]]);
+        const std::u16string_view text = texts_[fileOrder_[j]];
+        if (holdsZeroUnit(text)) Write_Refuse(strings);
+        out.appendTwoByte(text);
     }
     out.appendLong(MediaBlockLength);
     for (const std::uint32_t position : fileOrder_) {
@@ -581,7 +584,7 @@ void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings,
         throw Error("helper_GetTempFileName", reason(e));
     }
     try {
-        Write_Blocks([&](std::string_view piece) { writer->write(piece); });
+        Write_Blocks(*strings, [&](std::string_view piece) { writer->write(piece); });
         writer->commit();
     } catch (const std::system_error& e) {
         throw Error("helper_CopyFile", "Failed to copy file '" + writer->temporary().string() + "' to '" +

@@ -63,8 +63,9 @@ private:
     // Raises the refusal for the first entry, in file order, that cannot be written.
     void Write_Refuse(const TGLStrings& strings) const;
     void Write_CalcOffsets();
-    // The bytes of the prepared table, in file order, in pieces.
-    void Write_Blocks(const std::function<void(std::string_view)>& put);
+    // The bytes of the prepared table, in file order, in pieces; raises the refusal of a text
+    // that holds a zero.
+    void Write_Blocks(const TGLStrings& strings, const std::function<void(std::string_view)>& put);
 
     std::int32_t Signature = 0;
     std::int32_t EntryCount = 0;
@@ -85,7 +86,7 @@ private:
     // name (both terminated), by collection position; and whether every character had its byte.
     std::string singleBytes_;
     std::vector<std::size_t> singleBytesAt_;
-    // Whether every name and sound file name fits its single-byte block and no text holds a zero.
+    // Whether every name and sound file name fits its single-byte block.
     bool allFit_ = true;
     std::vector<std::uint32_t> fileOrder_; // collection positions in file order
     // Each entry's text by collection position, taken on the measuring walk so that writing in
