@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/Prefetch.h"
 #include "platform/Win32Error.h"
 #include "tgl/StreamText.h"
 #include "tgl/TGLStringHasher.h"
@@ -39,14 +40,6 @@ bool isReadOnlyFile(const std::filesystem::path& path) {
     using std::filesystem::perms;
     return !ec && std::filesystem::is_regular_file(status) &&
            (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
-inline void prefetch(const void* address) noexcept {
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
 }
 
 std::string entryLabel(const TGLString& entry) {

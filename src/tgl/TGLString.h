@@ -11,12 +11,12 @@ namespace veltro::tgl {
 // nothing. Entries are shared (TGLStringRef), so changing the entry a collection handed out
 // changes the collection's entry.
 //
-// The texts are allocator-aware strings so that a loaded table can keep all of its texts in a
-// few large blocks instead of hundreds of thousands of small ones (that is what makes loading
-// and dropping a big table cheap). An entry made any other way uses the ordinary heap. Copies
-// and moves of a whole entry always land on the ordinary heap, so they never depend on the
-// table they came from; only the texts of one loaded table share its blocks, which is why one
-// table's entries are changed from one thread at a time.
+// The texts are allocator-aware strings so that a table (TGLStrings) can keep its entries and
+// their texts in a few large blocks instead of hundreds of thousands of small allocations: that
+// is what makes loading, writing and dropping a big table cheap. A text set later is kept in
+// its entry's block too. Copies and moves of a whole entry always land on the ordinary heap, so
+// they never depend on the table they came from. The entries of one table share its blocks,
+// which is why one table's entries are changed from one thread at a time.
 struct TGLString {
     using allocator_type = std::pmr::polymorphic_allocator<char16_t>;
     using Text = std::pmr::u16string;

@@ -3,6 +3,7 @@
 #include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,6 +31,9 @@ struct FoldedKey {
             view = large;
         }
     }
+    FoldedKey(const FoldedKey&) = delete; // the view may point into the object itself
+    FoldedKey& operator=(const FoldedKey&) = delete;
+
     char16_t small[64];
     std::u16string large;
     std::u16string_view view;
@@ -111,11 +115,7 @@ TGLStrings::StagedKey TGLStrings::stage(std::u16string_view key) {
                    [](char16_t unit) { return codepage::foldCase(unit); });
     const StagedKey staged{static_cast<std::uint32_t>(keyAt), static_cast<std::uint32_t>(key.size()),
                            hashOf({keys_.data() + keyAt, key.size()})};
-    if (!index_.empty()) {
-#if defined(__GNUC__)
-        __builtin_prefetch(&index_[staged.hash & (index_.size() - 1)]);
-#endif
-    }
+    if (!index_.empty()) prefetch(&index_[staged.hash & (index_.size() - 1)]);
     return staged;
 }
 

@@ -2,7 +2,6 @@
 
 #include "tgl/TGLString.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <memory>
@@ -131,8 +130,8 @@ private:
     bool place(const StagedKey& key, TGLStringRef entry);
     // Room for `count` entries whose keys take about `keyUnits` characters in all.
     void reserve(std::size_t count, std::size_t keyUnits = 0);
-    // True when every entry's Name still folds to the key it was added under; the names are then
-    // unique without regard to case, since keys are.
+    // True when the entry at `position` still has a Name that folds to the key it was added
+    // under. When all do, the names are unique without regard to case, since keys are.
     bool nameMatchesKey(std::size_t position) const;
 
     std::u16string_view keyOf(const Slot& slot) const noexcept { return {keys_.data() + slot.keyAt, slot.keyLength}; }
