@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -81,37 +82,44 @@ int build(const std::string& jsonPath, const std::string& outPath, bool overwrit
     constexpr const char* kSource = "veltro tgl build";
     std::ifstream in(nativePath(jsonPath), std::ios::binary);
     if (!in) throw Error(kSource, "Cannot read the JSON file '" + jsonPath + "'.");
+    // Parsed from memory: the parser reads a stream a character at a time.
+    const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw Error(kSource, "Cannot read the JSON file '" + jsonPath + "'.");
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(in);
+        document = nlohmann::json::parse(json);
     } catch (const nlohmann::json::exception& e) {
         throw Error(kSource, "The file '" + jsonPath + "' is not valid JSON: " + e.what());
     }
-    if (!document.is_object() || !document.contains("entries") || !document["entries"].is_array()) {
+    const auto entries = document.is_object() ? document.find("entries") : document.end();
+    if (entries == document.end() || !entries->is_array()) {
         throw Error(kSource, "The file '" + jsonPath + "' holds no \"entries\" array.");
     }
 
     TGLFile file;
     std::size_t number = 0;
-    for (const auto& item : document["entries"]) {
+    for (const auto& item : *entries) {
         ++number;
-        const std::string where = "Entry " + std::to_string(number) + " of '" + jsonPath + "'";
+        const auto where = [&] { return "Entry " + std::to_string(number) + " of '" + jsonPath + "'"; };
         const auto text = [&](const char* field) -> std::optional<std::u16string> {
-            if (!item.is_object() || !item.contains(field)) return std::nullopt;
-            if (!item[field].is_string()) throw Error(kSource, where + ": \"" + field + "\" must be a string.");
-            return utf8ToUtf16(item[field].get<std::string>());
+            if (!item.is_object()) return std::nullopt;
+            const auto found = item.find(field);
+            if (found == item.end()) return std::nullopt;
+            if (!found->is_string()) throw Error(kSource, where() + ": \"" + field + "\" must be a string.");
+            return utf8ToUtf16(found->get_ref<const std::string&>());
         };
         const auto name = text("name");
-        if (!name) throw Error(kSource, where + " has no \"name\".");
+        if (!name) throw Error(kSource, where() + " has no \"name\".");
         if (file.Strings().Lookup(*name)) {
-            throw Error(kSource, where + ": the name '" + utf16ToUtf8(*name) +
+            throw Error(kSource, where() + ": the name '" + utf16ToUtf8(*name) +
                                      "' is already in the table (names are compared without regard to case).");
         }
         const auto data = text("text");
         const auto sound = text("sound");
         auto entry = file.Strings().Add(*name, data.value_or(u""), sound.value_or(u""));
-        if (data) entry->Data = *data;
-        if (sound) entry->MediaFilename = *sound;
+        // Add fills in a blank text or sound; one given stays exactly as given.
+        if (data && tgl::isBlank(*data)) entry->Data = *data;
+        if (sound && tgl::isBlank(*sound)) entry->MediaFilename = *sound;
     }
     file.Update(outPath, overwrite);
     return 0;

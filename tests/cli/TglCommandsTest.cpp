@@ -51,6 +51,14 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
     ASSERT_EQ(tgl("build " + shellQuoted(again) + " " + shellQuoted(dir / "again.TGL")).status, 0);
     EXPECT_EQ(readFile(dir / "again.TGL"), readFile(table));
 
+    // A blank text or sound given is kept as given; one left out gets the table's default.
+    const auto blanks = dir / "blanks.json";
+    writeFile(blanks, R"({"entries":[{"name":"C","text":"","sound":"  "},{"name":"D"}]})");
+    ASSERT_EQ(tgl("build " + shellQuoted(blanks) + " " + shellQuoted(dir / "blanks.TGL")).status, 0);
+    EXPECT_EQ(tgl("dump --json " + shellQuoted(dir / "blanks.TGL")).output,
+              R"({"entries":[{"name":"C","sound":"  ","text":""},{"name":"D","sound":"D.wav","text":" "}]})"
+              "\n");
+
     ASSERT_EQ(tgl("set " + shellQuoted(table) + " Galaxy --text 'Caf\xC3\xA9\tbar'").status, 0);
     ASSERT_EQ(tgl("set " + shellQuoted(table) + " b --sound new.wav").status, 0);
     ASSERT_EQ(tgl("remove " + shellQuoted(table) + " a").status, 0);
