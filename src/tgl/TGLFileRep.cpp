@@ -332,32 +332,23 @@ void TGLFileRep::Write_SortString(const TGLStrings& strings) {
     const std::size_t count = slots.size();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
     keyed.reserve(count);
-    lengths_.resize(count);
+    measured_.resize(count);
     singleBytes_.clear();
     singleBytes_.reserve(48 * count);
-    singleBytesAt_.resize(count);
-    texts_.resize(count);
     namesMatchKeys_ = true;
     allFit_ = true;
-    // No text of a table can reach 2^31 characters; a longer one is measured as that, which the
-    // size check refuses.
-    constexpr std::size_t kLongest = std::numeric_limits<std::int32_t>::max();
-    const auto measure = [&](std::size_t length) { return static_cast<std::uint32_t>(std::min(length, kLongest)); };
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 8 < count) prefetch(slots[i + 8].entry.get());
         if (i + 4 < count) {
             const TGLString& ahead = *slots[i + 4].entry;
             prefetch(ahead.Name.data());
-            prefetch(ahead.Data.data());
             prefetch(ahead.MediaFilename.data());
         }
         const TGLString& entry = *slots[i].entry;
         keyed.emplace_back(TGLStringHasher::HashKey(entry.Name), static_cast<std::uint32_t>(i));
         namesMatchKeys_ = namesMatchKeys_ && strings.nameMatchesKey(i);
-        lengths_[i] = {measure(entry.Name.size()), measure(entry.Data.size()), measure(entry.MediaFilename.size())};
-        texts_[i] = entry.Data;
         const std::size_t at = singleBytes_.size();
-        singleBytesAt_[i] = at;
+        measured_[i] = {entry.Data, at, entry.Name.size(), entry.MediaFilename.size()};
         singleBytes_.resize(at + entry.Name.size() + entry.MediaFilename.size() + 2);
         char* put = streamtext::putSingleByte(singleBytes_.data() + at, entry.Name, allFit_);
         *put++ = '\0';
@@ -424,17 +415,21 @@ void TGLFileRep::Write_Refuse(const TGLStrings& strings) const {
 
 void TGLFileRep::Write_CalcOffsets() {
     // Each offset counts the characters and terminators of the entries before it in the file.
-    Offsets.resize(fileOrder_.size());
+    // The measures are put in file order on the way, so that writing walks them front to back.
+    const std::size_t count = fileOrder_.size();
+    Offsets.resize(count);
+    std::vector<Measured> inFileOrder(count);
     std::int64_t names = 0, data = 0, media = 0;
-    for (std::size_t j = 0; j < fileOrder_.size(); ++j) {
-        const Lengths& lengths = lengths_[fileOrder_[j]];
+    for (std::size_t j = 0; j < count; ++j) {
+        const Measured& entry = inFileOrder[j] = measured_[fileOrder_[j]];
         // Checked against the total below before anything is written.
         Offsets[j] = {static_cast<std::int32_t>(names), static_cast<std::int32_t>(data),
                       static_cast<std::int32_t>(media)};
-        names += static_cast<std::int64_t>(lengths.name) + 1;
-        data += static_cast<std::int64_t>(lengths.data) + 1;
-        media += static_cast<std::int64_t>(lengths.media) + 1;
+        names += static_cast<std::int64_t>(entry.name) + 1;
+        data += static_cast<std::int64_t>(entry.text.size()) + 1;
+        media += static_cast<std::int64_t>(entry.media) + 1;
     }
+    measured_ = std::move(inFileOrder);
     const std::int64_t total = 16 + 12 * static_cast<std::int64_t>(fileOrder_.size()) + 4 + names + 4 + 2 * data + 4 + media;
     if (total > std::numeric_limits<std::int32_t>::max()) {
         throw Error("TGLFile.Update", "The table would take " + std::to_string(total) +
@@ -522,38 +517,35 @@ void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<voi
     out.appendLong(kSignature);
     out.appendLong(kMajorVersion);
     out.appendLong(kMinorVersion);
-    out.appendLong(static_cast<std::int32_t>(fileOrder_.size()));
+    out.appendLong(static_cast<std::int32_t>(measured_.size()));
     // Write_FileOffsetBlocks
     for (const OffsetRecord& record : Offsets) {
         out.appendLong(record.NameOffset);
         out.appendLong(record.DataOffset);
         out.appendLong(record.MediaOffset);
     }
-    const std::size_t count = fileOrder_.size();
     // Write_Names and, below, Write_MediaFilenames: from their single-byte forms.
     out.appendLong(NameBlockLength);
-    for (const std::uint32_t position : fileOrder_) {
-        out.append(singleBytes_.data() + singleBytesAt_[position], lengths_[position].name + 1);
-    }
+    for (const Measured& entry : measured_) out.append(singleBytes_.data() + entry.singleBytesAt, entry.name + 1);
     // Write_Data: the texts are most of the table; they are asked for a few steps ahead, as file
     // order jumps about in memory. One that holds a zero stops the writing with its refusal; as
     // every earlier entry passed, it is the first offender in file order.
     out.appendLong(DataBlockLength);
+    const std::size_t count = measured_.size();
     for (std::size_t j = 0; j < count; ++j) {
         if (j + 8 < count) {
-            const std::u16string_view ahead = texts_[fileOrder_[j + 8]];
+            const std::u16string_view ahead = measured_[j + 8].text;
             const char* bytes = reinterpret_cast<const char*>(ahead.data());
             const std::size_t size = std::min<std::size_t>(2 * ahead.size(), 1024);
             for (std::size_t at = 0; at < size; at += 64) prefetch(bytes + at);
         }
-        const std::u16string_view text = texts_[fileOrder_[j]];
+        const std::u16string_view text = measured_[j].text;
         if (holdsZeroUnit(text)) Write_Refuse(strings);
         out.appendTwoByte(text);
     }
     out.appendLong(MediaBlockLength);
-    for (const std::uint32_t position : fileOrder_) {
-        out.append(singleBytes_.data() + singleBytesAt_[position] + lengths_[position].name + 1,
-                   lengths_[position].media + 1);
+    for (const Measured& entry : measured_) {
+        out.append(singleBytes_.data() + entry.singleBytesAt + entry.name + 1, entry.media + 1);
     }
     out.flush();
 }

@@ -74,24 +74,23 @@ private:
     std::int32_t DataBlockLength = 0;
     std::int32_t MediaBlockLength = 0;
 
-    // Each entry's characters by collection position, and whether every name is still its key.
-    struct Lengths {
-        std::uint32_t name = 0;
-        std::uint32_t data = 0;
-        std::uint32_t media = 0;
+    // What writing needs of each entry: its text, where its name and sound file name stand in
+    // singleBytes_, and their lengths. By collection position after Write_SortString, in file
+    // order after Write_CalcOffsets.
+    struct Measured {
+        std::u16string_view text;
+        std::size_t singleBytesAt = 0;
+        std::size_t name = 0;
+        std::size_t media = 0;
     };
-    std::vector<Lengths> lengths_;
+    std::vector<Measured> measured_;
     bool namesMatchKeys_ = true;
     // The names and sound file names in single-byte form, each name followed by its sound file
-    // name (both terminated), by collection position; and whether every character had its byte.
+    // name, both terminated, in collection order.
     std::string singleBytes_;
-    std::vector<std::size_t> singleBytesAt_;
     // Whether every name and sound file name fits its single-byte block.
     bool allFit_ = true;
     std::vector<std::uint32_t> fileOrder_; // collection positions in file order
-    // Each entry's text by collection position, taken on the measuring walk so that writing in
-    // file order goes straight to the texts.
-    std::vector<std::u16string_view> texts_;
 };
 
 } // namespace veltro::tgl
