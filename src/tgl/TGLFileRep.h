@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +39,9 @@ public:
     // output name is only tested for blankness and, unless `overwrite`, for existing.
     void WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite);
 
-    // The order entries are written in, reached by one O(n log n) sort: ascending hash key.
-    // Equal keys never reach it (they are refused first); ties keep their relative order.
+    // The order entries are written in: ascending hash key, by a stable sort that takes time in
+    // proportion to the entries. Equal keys never reach the file (they are refused first); ties
+    // keep their relative order, as the table's exchange sort would leave the first of them first.
     static void SortByHashKey(std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed);
 
 private:
