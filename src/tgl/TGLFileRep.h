@@ -41,7 +41,7 @@ public:
 
     // The order entries are written in: ascending hash key, by a stable sort that takes time in
     // proportion to the entries. Equal keys never reach the file (they are refused first); ties
-    // keep their relative order, as the table's exchange sort would leave the first of them first.
+    // keep their relative order.
     static void SortByHashKey(std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed);
 
 private:
