@@ -163,14 +163,18 @@ void VBFileStream::fillCache() {
     cacheLength_ = 0;
     if (cache_.size() < kCacheSize) cache_.resize(kCacheSize);
     while (cacheLength_ < kCacheSize && cacheStart_ + static_cast<std::int64_t>(cacheLength_) < size_) {
-        const ssize_t got = ::pread(fd_, cache_.data() + cacheLength_, kCacheSize - cacheLength_,
-                                    cacheStart_ + static_cast<off_t>(cacheLength_));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            raiseFileError("VBFileStream.Read", errno);
-        }
+        const std::size_t got = readAt(cache_.data() + cacheLength_, kCacheSize - cacheLength_,
+                                       cacheStart_ + static_cast<std::int64_t>(cacheLength_));
         if (got == 0) break; // shrank under us: the rest reads as zeros
-        cacheLength_ += static_cast<std::size_t>(got);
+        cacheLength_ += got;
+    }
+}
+
+std::size_t VBFileStream::readAt(unsigned char* out, std::size_t count, std::int64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) raiseFileError("VBFileStream.Read", errno);
     }
 }
 
@@ -188,18 +192,14 @@ void VBFileStream::readRaw(unsigned char* out, std::size_t count) {
             // cache would only double the work.
             if (count >= kCacheSize) {
                 const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - position_));
-                const ssize_t got = ::pread(fd_, out, want, static_cast<off_t>(position_));
-                if (got < 0) {
-                    if (errno == EINTR) continue;
-                    raiseFileError("VBFileStream.Read", errno);
-                }
+                const std::size_t got = readAt(out, want, position_);
                 if (got == 0) {
                     size_ = position_; // shrank under us: the rest reads as zeros
                     continue;
                 }
                 out += got;
-                count -= static_cast<std::size_t>(got);
-                position_ += got;
+                count -= got;
+                position_ += static_cast<std::int64_t>(got);
                 continue;
             }
             fillCache();

@@ -67,6 +67,8 @@ private:
     std::optional<std::u16string> readCachedText(std::int32_t stringType, std::int32_t& count);
     void writeRaw(std::string_view bytes, std::int32_t position);
     void fillCache();
+    // Up to `count` bytes at the 0-based `offset`; fewer only at the end of the file.
+    std::size_t readAt(unsigned char* out, std::size_t count, std::int64_t offset);
     [[noreturn]] void raiseFileError(const char* source, int err) const;
 
     int fd_ = -1;
