@@ -1,0 +1,151 @@
+#pragma once
+
+#include "install/InstallRecord.h"
+#include "platform/FileLock.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltro {
+class NativePathResolver;
+}
+namespace veltro::tgl {
+class TGLFile;
+}
+
+// Every change the program makes to a game happens inside one session: it holds the game's lock
+// (<game>\Veltro\lock) from before it reads anything until after it has written everything,
+// knows the install records (<game>\Veltro\installed\), and, when it opens, rolls back an
+// install that a crash cut short and carries on an uninstall that a crash cut short. Replaced
+// files are kept in <game>\Veltro\backup\ (moved there, not copied) for as long as a record
+// needs them.
+namespace veltro::install {
+
+struct GameFolders {
+    std::string gamePath;       // the game folder, as the program's path text
+    std::string programFolder;  // holds ShipTGLs
+};
+
+// What opening a session found left by a crash, and did about it.
+struct RecoveryNote {
+    std::string name;  // the record's name
+    enum class Action {
+        RolledBack,     // an install cut short: everything it had changed is back as it was
+        RemovalEnded,   // an uninstall cut short: it has been carried to its end
+    } action = Action::RolledBack;
+};
+
+// The state of one recorded change now.
+enum class ChangeState {
+    AsInstalled,       // the game still holds what the record put there
+    ChangedSince,      // something else (the user) has changed it since
+    ReplacedByLater,   // a later install has changed it since; it keeps what stood before ours
+};
+
+struct ChangeStatus {
+    RecordedChange change;
+    ChangeState state = ChangeState::AsInstalled;
+    std::string laterRecord;  // ReplacedByLater: which record
+};
+
+// Something an uninstall did not put back, and why.
+struct KeptChange {
+    std::string what;        // the file's full path text, or "Ships.TGL entry X"
+    std::string keptBefore;  // where the earlier file was put aside instead, when there was one
+};
+
+struct UninstallOutcome {
+    bool removed = false;                 // the record is gone
+    std::vector<KeptChange> keptChanged;  // changed since the install and left as they are (without force)
+    std::vector<std::string> failures;    // could not be put back (the reason in full sentences)
+};
+
+class GameSession {
+public:
+    // Takes the lock, loads the records and recovers from a crash (see recovered()). `onWait`
+    // runs once when another program holds the lock and this one starts waiting for it.
+    // Raises veltro::Error when the game folder does not exist or cannot be locked.
+    explicit GameSession(GameFolders folders, const std::function<void()>& onWait = {});
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    const GameFolders& folders() const noexcept { return folders_; }
+    const std::vector<RecoveryNote>& recovered() const noexcept { return recovered_; }
+
+    // The installed records (finished), oldest first.
+    std::vector<const InstallRecord*> installed() const;
+    // The installed record of that name (any case), or nullptr.
+    const InstallRecord* find(const std::string& name) const;
+    // Each change of an installed record and its state now; empty when there is no such record.
+    std::vector<ChangeStatus> statusOf(const std::string& name);
+
+    // Undoes an installed record: what it changed goes back to what stood before it, except
+    // where a later record changed the same thing (that record now keeps what stood before ours)
+    // or the user did (kept and reported, unless `force`). Folders it created go once empty.
+    UninstallOutcome uninstall(const std::string& name, bool force);
+
+    // ---- for installers --------------------------------------------------------------------
+    // Opens a record for a new install: a record of the same name that is installed is put
+    // aside, to be undone under the new one when the new one is finished. Saves the plan
+    // (record.changes), unfinished, before anything is changed. Returns the record to fill.
+    InstallRecord& beginRecord(InstallRecord plan);
+    // Saves the record as it stands (still unfinished).
+    void saveRecord(InstallRecord& record);
+    // Saves the record finished, then undoes the record it replaced. Returns what that undo
+    // kept (files of the old install that the user changed, which the new one does not hold).
+    UninstallOutcome finishRecord(InstallRecord& record);
+
+    // Where a record's file lies now; the resolver learns about what the session creates.
+    std::filesystem::path resolve(FileRoot root, const std::string& target);
+    NativePathResolver& resolver();
+    // The folder replaced files are moved into, and the name a record's change keeps there.
+    std::filesystem::path backupFolder() const;
+    static std::string backupName(const InstallRecord& record, std::size_t changeIndex, const std::string& target);
+    // The temporary file a new file is written to beside its target before it is renamed.
+    static std::filesystem::path temporaryBeside(const std::filesystem::path& target);
+
+    // The game's two shared tables, loaded on first use (raises what Load raises) and written
+    // by writeTables() when marked changed, Ships.TGL first. A failed write puts back the table
+    // written before it and raises.
+    tgl::TGLFile& table(TglTable which);
+    void markTableChanged(TglTable which);
+    void writeTables();
+    // Forgets what was changed in the tables in memory; they are read afresh on next use.
+    void discardTables();
+
+private:
+    struct Stored;
+
+    Stored* findStored(const std::string& name, bool replaced) const;
+    void save(Stored& stored);
+    void erase(Stored& stored);
+    void recover();
+    void rollBack(Stored& stored);
+    UninstallOutcome undo(Stored& stored, bool force);
+    void tidyUp() noexcept;
+
+    GameFolders folders_;
+    std::filesystem::path veltroFolder_;
+    ExclusiveFileLock lock_;
+    std::vector<ExclusiveFileLock> tableLocks_;
+    std::vector<std::unique_ptr<Stored>> records_;
+    std::vector<RecoveryNote> recovered_;
+    std::unique_ptr<NativePathResolver> resolver_;
+    std::unique_ptr<tgl::TGLFile> tables_[2];
+    bool tableChanged_[2] = {false, false};
+};
+
+// The lock the tgl commands take beside a table they rewrite (".<name>.lock" in its folder);
+// a session takes the same for the game's two tables.
+ExclusiveFileLock lockTable(const std::filesystem::path& table, const std::function<void()>& onWait = {});
+
+// The texts the command line and the assistant tell.
+std::string waitingMessage(const std::string& gamePath);
+std::string recoveryMessage(const RecoveryNote& note);
+
+} // namespace veltro::install

@@ -1,0 +1,175 @@
+#include "install/InstallRecord.h"
+
+#include "platform/Error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <ctime>
+
+using nlohmann::json;
+
+namespace veltro::install {
+namespace {
+
+constexpr const char* kSource = "InstallRecord";
+
+[[noreturn]] void malformed(const std::string& what) {
+    throw Error(kSource, "The install record is not readable: " + what + ".");
+}
+
+const char* stateText(RecordState state) {
+    switch (state) {
+    case RecordState::Unfinished: return "unfinished";
+    case RecordState::Finished: return "finished";
+    case RecordState::Removing: return "removing";
+    }
+    return "unfinished";
+}
+
+RecordState stateFrom(const std::string& text) {
+    if (text == "unfinished") return RecordState::Unfinished;
+    if (text == "finished") return RecordState::Finished;
+    if (text == "removing") return RecordState::Removing;
+    malformed("unknown state \"" + text + "\"");
+}
+
+json entryJson(const std::optional<TglEntryText>& entry) {
+    if (!entry) return nullptr;
+    return {{"name", entry->name}, {"text", entry->text}, {"sound", entry->sound}};
+}
+
+std::optional<TglEntryText> entryFrom(const json& value) {
+    if (value.is_null()) return std::nullopt;
+    return TglEntryText{value.at("name").get<std::string>(), value.at("text").get<std::string>(),
+                        value.at("sound").get<std::string>()};
+}
+
+struct ChangeToJson {
+    json operator()(const FileChange& change) const {
+        json out = {{"file", change.target}, {"root", change.root == FileRoot::Game ? "game" : "program"}};
+        out["written"] = change.written ? json{{"size", change.written->size}, {"hash", change.written->hash}} : json();
+        out["backup"] = change.backup ? json(*change.backup) : json();
+        return out;
+    }
+    json operator()(const FolderChange& change) const {
+        json out = {{"folder", change.target}};
+        if (change.removed) out["removed"] = true;
+        return out;
+    }
+    json operator()(const AttributeChange& change) const {
+        return {{"attributes", change.target}, {"before", change.before}, {"after", change.after}};
+    }
+    json operator()(const EntryChange& change) const {
+        return {{"entry", change.key},
+                {"table", change.table == TglTable::Ships ? "Ships" : "QuickBattle"},
+                {"before", entryJson(change.before)},
+                {"after", entryJson(change.after)}};
+    }
+};
+
+RecordedChange changeFrom(const json& value) {
+    if (value.contains("file")) {
+        FileChange change;
+        change.target = value.at("file").get<std::string>();
+        const std::string root = value.value("root", "game");
+        if (root != "game" && root != "program") malformed("unknown root \"" + root + "\"");
+        change.root = root == "game" ? FileRoot::Game : FileRoot::Program;
+        if (const json& written = value.at("written"); !written.is_null()) {
+            change.written = FileFingerprint{written.at("size").get<std::uint64_t>(), written.at("hash").get<std::string>()};
+        }
+        if (const json& backup = value.at("backup"); !backup.is_null()) change.backup = backup.get<std::string>();
+        return change;
+    }
+    if (value.contains("folder")) return FolderChange{value.at("folder").get<std::string>(), value.value("removed", false)};
+    if (value.contains("attributes")) {
+        return AttributeChange{value.at("attributes").get<std::string>(), value.at("before").get<std::uint32_t>(),
+                               value.at("after").get<std::uint32_t>()};
+    }
+    if (value.contains("entry")) {
+        EntryChange change;
+        change.key = value.at("entry").get<std::string>();
+        const std::string table = value.at("table").get<std::string>();
+        if (table != "Ships" && table != "QuickBattle") malformed("unknown table \"" + table + "\"");
+        change.table = table == "Ships" ? TglTable::Ships : TglTable::QuickBattle;
+        change.before = entryFrom(value.at("before"));
+        change.after = entryFrom(value.at("after"));
+        return change;
+    }
+    malformed("a change is neither a file, a folder, attributes nor an entry");
+}
+
+} // namespace
+
+json toJson(const InstallRecord& record) {
+    json out = {{"format", kRecordFormat},
+                {"name", record.name},
+                {"kind", record.kind == RecordKind::Package ? "package" : "framework"},
+                {"state", stateText(record.state)},
+                {"sequence", record.sequence},
+                {"installed", record.installedAt}};
+    if (record.state == RecordState::Removing && record.forceRemoval) out["force"] = true;
+    if (record.kind == RecordKind::Package) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
+    json changes = json::array();
+    for (const RecordedChange& change : record.changes) changes.push_back(std::visit(ChangeToJson{}, change));
+    out["changes"] = std::move(changes);
+    return out;
+}
+
+InstallRecord recordFromJson(const json& value) {
+    try {
+        if (!value.is_object()) malformed("it is not a JSON object");
+        const int format = value.at("format").get<int>();
+        if (format != kRecordFormat) malformed("format " + std::to_string(format) + " is not known to this version");
+        InstallRecord record;
+        record.name = value.at("name").get<std::string>();
+        const std::string kind = value.at("kind").get<std::string>();
+        if (kind != "package" && kind != "framework") malformed("unknown kind \"" + kind + "\"");
+        record.kind = kind == "package" ? RecordKind::Package : RecordKind::Framework;
+        record.state = stateFrom(value.at("state").get<std::string>());
+        record.forceRemoval = value.value("force", false);
+        record.sequence = value.at("sequence").get<std::uint64_t>();
+        record.installedAt = value.at("installed").get<std::string>();
+        if (record.kind == RecordKind::Package) {
+            record.packagePath = value.at("package").at("path").get<std::string>();
+            record.packageHash = value.at("package").at("hash").get<std::string>();
+        }
+        for (const json& change : value.at("changes")) record.changes.push_back(changeFrom(change));
+        return record;
+    } catch (const json::exception& e) {
+        malformed(e.what());
+    }
+}
+
+const char* tableName(TglTable table) { return table == TglTable::Ships ? "Ships.TGL" : "QuickBattle.TGL"; }
+
+const char* tablePath(TglTable table) {
+    return table == TglTable::Ships ? "\\data\\TGL\\Ships.TGL" : "\\data\\TGL\\QuickBattle\\QuickBattle.TGL";
+}
+
+std::string utcTimestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+RecordCounts countChanges(const InstallRecord& record) {
+    RecordCounts counts;
+    for (const RecordedChange& change : record.changes) {
+        if (const auto* file = std::get_if<FileChange>(&change)) {
+            ++(file->root == FileRoot::Game ? counts.files : counts.ships);
+        } else if (std::holds_alternative<EntryChange>(change)) {
+            ++counts.entries;
+        }
+    }
+    return counts;
+}
+
+} // namespace veltro::install

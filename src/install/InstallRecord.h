@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/ContentHash.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// What one install changed in a game, kept so that it can be undone: the record's changes in the
+// order they were made, each with what stood there before. A record is written, unfinished,
+// before the install's first change (then its changes are the plan), and again, finished and
+// holding only what was done, after its last.
+namespace veltro::install {
+
+inline constexpr int kRecordFormat = 1;
+
+enum class RecordState {
+    Unfinished,  // the install is under way, or was cut short: roll it back
+    Finished,
+    Removing,    // the uninstall is under way, or was cut short: carry it on
+};
+
+enum class RecordKind {
+    Package,    // a .Veltro package
+    Framework,  // the plugin framework's install or the old-layout upgrade
+};
+
+// Where a recorded file lies.
+enum class FileRoot {
+    Game,     // below the game folder
+    Program,  // below the program folder (a ship's own table in ShipTGLs)
+};
+
+enum class TglTable { Ships, QuickBattle };
+
+// One entry of a TGL table as UTF-8 texts.
+struct TglEntryText {
+    std::string name;
+    std::string text;
+    std::string sound;
+    bool operator==(const TglEntryText&) const = default;
+};
+
+// A file written, replaced or removed.
+struct FileChange {
+    FileRoot root = FileRoot::Game;
+    std::string target;                        // "\scripts\X.py" below the root
+    std::optional<FileFingerprint> written;    // what the change left there; nothing: it removed the file
+    std::optional<std::string> backup;         // the earlier file, moved into <game>\Veltro\backup\; nothing: there was none
+};
+
+// A folder the install created (so it goes again once empty), or removed (so it comes back).
+struct FolderChange {
+    std::string target;    // "\scripts\Custom\Ships\" below the game folder
+    bool removed = false;
+};
+
+// A game file's attributes changed, its content left alone.
+struct AttributeChange {
+    std::string target;
+    std::uint32_t before = 0;
+    std::uint32_t after = 0;
+};
+
+// A TGL entry set or taken out.
+struct EntryChange {
+    TglTable table = TglTable::Ships;
+    std::string key;                       // the entry's key in its table
+    std::optional<TglEntryText> before;    // nothing: the table had no such entry
+    std::optional<TglEntryText> after;     // nothing: the change took the entry out
+};
+
+using RecordedChange = std::variant<FileChange, FolderChange, AttributeChange, EntryChange>;
+
+struct InstallRecord {
+    std::string name;  // the package's file name without ".Veltro"; "Foundation"; "Plugin layout upgrade"
+    RecordKind kind = RecordKind::Package;
+    RecordState state = RecordState::Unfinished;
+    bool forceRemoval = false;     // while Removing: restore what the user changed too
+    std::uint64_t sequence = 0;    // install order across the game's records
+    std::string installedAt;       // UTC, "2026-12-13T04:10:00Z"
+    std::string packagePath;       // packages only
+    std::string packageHash;       // packages only
+    std::vector<RecordedChange> changes;
+};
+
+nlohmann::json toJson(const InstallRecord& record);
+// Raises veltro::Error naming what is wrong with the text.
+InstallRecord recordFromJson(const nlohmann::json& json);
+
+const char* tableName(TglTable table);  // "Ships.TGL", "QuickBattle.TGL"
+// The path of a table below the game folder.
+const char* tablePath(TglTable table);
+
+// The current time as records keep it.
+std::string utcTimestamp();
+
+// What a record changed, counted as the list shows it.
+struct RecordCounts {
+    std::size_t files = 0;    // game files written or removed
+    std::size_t ships = 0;    // ship tables written to ShipTGLs
+    std::size_t entries = 0;  // TGL entries set
+};
+RecordCounts countChanges(const InstallRecord& record);
+
+} // namespace veltro::install
