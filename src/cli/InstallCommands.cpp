@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
+#include "cli/Folders.h"
 
 #include "app/Settings.h"
+#include "install/GameSession.h"
 #include "install/PackageFile.h"
 #include "install/PackageInstaller.h"
 #include "install/SafeTarget.h"
@@ -45,40 +47,6 @@ bool checkPackage(const std::string& path) {
     }
     return sound;
 }
-
-// The folder the veltro program lies in: it holds ShipTGLs, Foundation and Sfx.
-std::string ownProgramFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path().string() : self.parent_path().string();
-}
-
-struct Folders {
-    std::string gamePath;
-    std::string programDir;
-
-    void addOptions(CLI::App* command) {
-        command->add_option("--game-path", gamePath, "The game folder (holds stbc.exe)")
-            ->default_str("the folder the game-folder lookup finds");
-        command->add_option("--program-dir", programDir, "The program folder (holds ShipTGLs and Foundation)")
-            ->default_str("the veltro program's own folder");
-    }
-
-    // Fills in what was not given; raises when there is no game folder.
-    void resolve() {
-        if (programDir.empty()) programDir = ownProgramFolder();
-        if (gamePath.empty()) {
-            app::SettingsState state;
-            app::LookUpGameFolder(state);
-            gamePath = state.GamePath;
-        }
-        if (gamePath.empty()) throw Error("veltro", "No game folder was found: name it with --game-path.");
-        gamePath = fs::absolute(gamePath).lexically_normal().string();
-        programDir = fs::absolute(programDir).lexically_normal().string();
-        while (gamePath.size() > 1 && gamePath.back() == '/') gamePath.pop_back();
-        while (programDir.size() > 1 && programDir.back() == '/') programDir.pop_back();
-    }
-};
 
 // The terminal as the installer's host: messages as they come, questions on the terminal (or
 // answered by --overwrite), a progress bar on stderr while a large package is read.
@@ -161,6 +129,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     install::InstallerSetup setup;
     setup.gamePath = folders.gamePath;
     setup.programFolder = folders.programDir;
+    setup.shipBatch = install::ShipBatch::WholeRun;
     install::PackageInstaller installer(setup, host);
     const install::InstallSummary summary = installer.InstallSelectedPackages(entries);
 
@@ -185,17 +154,11 @@ int shipCommand(const std::string& id, Folders folders, bool add) {
                                [](const std::string& message, const std::string& kind) {
                                    std::cerr << kind << ": " << message << std::endl;
                                }};
-    install::ShipRegistration result = install::registerShip(tables, id, add ? "Add" : "Delete");
-    if (add && result == install::ShipRegistration::Removed) {
-        // Registered before: the old entries are out, put them in afresh from the ship's table.
-        result = install::registerShip(tables, id, "Add");
-        if (result == install::ShipRegistration::Added) {
-            std::cout << "Ship " << id << " registered again from its table.\n";
-            return 0;
-        }
-    }
+    const install::ShipRegistration result = install::registerShip(
+        tables, id, add ? "Add" : "Delete", [&] { std::cerr << install::waitingMessage(folders.gamePath) << std::endl; });
     switch (result) {
     case install::ShipRegistration::Added: std::cout << "Ship " << id << " registered.\n"; return 0;
+    case install::ShipRegistration::Replaced: std::cout << "Ship " << id << " registered again from its table.\n"; return 0;
     case install::ShipRegistration::Removed: std::cout << "Ship " << id << " unregistered.\n"; return 0;
     case install::ShipRegistration::NothingDone: std::cout << "Ship " << id << " is not registered: nothing changed.\n"; return 0;
     case install::ShipRegistration::Failed: break;

@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include "install/GameSession.h"
+
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
@@ -40,6 +42,17 @@ void appendEscaped(std::string& out, std::u16string_view text) {
         case '\\': out += "\\\\"; break;
         default: out.push_back(c);
         }
+    }
+}
+
+// Held from before a table is read until it is written again, so two changes at once both land.
+ExclusiveFileLock lockBeside(const std::string& path) {
+    try {
+        return install::lockTable(nativePath(path), [&] {
+            std::cerr << "Waiting for another change of " << path << " to finish..." << std::endl;
+        });
+    } catch (const std::system_error& e) {
+        throw Error("veltro tgl", "The table " + path + " cannot be locked.  Reason: " + e.what());
     }
 }
 
@@ -121,12 +134,14 @@ int build(const std::string& jsonPath, const std::string& outPath, bool overwrit
         if (data && tgl::isBlank(*data)) entry->Data = *data;
         if (sound && tgl::isBlank(*sound)) entry->MediaFilename = *sound;
     }
+    const ExclusiveFileLock lock = lockBeside(outPath);
     file.Update(outPath, overwrite);
     return 0;
 }
 
 int set(const std::string& path, const std::string& name, const std::optional<std::string>& text,
         const std::optional<std::string>& sound) {
+    const ExclusiveFileLock lock = lockBeside(path);
     TGLFile file = loadTable(path);
     const std::u16string key = utf8ToUtf16(name);
     if (auto entry = file.Strings().Lookup(key)) {
@@ -140,6 +155,7 @@ int set(const std::string& path, const std::string& name, const std::optional<st
 }
 
 int remove(const std::string& path, const std::string& name) {
+    const ExclusiveFileLock lock = lockBeside(path);
     TGLFile file = loadTable(path);
     file.Strings().Remove(std::u16string_view(utf8ToUtf16(name)));
     file.Update(file.Filename(), true);

@@ -90,11 +90,12 @@ public:
     UninstallOutcome uninstall(const std::string& name, bool force);
 
     // ---- for installers --------------------------------------------------------------------
-    // Opens a record for a new install: a record of the same name that is installed is put
-    // aside, to be undone under the new one when the new one is finished. Saves the plan
-    // (record.changes), unfinished, before anything is changed. Returns the record to fill.
+    // Opens a record for a new install and gives it its place in the install order: a record
+    // of the same name that is installed is put aside, to be undone under the new one when the
+    // new one is finished. Returns the record to plan into; saveRecord then saves the plan
+    // before anything is changed.
     InstallRecord& beginRecord(InstallRecord plan);
-    // Saves the record as it stands (still unfinished).
+    // Saves the record as it stands (unfinished).
     void saveRecord(InstallRecord& record);
     // Saves the record finished, then undoes the record it replaced. Returns what that undo
     // kept (files of the old install that the user changed, which the new one does not hold).
@@ -118,9 +119,10 @@ public:
     // Forgets what was changed in the tables in memory; they are read afresh on next use.
     void discardTables();
 
-private:
+    // A record as the session holds it (defined with the undo steps).
     struct Stored;
 
+private:
     Stored* findStored(const std::string& name, bool replaced) const;
     void save(Stored& stored);
     void erase(Stored& stored);
@@ -147,5 +149,7 @@ ExclusiveFileLock lockTable(const std::filesystem::path& table, const std::funct
 // The texts the command line and the assistant tell.
 std::string waitingMessage(const std::string& gamePath);
 std::string recoveryMessage(const RecoveryNote& note);
+// A thing an undo of `name` left as the user changed it.
+std::string keptChangeMessage(const std::string& name, const KeptChange& kept);
 
 } // namespace veltro::install

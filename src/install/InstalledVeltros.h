@@ -47,8 +47,6 @@ public:
     UninstallOutcome uninstall(const std::string& name, bool force) override;
 
 private:
-    GameSession open();
-
     GameFolders folders_;
     std::function<void()> onWait_;
     std::function<void(const RecoveryNote&)> onRecovered_;

@@ -51,45 +51,20 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
-    // Closes now and tells whether the close itself succeeded (a late write error shows here).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "write");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // A file that did not exist holds nothing worth keeping, so it is written in place (no
-// temporary copy and no sync per file, which would make a 5 000-file install crawl); a failed
-// write removes the part that was written. Returns false when something took the name
-// meanwhile, so the caller replaces it as an existing file.
-bool writeNewFile(const fs::path& target, std::string_view text) {
-    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        if (errno == EEXIST) return false;
-        throw std::system_error(errno, std::generic_category(), "open");
-    }
+// temporary copy and no sync per file); a failed write removes the part that was written.
+// Returns false when something took the name meanwhile, so the caller replaces it as an
+// existing file.
+bool writeNewFileUnlessTaken(const fs::path& target, std::string_view text) {
     try {
-        writeAll(file.get(), text);
-        writeAll(file.get(), kCrLf);
-        if (!file.close()) throw std::system_error(errno, std::generic_category(), "close");
-    } catch (...) {
-        file.close();
-        ::unlink(target.c_str());
+        writeNewFile(target, {text, kCrLf});
+    } catch (const std::system_error& e) {
+        if (e.code().value() == EEXIST) return false;
         throw;
     }
     return true;
@@ -108,7 +83,7 @@ bool writeTextFileAt(const std::string& path, const fs::path& target, std::strin
     try {
         std::error_code ec;
         const bool exists = fs::symlink_status(target, ec).type() != fs::file_type::not_found && !ec;
-        if (exists || !writeNewFile(target, text)) {
+        if (exists || !writeNewFileUnlessTaken(target, text)) {
             replaceFile(target, text);
         }
         if (resolver) resolver->remember(target);
@@ -117,7 +92,7 @@ bool writeTextFileAt(const std::string& path, const fs::path& target, std::strin
     } catch (const std::bad_alloc&) {
     }
     if (messageBox) {
-        messageBox("Can't write to File " + path + "!!!  This File is Corrupted or Missing!", std::string(kProgramTitle),
+        messageBox(writeFailureMessage(path), std::string(kProgramTitle),
                    MessageBoxIcon::Critical);
     }
     return false;
@@ -160,6 +135,10 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
         if (progress && progress->setValue && value <= length) progress->setValue(value);
     }
     return text;
+}
+
+std::string writeFailureMessage(const std::string& path) {
+    return "Can't write to File " + path + "!!!  This File is Corrupted or Missing!";
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text, const MessageBoxFn& messageBox) {

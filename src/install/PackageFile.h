@@ -37,6 +37,9 @@ enum class MessageBoxIcon { None, Information, Warning, Critical };
 // A modal message box: text, title, icon.
 using MessageBoxFn = std::function<void(const std::string& text, const std::string& title, MessageBoxIcon icon)>;
 
+// "Can't write to File <path>!!!  This File is Corrupted or Missing!"
+std::string writeFailureMessage(const std::string& path);
+
 // Writes text followed by CR LF to the file at path (a program path text, UTF-8). Empty text
 // writes nothing at all. A failure (missing folder, read-only file, full disk) shows
 // "Can't write to File <path>!!!  This File is Corrupted or Missing!" and returns normally;

@@ -1,19 +1,54 @@
 #include "install/PackageInstaller.h"
 
-#include "helpers/FileChecks.h"
+#include "install/GameSession.h"
+#include "install/RecordedInstall.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
+#include "platform/ContentHash.h"
+#include "platform/Error.h"
 #include "platform/NativePath.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace veltro::install {
+
+struct PackageInstaller::PendingShip {
+    std::string id;
+    bool tableWritten = true;
+    bool registered = false;
+};
+
+struct PackageInstaller::Installing {
+    std::string title;
+    std::size_t outcome = 0;  // in the run's summary
+    std::unique_ptr<RecordedInstall> record;
+    std::vector<PendingShip> ships;
+    bool cutFailed = false;
+};
+
 namespace {
 
-// The package's file name without its ".Veltro" (the file list matches it in any case).
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string fileNameOf(const std::string& targetPath) {
+    const std::size_t slash = targetPath.rfind('\\');
+    return slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+}
+
+// What WriteTextFile leaves in a file: the text and a line end.
+FileFingerprint writtenFingerprint(std::string_view content) {
+    ContentHasher hasher;
+    hasher.update(content);
+    hasher.update(kLineEnd);
+    return {content.size() + kLineEnd.size(), hasher.hexDigest()};
+}
+
+} // namespace
+
 std::string packageTitle(const std::string& name) {
     constexpr std::string_view extension = ".Veltro";
     if (name.size() >= extension.size()) {
@@ -23,13 +58,6 @@ std::string packageTitle(const std::string& name) {
     return name;
 }
 
-std::string fileNameOf(const std::string& targetPath) {
-    const std::size_t slash = targetPath.rfind('\\');
-    return slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-}
-
-} // namespace
-
 bool InstallSummary::everythingInstalled() const {
     if (extractError) return false;
     for (const PackageOutcome& package : packages) {
@@ -38,19 +66,7 @@ bool InstallSummary::everythingInstalled() const {
     return true;
 }
 
-PackageInstaller::PackageInstaller(InstallerSetup setup, InstallerHost& host)
-    : setup_(std::move(setup)), host_(host) {
-    messageBox_ = [this](const std::string& text, const std::string& title, MessageBoxIcon icon) {
-        host_.messageBox(text, title, icon);
-    };
-    if (!setup_.registerShip) {
-        ShipTables tables{setup_.gamePath, setup_.programFolder, kVersionLabel,
-                          [this](const std::string& message, const std::string& kind) { host_.say(message, kind); }};
-        setup_.registerShip = [tables](const std::string& id, const std::string& mode) {
-            return registerShip(tables, id, mode);
-        };
-    }
-}
+PackageInstaller::PackageInstaller(InstallerSetup setup, InstallerHost& host) : setup_(std::move(setup)), host_(host) {}
 
 PackageInstaller::~PackageInstaller() = default;
 
@@ -60,31 +76,54 @@ void PackageInstaller::sound(const char* file, std::uint32_t flags) {
 
 InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<PackageListEntry>& entries) {
     InstallSummary summary;
-    // Folder listings are trusted only for one install: the user may change the disk between two.
-    resolver_ = std::make_unique<NativePathResolver>();
+    summary_ = &summary;
     ensuredFolders_.clear();
     lastAnswer_.clear();
+    // The game is locked from the first package to the last table write; opened when a package
+    // is selected, so an action without one touches nothing.
+    std::unique_ptr<GameSession> session;
     try {
         for (const PackageListEntry& entry : entries) {
             if (entry.selected) {
+                if (!session) {
+                    session = std::make_unique<GameSession>(
+                        GameFolders{setup_.gamePath, setup_.programFolder},
+                        [this] { host_.say(waitingMessage(setup_.gamePath), "Information"); });
+                    session_ = session.get();
+                    resolver_ = &session->resolver();
+                    for (const RecoveryNote& note : session->recovered()) host_.say(recoveryMessage(note), "Warning");
+                }
                 summary.packages.push_back({entry.folder + "\\" + entry.name});
-                installPackage(entry, entries.size(), summary.packages.back());
+                installPackage(entry, entries.size(), summary.packages.size() - 1);
             }
             host_.entryDone();
             lastAnswer_.clear();
         }
-    } catch (const std::exception&) {
-        // A broken package, or a file system we cannot reach: the rest is not installed.
+        registerPendingShips();
+    } catch (const std::exception& e) {
+        // A broken package, or a file system we cannot reach: the rest is not installed. What
+        // was done before stays, recorded, with its ships.
+        try {
+            registerPendingShips();
+        } catch (...) {
+        }
         summary.extractError = true;
+        if (const auto* error = dynamic_cast<const Error*>(&e); error && error->source() == "GameSession") {
+            host_.say(error->description(), "Critical");
+        }
         host_.say(kExtractError, "Critical");
     }
+    unfinished_.clear();
+    session_ = nullptr;
+    resolver_ = nullptr;
+    session.reset();
     host_.hideProgress();
     host_.rereadLists();
-    resolver_.reset();
+    summary_ = nullptr;
     return summary;
 }
 
-void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t listSize, PackageOutcome& outcome) {
+void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcomeIndex) {
     sound("CommandBeep.wav", effects::SND_SYNC);
     sound("Scroll.wav", effects::SND_ASYNC | effects::SND_LOOP);
     const std::string path = entry.folder + "\\" + entry.name;
@@ -97,44 +136,75 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     const std::string text = ReadPackageFile(path, setup_.readChunkSize, &progress);
     sound("BackgroundBeep.wav", effects::SND_ASYNC);
 
+    // The whole cut comes first: the record names every change before the first is made. A cut
+    // that breaks off still installs what came before the break, as it always has.
+    std::vector<PackageEntry> pairs;
+    std::optional<Error> cutError;
     PackageCutter cutter(text);
-    while (auto pair = cutter.next()) {
-        if (auto reason = refusalReason(*pair)) {
-            host_.say(refusalMessage(*pair, *reason), "Critical");
-            ++outcome.filesFailed;
-        } else if (pair->isShipTable) {
-            installShipTable(*pair, outcome);
+    try {
+        while (auto pair = cutter.next()) pairs.push_back(std::move(*pair));
+    } catch (const Error& e) {
+        if (pairs.empty()) throw;
+        cutError = e;
+    }
+
+    auto package = std::make_unique<Installing>();
+    package->title = packageTitle(entry.name);
+    package->outcome = outcomeIndex;
+    package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
+                                                        utf8PathText(nativePath(path)), contentHash(text));
+    std::vector<std::optional<std::size_t>> changeOf(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const PackageEntry& pair = pairs[i];
+        if (refusalReason(pair) || pair.content.empty()) continue;
+        if (pair.isShipTable) {
+            changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, writtenFingerprint(pair.content));
         } else {
-            installGameFile(*pair, outcome);
+            package->record->planFolders(pair.targetPath);
+            changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, writtenFingerprint(pair.content));
         }
     }
+    package->record->start();
+    unfinished_.push_back(std::move(package));
+    Installing& installing = *unfinished_.back();
+
+    PackageOutcome& outcome = summary_->packages[outcomeIndex];
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const PackageEntry& pair = pairs[i];
+        if (auto reason = refusalReason(pair)) {
+            host_.say(refusalMessage(pair, *reason), "Critical");
+            ++outcome.filesFailed;
+        } else if (pair.isShipTable) {
+            installShipTable(installing, i < changeOf.size() && changeOf[i] ? *changeOf[i] : SIZE_MAX, pair);
+        } else {
+            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, pair);
+        }
+    }
+    if (cutError) {
+        installing.cutFailed = true;
+        throw *cutError;
+    }
     outcome.cutCompleted = true;
-
-    const std::string title = packageTitle(entry.name);
-    if (outcome.filesFailed == 0) {
-        host_.say("Veltro \"" + title + "\" has been installed into your Game!", "Information");
-    } else {
-        host_.say("Veltro \"" + title + "\" was only partly installed into your Game: " +
-                      std::to_string(outcome.filesFailed) + (outcome.filesFailed == 1 ? " file" : " files") +
-                      " could not be installed!",
-                  "Critical");
-    }
+    if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
-void PackageInstaller::installShipTable(const PackageEntry& entry, PackageOutcome& outcome) {
-    const bool written = WriteTextFile(setup_.programFolder + entry.targetPath, entry.content, messageBox_, *resolver_);
-    ShipRegistration result = setup_.registerShip(entry.shipId, "Add");
-    // A ship installed before has just had its old entries taken out; add them from the new table.
-    if (result == ShipRegistration::Removed) result = setup_.registerShip(entry.shipId, "Add");
-    if (written && result == ShipRegistration::Added) {
-        ++outcome.filesWritten;
-        ++outcome.shipsRegistered;
-    } else {
-        ++outcome.filesFailed;
+void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PackageEntry& entry) {
+    PendingShip ship{entry.shipId};
+    if (change != SIZE_MAX) {
+        try {
+            package.record->write(change, {entry.content, kLineEnd});
+        } catch (const std::exception&) {
+            host_.messageBox(writeFailureMessage(setup_.programFolder + entry.targetPath), std::string(kProgramTitle),
+                             MessageBoxIcon::Critical);
+            ship.tableWritten = false;
+        }
     }
+    // Registered from whatever table is there, as the game would read it.
+    package.ships.push_back(std::move(ship));
 }
 
-void PackageInstaller::installGameFile(const PackageEntry& entry, PackageOutcome& outcome) {
+void PackageInstaller::installGameFile(Installing& package, std::size_t change, const PackageEntry& entry) {
+    PackageOutcome& outcome = summary_->packages[package.outcome];
     CreateTargetFolders(entry.targetPath);
     const std::string path = setup_.gamePath + entry.targetPath;
     const fs::path target = resolver_->resolve(path);
@@ -151,11 +221,90 @@ void PackageInstaller::installGameFile(const PackageEntry& entry, PackageOutcome
             return;
         }
     }
-    if (exists) ClearFileAttributes(target.string());
-    if (WriteTextFile(path, entry.content, messageBox_, *resolver_)) {
+    // The earlier file is moved aside whole, attributes and all, so it comes back as it was.
+    if (change == SIZE_MAX) {  // an empty text writes nothing
         ++outcome.filesWritten;
-    } else {
+        return;
+    }
+    try {
+        package.record->write(change, {entry.content, kLineEnd});
+        ++outcome.filesWritten;
+    } catch (const std::exception&) {
+        host_.messageBox(writeFailureMessage(path), std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;
+    }
+}
+
+void PackageInstaller::registerPendingShips() {
+    if (unfinished_.empty()) return;
+    const ShipTables tables{setup_.gamePath, setup_.programFolder, kVersionLabel,
+                            [this](const std::string& message, const std::string& kind) { host_.say(message, kind); }};
+    bool tablesChanged = false;
+    for (auto& package : unfinished_) {
+        for (PendingShip& ship : package->ships) {
+            try {
+                const ShipEntries entries = readShipEntries(setup_.programFolder, ship.id);
+                ShipRegistration result = ShipRegistration::Failed;
+                for (EntryChange& change : applyShipEntries(*session_, entries, "Add", result)) {
+                    package->record->addEntry(std::move(change));
+                    tablesChanged = true;
+                }
+                ship.registered = true;
+            } catch (const std::exception&) {
+                if (auto reason = unsafeShipIdReason(ship.id)) {
+                    host_.say("The ship id " + ship.id + " was refused: " + *reason + ".", "Critical");
+                } else {
+                    ReportInvalidShipTGL(tables, ship.id + ".TGL");
+                }
+            }
+        }
+    }
+    if (tablesChanged) {
+        // The entries are in the records before the tables change, so a crash can take them out.
+        for (auto& package : unfinished_) package->record->save();
+        try {
+            session_->writeTables();
+        } catch (const std::exception&) {
+            for (auto& package : unfinished_) {
+                package->record->dropEntriesFrom(0);
+                for (PendingShip& ship : package->ships) {
+                    if (!ship.registered) continue;
+                    ship.registered = false;
+                    ReportInvalidShipTGL(tables, ship.id + ".TGL");
+                }
+            }
+        }
+    }
+    // Taken over first: a failure to finish one package must not leave the others waiting.
+    std::vector<std::unique_ptr<Installing>> finishing = std::move(unfinished_);
+    unfinished_.clear();
+    for (auto& package : finishing) {
+        PackageOutcome& outcome = summary_->packages[package->outcome];
+        for (const PendingShip& ship : package->ships) {
+            if (ship.tableWritten && ship.registered) {
+                ++outcome.filesWritten;
+                ++outcome.shipsRegistered;
+            } else {
+                ++outcome.filesFailed;
+            }
+        }
+        finishPackage(*package);
+    }
+}
+
+void PackageInstaller::finishPackage(Installing& package) {
+    const UninstallOutcome earlier = package.record->finish();
+    for (const KeptChange& kept : earlier.keptChanged) host_.say(keptChangeMessage(package.title, kept), "Warning");
+    for (const std::string& failure : earlier.failures) host_.say(failure, "Critical");
+    if (package.cutFailed) return;
+    const PackageOutcome& outcome = summary_->packages[package.outcome];
+    if (outcome.filesFailed == 0) {
+        host_.say("Veltro \"" + package.title + "\" has been installed into your Game!", "Information");
+    } else {
+        host_.say("Veltro \"" + package.title + "\" was only partly installed into your Game: " +
+                      std::to_string(outcome.filesFailed) + (outcome.filesFailed == 1 ? " file" : " files") +
+                      " could not be installed!",
+                  "Critical");
     }
 }
 

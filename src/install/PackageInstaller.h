@@ -13,6 +13,10 @@
 namespace veltro {
 class NativePathResolver;
 }
+namespace veltro::install {
+class GameSession;
+class RecordedInstall;
+}
 
 // Installs packages into the game: each ordinary file into the game folder (asking before it
 // replaces one), each ship table into the program's ShipTGLs folder and then into the game's
@@ -20,6 +24,10 @@ class NativePathResolver;
 namespace veltro::install {
 
 inline constexpr const char* kExtractError = "An Error Occured while trying to extract!";
+
+// The package's name as messages and install records give it: its file name without ".Veltro"
+// (in any case).
+std::string packageTitle(const std::string& fileName);
 
 // One entry of the package list as the screen shows it.
 struct PackageListEntry {
@@ -44,13 +52,18 @@ struct InstallSummary {
     bool everythingInstalled() const;
 };
 
-// Where the work happens and how ships get registered.
+// When a run's ships go into the game's tables (one load and one write of each table a time).
+enum class ShipBatch {
+    PerPackage,  // at the end of each package, so its result is said before the next one's questions
+    WholeRun,    // once for the whole run; every package's result is said after it
+};
+
+// Where the work happens.
 struct InstallerSetup {
     std::string gamePath;
     std::string programFolder;
     std::int32_t readChunkSize = kDefaultReadChunkSize;
-    // Defaults to registerShip over the game's tables; tests may put their own here.
-    std::function<ShipRegistration(const std::string& id, const std::string& mode)> registerShip;
+    ShipBatch shipBatch = ShipBatch::PerPackage;
 };
 
 class PackageInstaller {
@@ -66,17 +79,26 @@ public:
     void CreateTargetFolders(const std::string& targetPath);
 
 private:
-    void installPackage(const PackageListEntry& entry, std::size_t listSize, PackageOutcome& outcome);
-    void installShipTable(const PackageEntry& entry, PackageOutcome& outcome);
-    void installGameFile(const PackageEntry& entry, PackageOutcome& outcome);
+    struct Installing;
+    struct PendingShip;
+
+    void installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
+    void installShipTable(Installing& package, std::size_t change, const PackageEntry& entry);
+    void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry);
+    // Registers the waiting ships with one load and one write of each table, then finishes and
+    // reports their packages.
+    void registerPendingShips();
+    void finishPackage(Installing& package);
     void sound(const char* file, std::uint32_t flags);
 
     InstallerSetup setup_;
     InstallerHost& host_;
-    MessageBoxFn messageBox_;
     std::string lastAnswer_;
-    std::unique_ptr<NativePathResolver> resolver_;
+    InstallSummary* summary_ = nullptr;  // of the run under way
+    GameSession* session_ = nullptr;
+    NativePathResolver* resolver_ = nullptr;
     std::unordered_set<std::string> ensuredFolders_;  // folder texts already made in this install
+    std::vector<std::unique_ptr<Installing>> unfinished_;  // packages whose ships wait for the tables
 };
 
 } // namespace veltro::install

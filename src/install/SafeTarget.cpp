@@ -58,12 +58,19 @@ std::optional<std::string> unsafeTargetReason(std::string_view relativePath) {
     if (relativePath.size() > 1 && isSeparator(relativePath[1])) return "the target path is a network (UNC) path";
     if (isSeparator(relativePath.back())) return "the target path names a folder, not a file";
     std::size_t start = 1;
+    bool first = true;
     while (start <= relativePath.size()) {
         std::size_t end = start;
         while (end < relativePath.size() && !isSeparator(relativePath[end])) ++end;
         const std::string_view component = relativePath.substr(start, end - start);
         if (!component.empty()) {
             if (auto reason = unsafeComponentReason(component)) return reason;
+            // The install records and the files they keep live there; a package writing into
+            // them could rewrite what an uninstall puts back.
+            if (first && end < relativePath.size() && upper(component) == "VELTRO") {
+                return "the folder \\Veltro\\ holds the installer's records";
+            }
+            first = false;
         }
         start = end + 1;
     }

@@ -1,73 +1,24 @@
 #include "install/ShipRegistration.h"
 
+#include "install/ChangeSteps.h"
+#include "install/GameSession.h"
 #include "install/SafeTarget.h"
-#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
-#include "platform/NativePath.h"
+#include "platform/Error.h"
 #include "tgl/TGLFile.h"
-
-#include <fstream>
-#include <iterator>
-#include <optional>
 
 namespace veltro::install {
 namespace {
 
-using tgl::TGLFile;
-using tgl::TGLStringRef;
+constexpr const char* kSource = "RegisterShipTGL";
 
-struct ShipEntries {
-    TGLStringRef name;
-    TGLStringRef description;
-    TGLStringRef quickBattle;
-};
+std::string utf8(std::u16string_view text) { return codepage::utf16ToUtf8(text); }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
+TglEntryText textOf(const tgl::TGLString& entry) { return {utf8(entry.Name), utf8(entry.Data), utf8(entry.MediaFilename)}; }
 
 // The key a quick-battle entry gets in QuickBattle.TGL: its own name without the "QB".
 std::u16string_view quickBattleKey(const tgl::TGLString& entry) {
     return std::u16string_view(entry.Name).substr(std::min<std::size_t>(2, entry.Name.size()));
-}
-
-void removeIfPresent(tgl::TGLStrings& strings, std::u16string_view key) {
-    if (strings.Lookup(key)) strings.Remove(key);
-}
-
-// Puts the entry in under `key` with the new table's texts, replacing whatever the table held
-// under that key.
-void replaceEntry(tgl::TGLStrings& strings, std::u16string_view key, const tgl::TGLString& entry) {
-    removeIfPresent(strings, key);
-    strings.Add(key, entry.Data, entry.MediaFilename);
-}
-
-// Writes the changed tables, each all at once. When the second write fails the first table is
-// put back as it was, so the game never sees a ship half registered.
-void writeTables(TGLFile& ships, bool shipsChanged, TGLFile& quickBattle, bool quickBattleChanged) {
-    std::optional<std::string> shipsBefore;
-    if (shipsChanged && quickBattleChanged) {
-        shipsBefore = readWholeFile(ships.Filename());
-        if (!shipsBefore) throw std::runtime_error("Ships.TGL cannot be read back");
-    }
-    if (shipsChanged) ships.Update(ships.Filename(), true);
-    if (quickBattleChanged) {
-        try {
-            quickBattle.Update(quickBattle.Filename(), true);
-        } catch (...) {
-            if (shipsBefore) {
-                try {
-                    writeFileAtomically(nativePath(ships.Filename()), *shipsBefore);
-                } catch (...) {
-                }
-            }
-            throw;
-        }
-    }
 }
 
 } // namespace
@@ -79,46 +30,77 @@ void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName
     }
 }
 
-ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode) {
-    if (auto reason = unsafeShipIdReason(id)) {
-        if (tables.say) tables.say("The ship id " + id + " was refused: " + *reason + ".", "Critical");
-        return ShipRegistration::Failed;
+ShipEntries readShipEntries(const std::string& programFolder, const std::string& id) {
+    if (auto reason = unsafeShipIdReason(id)) throw Error(kSource, "The ship id " + id + " was refused: " + *reason + ".");
+    tgl::TGLFile shipTable;
+    shipTable.SetFilename(programFolder + "\\ShipTGLs\\" + id + ".TGL");
+    shipTable.Load();
+    const std::u16string key = codepage::utf8ToUtf16(id);
+    const tgl::TGLStringRef name = shipTable.Strings().Lookup(key);
+    const tgl::TGLStringRef description = shipTable.Strings().Lookup(key + u" Description");
+    const tgl::TGLStringRef quickBattle = shipTable.Strings().Lookup(u"QB" + key);
+    if (!name || !description || !quickBattle) {
+        throw Error(kSource, "The ship table " + id + ".TGL lacks its entry \"" +
+                                 (!name ? id : !description ? id + " Description" : "QB" + id) + "\".");
     }
+    return {*name, *description, *quickBattle};
+}
+
+std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, const std::string& mode,
+                                          ShipRegistration& result) {
+    tgl::TGLStrings& ships = session.table(TglTable::Ships).Strings();
+    tgl::TGLStrings& quickBattle = session.table(TglTable::QuickBattle).Strings();
+    const bool registered = ships.Lookup(ship.name.Name) != nullptr;
+    std::vector<EntryChange> changes;
+    if (!registered && mode == "Delete") {
+        result = ShipRegistration::NothingDone;
+        return changes;
+    }
+    struct Target {
+        TglTable table;
+        tgl::TGLStrings& strings;
+        std::u16string key;
+        const tgl::TGLString& entry;
+    };
+    const Target targets[] = {{TglTable::Ships, ships, std::u16string(ship.name.Name), ship.name},
+                              {TglTable::Ships, ships, std::u16string(ship.description.Name), ship.description},
+                              {TglTable::QuickBattle, quickBattle, std::u16string(quickBattleKey(ship.quickBattle)),
+                               ship.quickBattle}};
+    for (const Target& target : targets) {
+        EntryChange change;
+        change.table = target.table;
+        change.key = utf8(target.key);
+        if (const tgl::TGLStringRef now = target.strings.Lookup(target.key)) change.before = textOf(*now);
+        if (mode != "Delete") change.after = TglEntryText{change.key, utf8(target.entry.Data), utf8(target.entry.MediaFilename)};
+        // Recorded even when the texts are the same: the entry is this install's now, and an
+        // earlier install's undo must leave it.
+        setEntryText(target.strings, change.key, change.after);
+        session.markTableChanged(target.table);
+        changes.push_back(std::move(change));
+    }
+    result = mode == "Delete" ? ShipRegistration::Removed : registered ? ShipRegistration::Replaced : ShipRegistration::Added;
+    return changes;
+}
+
+ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode,
+                              const std::function<void()>& onWait) {
     try {
-        TGLFile shipTable, ships, quickBattle;
-        shipTable.SetFilename(tables.programFolder + "\\ShipTGLs\\" + id + ".TGL");
-        ships.SetFilename(tables.gamePath + "\\data\\TGL\\Ships.TGL");
-        quickBattle.SetFilename(tables.gamePath + "\\data\\TGL\\QuickBattle\\QuickBattle.TGL");
-        shipTable.Load();
-        ships.Load();
-        quickBattle.Load();
-
-        // Check first: a table without one of the three entries changes nothing.
-        const std::u16string key = codepage::utf8ToUtf16(id);
-        const ShipEntries entries{shipTable.Strings().Lookup(key), shipTable.Strings().Lookup(key + u" Description"),
-                                  shipTable.Strings().Lookup(u"QB" + key)};
-        if (!entries.name || !entries.description || !entries.quickBattle) throw std::runtime_error("entry missing");
-
-        const bool registered = ships.Strings().Lookup(entries.name->Name) != nullptr;
-        if (!registered && mode == "Delete") return ShipRegistration::NothingDone;
-
-        // Change both tables in memory; write only when everything has worked. Entries the
-        // tables do not hold need no removing.
-        if (registered) {
-            removeIfPresent(ships.Strings(), entries.name->Name);
-            removeIfPresent(ships.Strings(), entries.description->Name);
-            removeIfPresent(quickBattle.Strings(), quickBattleKey(*entries.quickBattle));
+        const ShipEntries ship = readShipEntries(tables.programFolder, id);
+        GameSession session({tables.gamePath, tables.programFolder}, onWait);
+        ShipRegistration result = ShipRegistration::NothingDone;
+        applyShipEntries(session, ship, mode, result);
+        session.writeTables();
+        return result;
+    } catch (const Error& e) {
+        if (e.source() == kSource && e.description().starts_with("The ship id") && tables.say) {
+            tables.say(e.description(), "Critical");
         } else {
-            replaceEntry(ships.Strings(), entries.name->Name, *entries.name);
-            replaceEntry(ships.Strings(), entries.description->Name, *entries.description);
-            replaceEntry(quickBattle.Strings(), quickBattleKey(*entries.quickBattle), *entries.quickBattle);
+            ReportInvalidShipTGL(tables, id + ".TGL");
         }
-        writeTables(ships, true, quickBattle, true);
-        return registered ? ShipRegistration::Removed : ShipRegistration::Added;
     } catch (const std::exception&) {
         ReportInvalidShipTGL(tables, id + ".TGL");
-        return ShipRegistration::Failed;
     }
+    return ShipRegistration::Failed;
 }
 
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode) {

@@ -1,7 +1,15 @@
 #pragma once
 
+#include "install/InstallRecord.h"
+#include "tgl/TGLString.h"
+
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace veltro::install {
+class GameSession;
+}
 
 // Copies a ship's name, description and quick-battle entries from its own string table
 // (program folder "\ShipTGLs\<id>.TGL") into the game's Ships.TGL and QuickBattle.TGL, or takes
@@ -20,16 +28,34 @@ struct ShipTables {
 
 enum class ShipRegistration {
     Added,        // the ship was not registered; its entries are in both tables now
-    Removed,      // the ship was registered; its entries have been taken out
+    Replaced,     // the ship was registered; its entries now hold the new table's texts
+    Removed,      // "Delete": the ship was registered; its entries have been taken out
     NothingDone,  // "Delete" of a ship that is not registered
     Failed,       // a table was unusable; reported, nothing changed on disk
 };
 
-// The registration step with its outcome told apart.
-ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode);
+// The three entries a ship's own table must hold: id, id + " Description" and "QB" + id.
+struct ShipEntries {
+    tgl::TGLString name;
+    tgl::TGLString description;
+    tgl::TGLString quickBattle;
+};
 
-// True when the ship was registered and its entries have been removed; the installer then calls
-// again so the entries are added afresh from the new table.
+// Reads the ship's table from ShipTGLs; raises when the id is unsafe, the table is unusable or
+// one of the three entries is missing.
+ShipEntries readShipEntries(const std::string& programFolder, const std::string& id);
+
+// Registers the ship in the session's tables in memory ("Add" puts all three entries in,
+// replacing what the tables held under their names, in one step; "Delete" takes them out when
+// the ship is registered) and returns the entry changes made. The caller writes the tables.
+std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, const std::string& mode,
+                                          ShipRegistration& result);
+
+// One ship on its own: takes the game's lock, loads and writes both tables once.
+ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode,
+                              const std::function<void()>& onWait = {});
+
+// True when the ship was registered and its entries have been removed ("Delete").
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode);
 
 // "Your <table name> file is not Valid with <version>, Please make a new one!" (Critical).

@@ -141,4 +141,44 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     writer.commit();
 }
 
+void writeNewFile(const fs::path& target, std::initializer_list<std::string_view> parts) {
+#ifdef _WIN32
+    const int fd = _wopen(target.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) fail(errno, "cannot create", target);
+    int err = 0;
+    for (std::string_view bytes : parts) {
+        while (!bytes.empty() && err == 0) {
+            const auto written = writeSome(fd, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno != EINTR) err = errno;
+                continue;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    if (closeFile(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        fail(err, "cannot write", target);
+    }
+}
+
+void moveReplacing(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return;
+    fail(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO, "cannot move " + from.string() + " to", to);
+#else
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    if (errno != EXDEV) fail(errno, "cannot move " + from.string() + " to", to);
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) fail(ec.value(), "cannot copy " + from.string() + " to", to);
+    fs::remove(from, ec);
+#endif
+}
+
 } // namespace veltro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 
 namespace veltro {
@@ -37,5 +38,14 @@ private:
 
 // One-call form of AtomicFileWriter. Throws std::system_error.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Creates `target`, which must not exist (EEXIST), holding `parts` one after the other, without
+// syncing: for files whose safety lies elsewhere (a temporary file that is renamed into place
+// under an install record). A failure removes what was written. Throws std::system_error.
+void writeNewFile(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
+
+// Moves a file (or a link, as it is) to `to`, replacing what is there, in one rename; across
+// file systems it is copied whole and then removed. Throws std::system_error.
+void moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace veltro

@@ -22,17 +22,11 @@ namespace {
     throw std::system_error(err, std::generic_category(), what + " '" + path.string() + "'");
 }
 
-void makeFolder(const fs::path& lockFile) {
-    std::error_code ec;
-    if (lockFile.has_parent_path()) fs::create_directories(lockFile.parent_path(), ec);
-}
-
 } // namespace
 
 #ifdef _WIN32
 
 ExclusiveFileLock ExclusiveFileLock::acquire(const fs::path& lockFile, const std::function<void()>& onWait) {
-    makeFolder(lockFile);
     // Delete sharing lets the holder remove the file while a waiter still has it open.
     HANDLE handle = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -63,7 +57,6 @@ void ExclusiveFileLock::release() noexcept {
 #else
 
 ExclusiveFileLock ExclusiveFileLock::acquire(const fs::path& lockFile, const std::function<void()>& onWait) {
-    makeFolder(lockFile);
     bool told = false;
     for (;;) {
         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

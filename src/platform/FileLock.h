@@ -13,9 +13,11 @@ namespace veltro {
 // flock on Linux, LockFileEx on Windows: the system drops the lock when the holder dies.
 class ExclusiveFileLock {
 public:
-    // Creates the lock file's folder when missing. Throws std::system_error naming the file.
+    // The folder must exist. Throws std::system_error naming the file (ENOENT when the folder
+    // is missing or went away while waiting).
     static ExclusiveFileLock acquire(const std::filesystem::path& lockFile, const std::function<void()>& onWait = {});
 
+    ExclusiveFileLock() = default;  // holds nothing
     ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
     ExclusiveFileLock& operator=(ExclusiveFileLock&& other) noexcept;
     ExclusiveFileLock(const ExclusiveFileLock&) = delete;

@@ -78,7 +78,7 @@ TEST_F(InstallCommandTest, SelectsExactlyTheNamedPackage) {
     package("Galaxy.Veltro", makePackage({{"\\galaxy.txt", "g"}}));
     const std::string big = package("Big Galaxy.Veltro", makePackage({{"\\big.txt", "b"}}));
     EXPECT_EQ(install({big}).status, 0);
-    EXPECT_EQ(filesBelow(game), std::vector<std::string>{"big.txt"});
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/Big Galaxy.json", "big.txt"}));
 }
 
 TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {

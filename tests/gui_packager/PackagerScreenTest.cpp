@@ -1,5 +1,6 @@
 #include "gui_app/ShellFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TglTables.h"
 
 #include "app/ui/MainMenuScreen.h"
 #include "effects/SoundFlags.h"
@@ -38,7 +39,6 @@ struct PackagerTest : ::testing::Test {
     fs::path game = makeGameFolder();
     fs::path packages = makeTempDir("packages");
     std::unique_ptr<Shell> shell;
-    std::vector<std::string> registered;
     std::vector<std::string> messageBoxes;
 
     void start(std::vector<std::string> arguments = {}) {
@@ -49,10 +49,6 @@ struct PackagerTest : ::testing::Test {
             auto* screen = new PackagerScreen(window);
             screen->setMessageBoxHandler([this](const std::string& text, const std::string&, install::MessageBoxIcon) {
                 messageBoxes.push_back(text);
-            });
-            screen->setShipRegistration([this](const std::string& id, const std::string& mode) {
-                registered.push_back(id + " " + mode);
-                return install::ShipRegistration::Added;
             });
             return screen;
         });
@@ -201,7 +197,11 @@ TEST_F(PackagerTest, ABrokenPackageStopsWithTheExtractErrorAndRereadsTheList) {
 }
 
 TEST_F(PackagerTest, AShipTableGoesToTheProgramFolderAndIsRegistered) {
-    writeFile(packages / "Scout.Veltro", packageText({{"\\ShipTGLs\\Scout.TGL", "table bytes"}}));
+    const fs::path table = makeTempDir("table") / "Scout.TGL";
+    veltro::test::writeTglTable(table, {{"Scout", "Scout", "s.wav"}, {"Scout Description", "About", "d.wav"}, {"QBScout", "QB", "q.wav"}});
+    veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Akira", "Akira", "a.wav"}});
+    veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Akira", "Akira", "a.wav"}});
+    writeFile(packages / "Scout.Veltro", packageText({{"\\ShipTGLs\\Scout.TGL", readFile(table)}}));
     start();
     fs::create_directories(shell->programFolder / "ShipTGLs");
     PackagerScreen* screen = openFromMenu();
@@ -209,8 +209,9 @@ TEST_F(PackagerTest, AShipTableGoesToTheProgramFolderAndIsRegistered) {
 
     screen->installSelectedPackages();
 
-    EXPECT_EQ(readFile(shell->programFolder / "ShipTGLs" / "Scout.TGL"), "table bytes\r\n");
-    EXPECT_EQ(registered, (std::vector<std::string>{"Scout Add"}));
+    EXPECT_EQ(readFile(shell->programFolder / "ShipTGLs" / "Scout.TGL"), readFile(table) + "\r\n");
+    EXPECT_EQ(veltro::test::tglTableRows(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL"),
+              (std::vector<veltro::test::TglRow>{{"Akira", "Akira", "a.wav"}, {"Scout", "QB", "q.wav"}}));
     EXPECT_TRUE(shell->services.asked.empty());
     EXPECT_TRUE(messageBoxes.empty());
 }

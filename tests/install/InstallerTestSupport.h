@@ -1,6 +1,8 @@
 #pragma once
 
 #include "install/InstallerHost.h"
+#include "support/TestEnvironment.h"
+#include "support/TglTables.h"
 
 #include <algorithm>
 #include <deque>
@@ -19,6 +21,15 @@ inline std::string makePackage(const std::vector<std::pair<std::string, std::str
     text += ";\r\n";
     for (const auto& file : files) text += file.second + "\r\n===Next File===\r\n";
     return text;
+}
+
+// The bytes of a ship's own table: its name, description and quick-battle entries for `version`.
+inline std::string shipTableBytes(const std::string& id, const std::string& version) {
+    const std::filesystem::path path = makeTempDir("ship") / (id + ".TGL");
+    writeTglTable(path, {{id, id + " " + version, id + ".wav"},
+                         {id + " Description", "About " + id + " " + version, id + "D.wav"},
+                         {"QB" + id, "QB " + id + " " + version, "QB" + id + ".wav"}});
+    return readFile(path);
 }
 
 // Records what the installer shows and answers its questions from a script.

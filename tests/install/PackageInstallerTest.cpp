@@ -2,6 +2,7 @@
 
 #include "install/InstallerTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,12 +18,15 @@ using veltro::test::makePackage;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::RecordingHost;
+using veltro::test::shipTableBytes;
+using veltro::test::tglTableRows;
+using veltro::test::TglRow;
 using veltro::test::writeFile;
+using veltro::test::writeTglTable;
 
 namespace {
 
-// A game folder, a program folder with ShipTGLs, a folder of packages, and a registrar that
-// records its calls and answers from a script.
+// A game folder, a program folder with ShipTGLs and a folder of packages.
 class InstallerTest : public testing::Test {
 protected:
     fs::path root = makeTempDir("install");
@@ -30,8 +34,6 @@ protected:
     fs::path program = root / "program";
     fs::path packages = root / "packages";
     RecordingHost host;
-    std::vector<std::string> registrations;
-    std::deque<ShipRegistration> registrationResults;
 
     void SetUp() override {
         fs::create_directories(game / "scripts" / "Custom");
@@ -40,15 +42,7 @@ protected:
     }
 
     PackageInstaller installer() {
-        InstallerSetup setup{game.string(), program.string(), kDefaultReadChunkSize,
-                             [this](const std::string& id, const std::string& mode) {
-                                 registrations.push_back(id + " " + mode);
-                                 if (registrationResults.empty()) return ShipRegistration::Added;
-                                 const ShipRegistration result = registrationResults.front();
-                                 registrationResults.pop_front();
-                                 return result;
-                             }};
-        return PackageInstaller(setup, host);
+        return PackageInstaller(InstallerSetup{game.string(), program.string()}, host);
     }
 
     PackageListEntry package(const std::string& name, const std::string& text, bool selected = true) {
@@ -113,17 +107,25 @@ TEST_F(InstallerTest, YesOverwritesAReadOnlyFile) {
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(InstallerTest, ShipTablesAreWrittenWithoutAQuestionAndRegistered) {
+TEST_F(InstallerTest, ShipTablesAreWrittenWithoutAQuestionAndRegisteredInOneStep) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    writeTglTable(ships, {{"Old", "Old v1", "o.wav"}, {"Old Description", "About v1", "od.wav"}});
+    writeTglTable(quickBattle, {{"Old", "QB v1", "oq.wav"}});
     writeFile(program / "ShipTGLs" / "Old.TGL", "previous table");
-    registrationResults = {ShipRegistration::Removed, ShipRegistration::Added, ShipRegistration::Added};
+    const std::string oldTable = shipTableBytes("Old", "v2"), newTable = shipTableBytes("New", "v1");
     const InstallSummary summary = installer().InstallSelectedPackages(
-        {package("ships.Veltro", makePackage({{"\\ShipTGLs\\Old.TGL", "old ship"}, {"\\ShipTGLs\\New.TGL", "new ship"}}))});
+        {package("ships.Veltro", makePackage({{"\\ShipTGLs\\Old.TGL", oldTable}, {"\\ShipTGLs\\New.TGL", newTable}}))});
 
     EXPECT_TRUE(host.asked.empty());
-    EXPECT_EQ(readFile(program / "ShipTGLs" / "Old.TGL"), "old ship\r\n");
-    EXPECT_EQ(readFile(program / "ShipTGLs" / "New.TGL"), "new ship\r\n");
-    // A ship registered before takes two calls (its entries out, then in afresh); a new one takes one.
-    EXPECT_THAT(registrations, ElementsAre("Old Add", "Old Add", "New Add"));
+    EXPECT_EQ(readFile(program / "ShipTGLs" / "Old.TGL"), oldTable + "\r\n");
+    EXPECT_EQ(readFile(program / "ShipTGLs" / "New.TGL"), newTable + "\r\n");
+    // A ship registered before has its entries replaced; a new one gets them.
+    EXPECT_EQ(tglTableRows(ships), (std::vector<TglRow>{{"New", "New v1", "New.wav"},
+                                                        {"New Description", "About New v1", "NewD.wav"},
+                                                        {"Old", "Old v2", "Old.wav"},
+                                                        {"Old Description", "About Old v2", "OldD.wav"}}));
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<TglRow>{{"New", "QB New v1", "QBNew.wav"}, {"Old", "QB Old v2", "QBOld.wav"}}));
     EXPECT_EQ(summary.packages[0].shipsRegistered, 2u);
     EXPECT_FALSE(fs::exists(game / "ShipTGLs"));
 }
@@ -135,7 +137,8 @@ TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {
 
     EXPECT_TRUE(summary.extractError);
     EXPECT_FALSE(summary.everythingInstalled());
-    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"one.txt", "two.txt"}));
+    // What came before the break is installed and recorded, so it can be taken out again.
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/broken.json", "one.txt", "two.txt"}));
     EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!"));
     EXPECT_EQ(host.events.back(), "reread");
     EXPECT_EQ(host.progress.back(), "hide");
@@ -172,6 +175,7 @@ TEST_F(InstallerTest, HostilePackagesWriteNothingOutsideTheGameAndShipTGLsFolder
         "\\C:\\escaped.txt",       "\\\\server\\share\\escaped.txt",  "\\CON",
         "\\scripts\\nul.txt",      "\\scripts\\x.py:stream",          "\\ShipTGLs\\..\\..\\escaped.TGL",
         "\\Gfx\\escaped.TGL",      "escaped.txt",                     "\\...\\escaped.txt",
+        "\\Veltro\\installed\\evil.json", "\\veltro\\backup\\1.0.x",
     };
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& target : hostile) files.emplace_back(target, "evil");
@@ -182,9 +186,9 @@ TEST_F(InstallerTest, HostilePackagesWriteNothingOutsideTheGameAndShipTGLsFolder
     const InstallSummary summary = installer().InstallSelectedPackages({evil});
 
     auto after = filesBelow(root);
-    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.size(), before.size() + 2);
     EXPECT_TRUE(std::find(after.begin(), after.end(), "game/scripts/good.py") != after.end());
-    EXPECT_TRUE(registrations.empty());
+    EXPECT_TRUE(std::find(after.begin(), after.end(), "game/Veltro/installed/evil.json") != after.end());
     EXPECT_EQ(summary.packages[0].filesFailed, hostile.size());
     ASSERT_EQ(host.said.size(), hostile.size() + 1);
     for (std::size_t i = 0; i < hostile.size(); ++i) {

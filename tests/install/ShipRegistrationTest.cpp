@@ -44,12 +44,7 @@ protected:
         writeTglTable(root / "program" / "ShipTGLs" / (id + ".TGL"), entries);
     }
 
-    // Both calls the installer makes for one ship table.
-    ShipRegistration install(const std::string& id) {
-        ShipRegistration result = registerShip(tables, id, "Add");
-        if (result == ShipRegistration::Removed) result = registerShip(tables, id, "Add");
-        return result;
-    }
+    ShipRegistration install(const std::string& id) { return registerShip(tables, id, "Add"); }
 };
 
 const std::vector<Entry> kAkiraShips = {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}};
@@ -67,16 +62,15 @@ TEST_F(ShipRegistrationTest, ANewShipGetsItsThreeEntriesInOneCall) {
     EXPECT_TRUE(said.empty());
 }
 
-TEST_F(ShipRegistrationTest, AReinstalledShipTakesTwoCallsAndEndsWithTheNewEntries) {
+TEST_F(ShipRegistrationTest, AReinstalledShipHasItsEntriesReplacedInOneStep) {
     shipTable("Galaxy", "v1");
     ASSERT_EQ(install("Galaxy"), ShipRegistration::Added);
     shipTable("Galaxy", "v2");
-    EXPECT_TRUE(RegisterShipTGL(tables, "Galaxy", "Add"));  // old entries out
-    EXPECT_EQ(tglTableRows(ships), kAkiraShips);
-    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
-    EXPECT_FALSE(RegisterShipTGL(tables, "Galaxy", "Add"));  // and in afresh
-    EXPECT_THAT(tglTableRows(ships), testing::Contains(Entry{"Galaxy", "Galaxy v2", "Galaxy.wav"}));
-    EXPECT_THAT(tglTableRows(quickBattle), testing::Contains(Entry{"Galaxy", "QB v2", "QBGalaxy.wav"}));
+    EXPECT_EQ(install("Galaxy"), ShipRegistration::Replaced);
+    std::vector<Entry> expected = kAkiraShips;
+    expected.insert(expected.end(), {{"Galaxy", "Galaxy v2", "Galaxy.wav"}, {"Galaxy Description", "About v2", "GalaxyD.wav"}});
+    EXPECT_EQ(tglTableRows(ships), expected);
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}, {"Galaxy", "QB v2", "QBGalaxy.wav"}}));
 }
 
 TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
@@ -101,7 +95,7 @@ TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
         quickBattleBefore.push_back(otherShip);
         writeTglTable(ships, shipsBefore);
         writeTglTable(quickBattle, quickBattleBefore);
-        EXPECT_EQ(install("Galaxy"), ShipRegistration::Added) << c.name;
+        EXPECT_NE(install("Galaxy"), ShipRegistration::Failed) << c.name;
         EXPECT_EQ(tglTableRows(ships), (std::vector<Entry>{otherShip,
                                                       {"Galaxy", "Galaxy v2", "Galaxy.wav"},
                                                       {"Galaxy Description", "About v2", "GalaxyD.wav"}}))

@@ -223,7 +223,6 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
     install::InstallerSetup setup;
     setup.gamePath = services().gamePath();
     setup.programFolder = programFolder();
-    if (registerShip_) setup.registerShip = registerShip_;
     install::InstallSummary summary;
     try {
         install::PackageInstaller installer(std::move(setup), *this);

@@ -53,10 +53,6 @@ public:
     using MessageBoxHandler =
         std::function<void(const std::string& text, const std::string& title, install::MessageBoxIcon icon)>;
     void setMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
-    // How ship tables are registered; the game's tables unless a test puts its own here.
-    void setShipRegistration(decltype(install::InstallerSetup::registerShip) registerShip) {
-        registerShip_ = std::move(registerShip);
-    }
 
     // InstallerHost
     void playSound(const std::string& path, std::uint32_t flags) override;
@@ -95,7 +91,6 @@ private:
     std::int64_t progressScale_ = 1;
     bool installing_ = false;
     MessageBoxHandler messageBox_;
-    decltype(install::InstallerSetup::registerShip) registerShip_;
 };
 
 } // namespace veltro::ui

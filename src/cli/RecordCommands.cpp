@@ -1,0 +1,171 @@
+#include "cli/Commands.h"
+#include "cli/Folders.h"
+
+#include "install/InstalledVeltros.h"
+#include "platform/Error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+// The installed packages of a game: what is there, what each one changed, and taking them out.
+namespace veltro::cli {
+namespace {
+
+using nlohmann::json;
+
+install::GameInstalledVeltros serviceFor(Folders& folders) {
+    folders.resolve();
+    return install::GameInstalledVeltros(
+        {folders.gamePath, folders.programDir},
+        [gamePath = folders.gamePath] { std::cerr << install::waitingMessage(gamePath) << std::endl; },
+        [](const install::RecoveryNote& note) { std::cerr << "Warning: " << install::recoveryMessage(note) << std::endl; });
+}
+
+const char* kindText(install::RecordKind kind) { return kind == install::RecordKind::Package ? "package" : "framework"; }
+
+const char* stateText(install::ChangeState state) {
+    switch (state) {
+    case install::ChangeState::AsInstalled: return "as installed";
+    case install::ChangeState::ChangedSince: return "changed since";
+    case install::ChangeState::ReplacedByLater: return "replaced by a later install";
+    }
+    return "";
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// One change as the show command gives it: what kind, which thing, and its state now.
+struct ChangeView {
+    json operator()(const install::FileChange& change) const {
+        return {{"type", change.root == install::FileRoot::Game ? "file" : "ship table"},
+                {"target", change.target},
+                {"replaced", change.backup.has_value()},
+                {"removed", !change.written.has_value()}};
+    }
+    json operator()(const install::FolderChange& change) const {
+        return {{"type", "folder"}, {"target", change.target}, {"removed", change.removed}};
+    }
+    json operator()(const install::AttributeChange& change) const {
+        return {{"type", "attributes"}, {"target", change.target}, {"before", change.before}, {"after", change.after}};
+    }
+    json operator()(const install::EntryChange& change) const {
+        return {{"type", "entry"}, {"table", install::tableName(change.table)}, {"target", change.key},
+                {"replaced", change.before.has_value()}, {"removed", !change.after.has_value()}};
+    }
+};
+
+std::string describe(const json& change) {
+    const std::string type = change["type"];
+    if (type == "entry") return change["table"].get<std::string>() + " entry " + change["target"].get<std::string>();
+    return type + " " + change["target"].get<std::string>();
+}
+
+int list(Folders folders, bool asJson) {
+    const auto installed = serviceFor(folders).list();
+    if (asJson) {
+        json out = {{"game", folders.gamePath}, {"installed", json::array()}};
+        for (const auto& veltro : installed) {
+            out["installed"].push_back({{"name", veltro.name}, {"kind", kindText(veltro.kind)},
+                                        {"installed", veltro.installedAt}, {"files", veltro.files}, {"ships", veltro.ships}});
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
+    if (installed.empty()) std::cout << "Nothing is installed in " << folders.gamePath << ".\n";
+    for (const auto& veltro : installed) {
+        std::cout << veltro.name << "  (" << veltro.installedAt << "; " << plural(veltro.files, "file", "files") << ", "
+                  << plural(veltro.ships, "ship", "ships") << (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "")
+                  << ")\n";
+    }
+    return 0;
+}
+
+int show(const std::string& name, Folders folders, bool asJson) {
+    const auto details = serviceFor(folders).details(name);
+    if (!details) throw Error("veltro show", "No Veltro named \"" + name + "\" is installed in " + folders.gamePath + ".");
+    json changes = json::array();
+    for (const install::ChangeStatus& status : details->changes) {
+        json change = std::visit(ChangeView{}, status.change);
+        change["state"] = stateText(status.state);
+        if (status.state == install::ChangeState::ReplacedByLater) change["later"] = status.laterRecord;
+        changes.push_back(std::move(change));
+    }
+    if (asJson) {
+        json out = {{"name", details->summary.name},
+                    {"kind", kindText(details->summary.kind)},
+                    {"installed", details->summary.installedAt},
+                    {"changes", std::move(changes)}};
+        if (details->summary.kind == install::RecordKind::Package) {
+            out["package"] = {{"path", details->packagePath}, {"hash", details->packageHash}};
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
+    std::cout << details->summary.name << "  (installed " << details->summary.installedAt;
+    if (!details->packagePath.empty()) std::cout << " from " << details->packagePath;
+    std::cout << ")\n";
+    for (const json& change : changes) {
+        std::cout << "  " << describe(change) << ": " << change["state"].get<std::string>();
+        if (change.contains("later")) std::cout << " (\"" << change["later"].get<std::string>() << "\")";
+        std::cout << "\n";
+    }
+    return 0;
+}
+
+int uninstall(const std::vector<std::string>& names, Folders folders, bool force) {
+    auto service = serviceFor(folders);
+    bool everything = true;
+    for (const std::string& name : names) {
+        if (!service.details(name)) {
+            std::cerr << "veltro uninstall: No Veltro named \"" << name << "\" is installed in " << folders.gamePath << ".\n";
+            everything = false;
+            continue;
+        }
+        const install::UninstallOutcome outcome = service.uninstall(name, force);
+        for (const auto& kept : outcome.keptChanged) {
+            std::cerr << "Warning: " << install::keptChangeMessage(name, kept) << "\n";
+        }
+        for (const auto& failure : outcome.failures) std::cerr << "Critical: " << failure << "\n";
+        if (outcome.removed) std::cout << install::removedMessage(name) << "\n";
+        everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty();
+    }
+    if (!everything && !force) std::cerr << "Use --force to put back what was changed since the install as well.\n";
+    return everything ? 0 : 1;
+}
+
+} // namespace
+
+void addRecordCommands(CLI::App& app) {
+    static Folders listFolders;
+    static bool listJson = false;
+    auto* listCommand = app.add_subcommand("list", "List the Veltros installed in the game, with date, files and ships");
+    listFolders.addOptions(listCommand, false);
+    listCommand->add_flag("--json", listJson, "Print {\"game\":..,\"installed\":[{\"name\",\"kind\",\"installed\",\"files\",\"ships\"}]}");
+    setAction(listCommand, [] { return list(listFolders, listJson); });
+
+    static std::string showName;
+    static Folders showFolders;
+    static bool showJson = false;
+    auto* showCommand = app.add_subcommand("show", "List every change an installed Veltro made and its state now");
+    showCommand->add_option("NAME", showName, "The Veltro's name (its package file name without .Veltro)")->required();
+    showFolders.addOptions(showCommand);
+    showCommand->add_flag("--json", showJson, "Print the changes as JSON (see the README)");
+    setAction(showCommand, [] { return show(showName, showFolders, showJson); });
+
+    static std::vector<std::string> uninstallNames;
+    static Folders uninstallFolders;
+    static bool force = false;
+    auto* uninstallCommand =
+        app.add_subcommand("uninstall", "Take installed Veltros out of the game, putting back what stood before");
+    uninstallCommand->add_option("NAME", uninstallNames, "The Veltros' names")->required();
+    uninstallFolders.addOptions(uninstallCommand);
+    uninstallCommand->add_flag("--force", force, "Put back files and entries changed since the install, too");
+    setAction(uninstallCommand, [] { return uninstall(uninstallNames, uninstallFolders, force); });
+}
+
+} // namespace veltro::cli

@@ -1,0 +1,425 @@
+#include "install/GameSession.h"
+
+#include "install/ChangeSteps.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+#include "tgl/TGLFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace veltro::install {
+
+namespace {
+
+constexpr const char* kSource = "GameSession";
+constexpr std::string_view kRecordExtension = ".json";
+constexpr std::string_view kReplacedExtension = ".json.replaced";
+
+std::string recordFileName(const std::string& name, bool replaced) {
+    return name + std::string(replaced ? kReplacedExtension : kRecordExtension);
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::system_error(errno, std::generic_category(), "cannot read '" + path.string() + "'");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A table's temporary file as the atomic writer names it: "." + name + "." + six characters.
+bool isTableTemporary(const std::string& file, const std::string& table) {
+    const std::string head = "." + table + ".";
+    return file.size() == head.size() + 6 && file.compare(0, head.size(), head) == 0 &&
+           std::all_of(file.begin() + static_cast<std::ptrdiff_t>(head.size()), file.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool isEmptyFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec;
+}
+
+std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std::string& key) {
+    const tgl::TGLStringRef entry = strings.Lookup(codepage::utf8ToUtf16(key));
+    if (!entry) return std::nullopt;
+    return TglEntryText{codepage::utf16ToUtf8(entry->Name), codepage::utf16ToUtf8(entry->Data),
+                        codepage::utf16ToUtf8(entry->MediaFilename)};
+}
+
+} // namespace
+
+void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value) {
+    const std::u16string key16 = codepage::utf8ToUtf16(key);
+    if (strings.Lookup(key16)) strings.Remove(key16);
+    if (!value) return;
+    const std::u16string name = codepage::utf8ToUtf16(value->name);
+    const std::u16string text = codepage::utf8ToUtf16(value->text);
+    const std::u16string sound = codepage::utf8ToUtf16(value->sound);
+    // Add fills in blank texts; an earlier entry comes back exactly as it was.
+    const tgl::TGLStringRef entry = strings.Add(name, text.empty() ? u" " : text, sound.empty() ? name + u".wav" : sound);
+    entry->Data = text;
+    entry->MediaFilename = sound;
+}
+
+std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key) {
+    return entryText(session.table(table).Strings(), key);
+}
+
+ExclusiveFileLock lockTable(const fs::path& table, const std::function<void()>& onWait) {
+    const fs::path folder = table.has_parent_path() ? table.parent_path() : fs::path(".");
+    return ExclusiveFileLock::acquire(folder / ("." + table.filename().string() + ".lock"), onWait);
+}
+
+std::string waitingMessage(const std::string& gamePath) {
+    return "Waiting for another install into " + gamePath + " to finish...";
+}
+
+std::string recoveryMessage(const RecoveryNote& note) {
+    if (note.action == RecoveryNote::Action::RolledBack) {
+        return "The install of Veltro \"" + note.name +
+               "\" was cut short; everything it had changed in your Game has been put back as it was.";
+    }
+    return "The removal of Veltro \"" + note.name + "\" was cut short; it has now been finished.";
+}
+
+std::string keptChangeMessage(const std::string& name, const KeptChange& kept) {
+    std::string text = kept.what + " was changed after Veltro \"" + name + "\" was installed and is kept as it is.";
+    if (!kept.keptBefore.empty()) text += "  What stood there before is kept in " + kept.keptBefore + ".";
+    return text;
+}
+
+GameSession::GameSession(GameFolders folders, const std::function<void()>& onWait)
+    : folders_(std::move(folders)), resolver_(std::make_unique<NativePathResolver>()) {
+    std::error_code ec;
+    const fs::path game = nativePath(folders_.gamePath);
+    if (folders_.gamePath.empty() || !fs::is_directory(game, ec)) {
+        throw Error(kSource, "The game folder " + folders_.gamePath + " does not exist.");
+    }
+    veltroFolder_ = nativePath(folders_.gamePath + "\\Veltro");
+    // Whoever held the lock before may remove the emptied folder while we wait: make it again.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            fs::create_directories(veltroFolder_, ec);
+            lock_ = ExclusiveFileLock::acquire(veltroFolder_ / "lock", onWait);
+            break;
+        } catch (const std::system_error& e) {
+            if (e.code().value() != ENOENT || attempt >= 100) {
+                throw Error(kSource, "The game folder " + folders_.gamePath + " cannot be locked.  Reason: " + e.what());
+            }
+        }
+    }
+    try {
+        for (TglTable which : {TglTable::Ships, TglTable::QuickBattle}) {
+            const fs::path table = resolve(FileRoot::Game, tablePath(which));
+            if (!fs::is_directory(table.parent_path(), ec)) continue;
+            tableLocks_.push_back(lockTable(table, onWait));
+            // A table write that died leaves its full-size temporary file; nobody else writes now.
+            for (const auto& entry : fs::directory_iterator(table.parent_path(), ec)) {
+                if (isTableTemporary(entry.path().filename().string(), table.filename().string())) {
+                    removeQuietly(entry.path());
+                }
+            }
+        }
+
+        const fs::path installed = veltroFolder_ / "installed";
+        for (const auto& entry : fs::directory_iterator(installed, ec)) {
+            const std::string file = entry.path().filename().string();
+            const bool replaced = endsWith(file, kReplacedExtension);
+            if (!replaced && !endsWith(file, kRecordExtension)) {
+                if (file.starts_with(".")) removeQuietly(entry.path());  // a record write that died
+                continue;
+            }
+            auto stored = std::make_unique<Stored>();
+            stored->replaced = replaced;
+            try {
+                stored->record = recordFromJson(nlohmann::json::parse(readWholeFile(entry.path())));
+            } catch (const std::exception& e) {
+                throw Error(kSource, "The install record " + utf8PathText(entry.path()) + " cannot be read.  Reason: " +
+                                         e.what());
+            }
+            records_.push_back(std::move(stored));
+        }
+        std::sort(records_.begin(), records_.end(),
+                  [](const auto& a, const auto& b) { return a->record.sequence < b->record.sequence; });
+        recover();
+    } catch (...) {
+        tidyUp();
+        throw;
+    }
+}
+
+GameSession::~GameSession() { tidyUp(); }
+
+std::vector<const InstallRecord*> GameSession::installed() const {
+    std::vector<const InstallRecord*> list;
+    for (const auto& stored : records_) {
+        if (!stored->replaced && stored->record.state == RecordState::Finished) list.push_back(&stored->record);
+    }
+    return list;
+}
+
+const InstallRecord* GameSession::find(const std::string& name) const {
+    const Stored* stored = findStored(name, false);
+    return stored && stored->record.state == RecordState::Finished ? &stored->record : nullptr;
+}
+
+GameSession::Stored* GameSession::findStored(const std::string& name, bool replaced) const {
+    for (const auto& stored : records_) {
+        if (stored->replaced == replaced && codepage::equalsIgnoreCaseUtf8(stored->record.name, name)) return stored.get();
+    }
+    return nullptr;
+}
+
+fs::path GameSession::resolve(FileRoot root, const std::string& target) {
+    return resolver_->resolve((root == FileRoot::Game ? folders_.gamePath : folders_.programFolder) + target);
+}
+
+NativePathResolver& GameSession::resolver() { return *resolver_; }
+
+fs::path GameSession::backupFolder() const { return veltroFolder_ / "backup"; }
+
+std::string GameSession::backupName(const InstallRecord& record, std::size_t changeIndex, const std::string& target) {
+    const std::size_t slash = target.find_last_of("\\/");
+    return std::to_string(record.sequence) + "." + std::to_string(changeIndex) + "." +
+           (slash == std::string::npos ? target : target.substr(slash + 1));
+}
+
+fs::path GameSession::temporaryBeside(const fs::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + ".veltro-new");
+}
+
+void GameSession::save(Stored& stored) {
+    const fs::path folder = veltroFolder_ / "installed";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path file = folder / recordFileName(stored.record.name, stored.replaced);
+    try {
+        writeFileAtomically(file, toJson(stored.record).dump(1));
+    } catch (const std::system_error& e) {
+        throw Error(kSource, "The install record " + utf8PathText(file) + " cannot be written.  Reason: " + e.what());
+    }
+}
+
+void GameSession::erase(Stored& stored) {
+    removeQuietly(veltroFolder_ / "installed" / recordFileName(stored.record.name, stored.replaced));
+    records_.erase(std::find_if(records_.begin(), records_.end(), [&](const auto& s) { return s.get() == &stored; }));
+}
+
+InstallRecord& GameSession::beginRecord(InstallRecord plan) {
+    if (Stored* earlier = findStored(plan.name, false)) {
+        if (earlier->record.kind != plan.kind) {
+            throw Error(kSource, "\"" + plan.name + "\" is already installed as " +
+                                     (earlier->record.kind == RecordKind::Framework ? "part of the plugin framework"
+                                                                                     : "a package") +
+                                     "; it cannot be installed again under that name.");
+        }
+        // Aside first: a crash before the new record is saved finds the old one and puts it back.
+        const fs::path folder = veltroFolder_ / "installed";
+        std::error_code ec;
+        fs::rename(folder / recordFileName(earlier->record.name, false), folder / recordFileName(earlier->record.name, true),
+                   ec);
+        if (ec) throw Error(kSource, "The install record of \"" + plan.name + "\" cannot be put aside.  Reason: " + ec.message());
+        earlier->replaced = true;
+    }
+    std::uint64_t sequence = 0;
+    for (const auto& stored : records_) sequence = std::max(sequence, stored->record.sequence);
+    plan.sequence = sequence + 1;
+    plan.state = RecordState::Unfinished;
+    plan.installedAt = utcTimestamp();
+    auto stored = std::make_unique<Stored>();
+    stored->record = std::move(plan);
+    records_.push_back(std::move(stored));
+    return records_.back()->record;
+}
+
+void GameSession::saveRecord(InstallRecord& record) {
+    for (const auto& stored : records_) {
+        if (&stored->record == &record) return save(*stored);
+    }
+}
+
+UninstallOutcome GameSession::finishRecord(InstallRecord& record) {
+    record.state = RecordState::Finished;
+    saveRecord(record);
+    if (Stored* replaced = findStored(record.name, true)) return undo(*replaced, false);
+    return {};
+}
+
+UninstallOutcome GameSession::uninstall(const std::string& name, bool force) {
+    Stored* stored = findStored(name, false);
+    if (!stored || stored->record.state != RecordState::Finished) return {};
+    return undo(*stored, force);
+}
+
+tgl::TGLFile& GameSession::table(TglTable which) {
+    auto& slot = tables_[static_cast<int>(which)];
+    if (!slot) {
+        auto file = std::make_unique<tgl::TGLFile>();
+        file->SetFilename(folders_.gamePath + tablePath(which));
+        file->Load();
+        slot = std::move(file);
+    }
+    return *slot;
+}
+
+void GameSession::markTableChanged(TglTable which) { tableChanged_[static_cast<int>(which)] = true; }
+
+void GameSession::discardTables() {
+    for (int i = 0; i < 2; ++i) {
+        tables_[i].reset();
+        tableChanged_[i] = false;
+    }
+}
+
+void GameSession::writeTables() {
+    tgl::TGLFile* ships = tableChanged_[0] ? tables_[0].get() : nullptr;
+    tgl::TGLFile* quickBattle = tableChanged_[1] ? tables_[1].get() : nullptr;
+    // Kept so that a failure of the second write can put the first table back: the game never
+    // sees a ship half registered.
+    std::optional<std::string> shipsBefore;
+    if (ships && quickBattle) shipsBefore = readWholeFile(nativePath(ships->Filename()));
+    if (ships) ships->Update(ships->Filename(), true);
+    tableChanged_[0] = false;
+    if (quickBattle) {
+        try {
+            quickBattle->Update(quickBattle->Filename(), true);
+        } catch (...) {
+            if (shipsBefore) {
+                try {
+                    writeFileAtomically(nativePath(ships->Filename()), *shipsBefore);
+                } catch (...) {
+                }
+            }
+            discardTables();
+            throw;
+        }
+    }
+    tableChanged_[1] = false;
+}
+
+void GameSession::recover() {
+    // Newest first: an older record's "before" is what a newer one found.
+    std::vector<Stored*> unfinished;
+    for (const auto& stored : records_) {
+        if (stored->record.state == RecordState::Unfinished) unfinished.push_back(stored.get());
+    }
+    for (auto it = unfinished.rbegin(); it != unfinished.rend(); ++it) {
+        const std::string name = (*it)->record.name;
+        rollBack(**it);
+        recovered_.push_back({name, RecoveryNote::Action::RolledBack});
+    }
+    std::vector<Stored*> removing;
+    for (const auto& stored : records_) {
+        if (stored->record.state == RecordState::Removing) removing.push_back(stored.get());
+    }
+    for (Stored* stored : removing) {
+        const std::string name = stored->record.name;
+        undo(*stored, stored->record.forceRemoval);
+        recovered_.push_back({name, RecoveryNote::Action::RemovalEnded});
+    }
+    // A record put aside by an install: the new one finished (undo the old one under it), or
+    // never got that far (the old one is the installed one again).
+    std::vector<Stored*> replaced;
+    for (const auto& stored : records_) {
+        if (stored->replaced) replaced.push_back(stored.get());
+    }
+    for (Stored* stored : replaced) {
+        const std::string name = stored->record.name;
+        if (findStored(name, false)) {
+            undo(*stored, false);
+            recovered_.push_back({name, RecoveryNote::Action::RemovalEnded});
+        } else {
+            const fs::path folder = veltroFolder_ / "installed";
+            std::error_code ec;
+            fs::rename(folder / recordFileName(name, true), folder / recordFileName(name, false), ec);
+            stored->replaced = false;
+        }
+    }
+}
+
+void GameSession::rollBack(Stored& stored) {
+    InstallRecord& record = stored.record;
+    for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
+        if (const auto* file = std::get_if<FileChange>(&*it)) {
+            const fs::path target = resolve(file->root, file->target);
+            removeQuietly(temporaryBeside(target));
+            std::error_code ec;
+            if (file->backup && fs::exists(fs::symlink_status(backupFolder() / *file->backup, ec))) {
+                fs::create_directories(target.parent_path(), ec);
+                try {
+                    moveReplacing(backupFolder() / *file->backup, target);
+                } catch (const std::system_error&) {
+                }
+            } else if (!file->backup && file->written && fingerprintFile(target) == file->written) {
+                removeQuietly(target);
+            }
+        } else if (const auto* folder = std::get_if<FolderChange>(&*it)) {
+            const fs::path path = resolve(FileRoot::Game, folder->target);
+            std::error_code ec;
+            if (folder->removed) {
+                fs::create_directories(path, ec);
+            } else if (isEmptyFolder(path)) {
+                fs::remove(path, ec);
+            }
+        } else if (const auto* attributes = std::get_if<AttributeChange>(&*it)) {
+            restoreAttributes(*this, *attributes);
+        } else if (const auto* entry = std::get_if<EntryChange>(&*it)) {
+            try {
+                setEntryText(table(entry->table).Strings(), entry->key, entry->before);
+                markTableChanged(entry->table);
+            } catch (const std::exception&) {
+                // A table that cannot be read was not written by this install either.
+            }
+        }
+    }
+    writeTables();
+    erase(stored);
+}
+
+void GameSession::tidyUp() noexcept {
+    try {
+        if (lock_.path().empty()) return;
+        // Backups that no record needs any more: handed on and then restored, or left by a crash.
+        std::unordered_set<std::string> needed;
+        for (const auto& stored : records_) {
+            for (const RecordedChange& change : stored->record.changes) {
+                if (const auto* file = std::get_if<FileChange>(&change); file && file->backup) needed.insert(*file->backup);
+            }
+        }
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(backupFolder(), ec)) {
+            if (!needed.count(entry.path().filename().string())) {
+                std::error_code removeError;
+                fs::remove_all(entry.path(), removeError);
+            }
+        }
+        for (const char* folder : {"backup", "installed"}) {
+            if (isEmptyFolder(veltroFolder_ / folder)) fs::remove(veltroFolder_ / folder, ec);
+        }
+        tableLocks_.clear();
+        lock_.release();
+        // Our folder goes with our last record, so a game without installs is as it was.
+        if (isEmptyFolder(veltroFolder_)) fs::remove(veltroFolder_, ec);
+    } catch (...) {
+    }
+}
+
+} // namespace veltro::install

@@ -1,0 +1,211 @@
+#include "install/RecordedInstall.h"
+
+#include "install/ChangeSteps.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace veltro::install {
+namespace {
+
+bool existsAsIs(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+} // namespace
+
+RecordedInstall::RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath,
+                                 std::string packageHash)
+    : session_(session) {
+    InstallRecord plan;
+    plan.name = std::move(name);
+    plan.kind = kind;
+    plan.packagePath = std::move(packagePath);
+    plan.packageHash = std::move(packageHash);
+    record_ = &session_.beginRecord(std::move(plan));
+}
+
+std::size_t RecordedInstall::add(RecordedChange change) {
+    record_->changes.push_back(std::move(change));
+    done_.push_back(0);
+    return record_->changes.size() - 1;
+}
+
+std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& target, const FileFingerprint& written) {
+    FileChange change{root, target, written, std::nullopt};
+    const std::string key = changeKey(change);
+    // A target written twice finds the first write's file there the second time.
+    if (plannedFiles_.count(key) || existsAsIs(session_.resolve(root, target))) {
+        change.backup = GameSession::backupName(*record_, record_->changes.size(), target);
+    }
+    plannedFiles_.insert(key);
+    return add(std::move(change));
+}
+
+std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& target) {
+    const fs::path path = session_.resolve(FileRoot::Game, target);
+    if (!existsAsIs(path) || isFolder(path)) return std::nullopt;
+    FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target)};
+    plannedFiles_.insert(changeKey(change));
+    return add(std::move(change));
+}
+
+std::optional<std::size_t> RecordedInstall::planAttributes(const std::string& target, std::uint32_t after) {
+    const std::uint32_t now = win32::getFileAttributes(session_.resolve(FileRoot::Game, target));
+    if (now == win32::kInvalidFileAttributes || (now & win32::kFileAttributeDirectory)) return std::nullopt;
+    return add(AttributeChange{target, now, after});
+}
+
+void RecordedInstall::planFolders(const std::string& target) {
+    for (std::size_t k = 1; k < target.size(); ++k) {
+        if (target[k] != '\\') continue;
+        FolderChange folder{target.substr(0, k + 1), false};
+        if (!plannedFolders_.insert(changeKey(folder)).second) continue;
+        if (!isFolder(session_.resolve(FileRoot::Game, folder.target))) add(std::move(folder));
+    }
+}
+
+void RecordedInstall::planFolderRemoval(const std::string& folder) {
+    const fs::path root = session_.resolve(FileRoot::Game, folder);
+    if (!isFolder(root)) return;
+    add(FolderChange{folder + "\\", true});
+    std::error_code ec;
+    std::vector<fs::path> inside;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        inside.push_back(it->path());
+    }
+    std::sort(inside.begin(), inside.end());
+    for (const fs::path& path : inside) {
+        std::string relative = folder;
+        for (const auto& part : fs::relative(path, root)) relative += "\\" + utf8PathText(part);
+        if (isFolder(path)) {
+            add(FolderChange{relative + "\\", true});
+        } else {
+            planRemoval(relative);
+        }
+    }
+}
+
+void RecordedInstall::start() { session_.saveRecord(*record_); }
+
+void RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
+    FileChange& change = std::get<FileChange>(record_->changes[index]);
+    const fs::path target = session_.resolve(change.root, change.target);
+    if (isFolder(target)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
+    const fs::path temporary = GameSession::temporaryBeside(target);
+    std::error_code ec;
+    fs::remove(temporary, ec);  // left by a crash that nothing rolled back
+    writeNewFile(temporary, parts);
+
+    const bool replacing = existsAsIs(target);
+    if (replacing) {
+        if (!change.backup) change.backup = GameSession::backupName(*record_, index, change.target);
+        if (!backupFolderMade_) backupFolderMade_ = fs::create_directories(session_.backupFolder(), ec) || !ec;
+        try {
+            moveReplacing(target, session_.backupFolder() / *change.backup);
+        } catch (...) {
+            fs::remove(temporary, ec);
+            throw;
+        }
+    } else {
+        change.backup.reset();
+    }
+    try {
+        moveReplacing(temporary, target);
+    } catch (...) {
+        if (replacing) {
+            try {
+                moveReplacing(session_.backupFolder() / *change.backup, target);
+            } catch (...) {
+            }
+        }
+        fs::remove(temporary, ec);
+        throw;
+    }
+    session_.resolver().remember(target);
+    done_[index] = 1;
+}
+
+void RecordedInstall::remove(std::size_t index) {
+    FileChange& change = std::get<FileChange>(record_->changes[index]);
+    const fs::path target = session_.resolve(change.root, change.target);
+    if (!existsAsIs(target)) return;
+    std::error_code ec;
+    if (!backupFolderMade_) backupFolderMade_ = fs::create_directories(session_.backupFolder(), ec) || !ec;
+    moveReplacing(target, session_.backupFolder() / *change.backup);
+    done_[index] = 1;
+}
+
+void RecordedInstall::setAttributes(std::size_t index) {
+    const AttributeChange& change = std::get<AttributeChange>(record_->changes[index]);
+    if (win32::setFileAttributes(session_.resolve(FileRoot::Game, change.target), change.after)) done_[index] = 1;
+}
+
+void RecordedInstall::removeFolder(const std::string& folder) {
+    const fs::path root = session_.resolve(FileRoot::Game, folder);
+    std::error_code ec;
+    std::vector<fs::path> folders{root};
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (isFolder(it->path())) folders.push_back(it->path());
+    }
+    // Deepest first; a file nobody planned for keeps its folder, and the removal fails.
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+    for (const fs::path& path : folders) {
+        if (!fs::remove(path, ec) || ec) {
+            throw std::system_error(ec ? ec : std::make_error_code(std::errc::directory_not_empty),
+                                    "cannot remove the folder '" + path.string() + "'");
+        }
+    }
+    for (std::size_t i = 0; i < record_->changes.size(); ++i) {
+        if (const auto* change = std::get_if<FolderChange>(&record_->changes[i]); change && change->removed) done_[i] = 1;
+    }
+}
+
+void RecordedInstall::addEntry(EntryChange change) { done_[add(std::move(change))] = 1; }
+
+std::size_t RecordedInstall::entryCount() const {
+    return static_cast<std::size_t>(std::count_if(record_->changes.begin(), record_->changes.end(),
+                                                  [](const RecordedChange& c) { return std::holds_alternative<EntryChange>(c); }));
+}
+
+void RecordedInstall::dropEntriesFrom(std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < record_->changes.size();) {
+        if (std::holds_alternative<EntryChange>(record_->changes[i]) && seen++ >= count) {
+            record_->changes.erase(record_->changes.begin() + static_cast<std::ptrdiff_t>(i));
+            done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void RecordedInstall::save() { session_.saveRecord(*record_); }
+
+UninstallOutcome RecordedInstall::finish() {
+    std::vector<RecordedChange> kept;
+    for (std::size_t i = 0; i < record_->changes.size(); ++i) {
+        RecordedChange& change = record_->changes[i];
+        bool keep = done_[i] != 0;
+        if (const auto* folder = std::get_if<FolderChange>(&change); folder && !folder->removed) {
+            keep = isFolder(session_.resolve(FileRoot::Game, folder->target));
+        }
+        if (keep) kept.push_back(std::move(change));
+    }
+    record_->changes = std::move(kept);
+    done_.assign(record_->changes.size(), 1);
+    return session_.finishRecord(*record_);
+}
+
+} // namespace veltro::install

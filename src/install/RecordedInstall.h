@@ -1,0 +1,71 @@
+#pragma once
+
+#include "install/GameSession.h"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// One install as its record sees it: first planned (every change it may make, written down
+// before the first), then carried out change by change, then finished (the record keeps what
+// was done). Files are written beside their target and renamed into place, and a file they
+// replace is moved into the backup folder, so no file is ever seen half written and every
+// earlier file can come back.
+namespace veltro::install {
+
+class RecordedInstall {
+public:
+    // Opens the record in the session (an installed record of that name is put aside).
+    RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath = {},
+                    std::string packageHash = {});
+
+    // ---- the plan ----------------------------------------------------------------------------
+    // A file to be written with `written`; returns the change's number.
+    std::size_t planWrite(FileRoot root, const std::string& target, const FileFingerprint& written);
+    // A game file to be removed; nothing when there is no file.
+    std::optional<std::size_t> planRemoval(const std::string& target);
+    // A game file's attributes to be set to `after`; nothing when there is no file or it has them.
+    std::optional<std::size_t> planAttributes(const std::string& target, std::uint32_t after);
+    // The folders on the way to a game target that do not exist yet (and will be created).
+    void planFolders(const std::string& target);
+    // A game folder to be removed with what it holds (each file in it planned for removal).
+    void planFolderRemoval(const std::string& folder);
+    // Saves the plan, unfinished. Nothing may change in the game before.
+    void start();
+
+    // ---- carrying it out ---------------------------------------------------------------------
+    // Raise std::system_error; the target is then as it was.
+    void write(std::size_t change, std::initializer_list<std::string_view> parts);
+    void remove(std::size_t change);
+    void setAttributes(std::size_t change);
+    // Removes a folder planned for removal once its files are gone (raises when it cannot).
+    void removeFolder(const std::string& folder);
+    // An entry already changed in the session's tables (registration writes them).
+    void addEntry(EntryChange change);
+    // Drops the entries added since `count` entries (the tables were not written).
+    void dropEntriesFrom(std::size_t count);
+    std::size_t entryCount() const;
+    // Saves what stands, still unfinished (before the tables are written).
+    void save();
+    // Keeps what was done, saves the record finished and undoes the record it replaced; returns
+    // what that undo kept.
+    UninstallOutcome finish();
+
+    InstallRecord& record() { return *record_; }
+    bool wasDone(std::size_t change) const { return done_[change] != 0; }
+
+private:
+    std::size_t add(RecordedChange change);
+
+    GameSession& session_;
+    InstallRecord* record_;
+    std::vector<char> done_;
+    std::unordered_set<std::string> plannedFiles_;
+    std::unordered_set<std::string> plannedFolders_;
+    bool backupFolderMade_ = false;
+};
+
+} // namespace veltro::install

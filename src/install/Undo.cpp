@@ -1,0 +1,249 @@
+#include "install/ChangeSteps.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+#include "tgl/TGLFile.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace veltro::install {
+namespace {
+
+std::string foldedPath(std::string_view target, bool folder) {
+    std::u16string path = codepage::foldCase(codepage::utf8ToUtf16(target));
+    std::u16string out;
+    out.reserve(path.size() + 1);
+    for (char16_t c : path) {
+        if (c == u'/') c = u'\\';
+        if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
+        out += c;
+    }
+    if (folder && (out.empty() || out.back() != u'\\')) out += u'\\';
+    return codepage::utf16ToUtf8(out);
+}
+
+struct KeyOf {
+    std::string operator()(const FileChange& c) const {
+        return std::string(c.root == FileRoot::Game ? "fg" : "fp") + foldedPath(c.target, false);
+    }
+    std::string operator()(const FolderChange& c) const { return "d" + foldedPath(c.target, true); }
+    std::string operator()(const AttributeChange& c) const { return "a" + foldedPath(c.target, false); }
+    std::string operator()(const EntryChange& c) const {
+        return std::string(c.table == TglTable::Ships ? "es" : "eq") +
+               codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(c.key)));
+    }
+};
+
+constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
+                                              win32::kFileAttributeSystem | win32::kFileAttributeArchive;
+
+bool sameAttributes(std::uint32_t a, std::uint32_t b) { return (a & kComparedAttributes) == (b & kComparedAttributes); }
+
+} // namespace
+
+std::string changeKey(const RecordedChange& change) { return std::visit(KeyOf{}, change); }
+
+bool restoreAttributes(GameSession& session, const AttributeChange& change, bool force) {
+    const fs::path path = session.resolve(FileRoot::Game, change.target);
+    const std::uint32_t now = win32::getFileAttributes(path);
+    if (now == win32::kInvalidFileAttributes) return false;
+    if (!force && !sameAttributes(now, change.after)) return false;
+    return win32::setFileAttributes(path, change.before);
+}
+
+// The next layer above each thing a record changed: the change of the record installed soonest
+// after it (its first change on that thing).
+struct Layer {
+    GameSession::Stored* record = nullptr;
+    std::size_t index = 0;
+};
+
+std::unordered_map<std::string, Layer> layersAbove(const std::vector<std::unique_ptr<GameSession::Stored>>& records,
+                                                   const GameSession::Stored& of) {
+    std::unordered_map<std::string, Layer> above;
+    for (const auto& other : records) {
+        if (other.get() == &of || other->record.sequence <= of.record.sequence) continue;
+        for (std::size_t j = 0; j < other->record.changes.size(); ++j) {
+            const RecordedChange& change = other->record.changes[j];
+            if (std::holds_alternative<FolderChange>(change)) continue;
+            auto [it, inserted] = above.try_emplace(changeKey(change), Layer{other.get(), j});
+            if (!inserted && other->record.sequence < it->second.record->record.sequence) it->second = {other.get(), j};
+        }
+    }
+    return above;
+}
+
+UninstallOutcome GameSession::undo(Stored& stored, bool force) {
+    UninstallOutcome outcome;
+    InstallRecord& record = stored.record;
+    // Marked first: a crash from here on is carried to the end by the next session.
+    record.state = RecordState::Removing;
+    record.forceRemoval = force;
+    save(stored);
+
+    const auto above = layersAbove(records_, stored);
+    std::unordered_set<Stored*> handedOn;
+    std::vector<const FolderChange*> folders;
+    const fs::path kept = veltroFolder_ / "kept";
+
+    auto shownPath = [&](FileRoot root, const std::string& target) {
+        return (root == FileRoot::Game ? folders_.gamePath : folders_.programFolder) + target;
+    };
+
+    for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
+        const RecordedChange& change = *it;
+        if (const auto* folder = std::get_if<FolderChange>(&change)) {
+            folders.push_back(folder);
+            continue;
+        }
+        if (auto layer = above.find(changeKey(change)); layer != above.end()) {
+            // A later install changed it since: its content stays, and that install now keeps
+            // what stood before ours.
+            RecordedChange& later = layer->second.record->record.changes[layer->second.index];
+            if (const auto* file = std::get_if<FileChange>(&change)) std::get<FileChange>(later).backup = file->backup;
+            if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+                std::get<AttributeChange>(later).before = attributes->before;
+            }
+            if (const auto* entry = std::get_if<EntryChange>(&change)) std::get<EntryChange>(later).before = entry->before;
+            handedOn.insert(layer->second.record);
+            continue;
+        }
+
+        if (const auto* file = std::get_if<FileChange>(&change)) {
+            const fs::path target = resolve(file->root, file->target);
+            const std::string shown = shownPath(file->root, file->target);
+            std::error_code ec;
+            const fs::path backup = file->backup ? backupFolder() / *file->backup : fs::path();
+            // Without its backup the earlier file is back already (an undo carried on after a crash).
+            if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) continue;
+            if (!file->backup && !file->written) continue;
+            if (fingerprintFile(target) != file->written && !force) {
+                KeptChange keep{shown, {}};
+                if (file->backup) {
+                    try {
+                        fs::create_directories(kept, ec);
+                        moveReplacing(backup, kept / *file->backup);
+                        keep.keptBefore = utf8PathText(kept / *file->backup);
+                    } catch (const std::system_error&) {
+                        keep.keptBefore = utf8PathText(backup);
+                    }
+                }
+                outcome.keptChanged.push_back(std::move(keep));
+                continue;
+            }
+            try {
+                if (file->backup) {
+                    fs::create_directories(target.parent_path(), ec);
+                    moveReplacing(backup, target);
+                    resolver_->remember(target);
+                } else if (fs::exists(fs::symlink_status(target, ec))) {
+                    fs::remove(target);
+                }
+            } catch (const std::exception& e) {
+                outcome.failures.push_back("The file " + shown + " could not be put back.  Reason: " + e.what());
+            }
+        } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+            if (!restoreAttributes(*this, *attributes, force)) {
+                outcome.keptChanged.push_back({folders_.gamePath + attributes->target, {}});
+            }
+        } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
+            try {
+                if (currentEntry(*this, entry->table, entry->key) != entry->after && !force) {
+                    outcome.keptChanged.push_back({std::string(tableName(entry->table)) + " entry " + entry->key, {}});
+                    continue;
+                }
+                setEntryText(table(entry->table).Strings(), entry->key, entry->before);
+                markTableChanged(entry->table);
+            } catch (const std::exception& e) {
+                outcome.failures.push_back(std::string("The entry ") + entry->key + " of " + tableName(entry->table) +
+                                           " could not be put back.  Reason: " + e.what());
+            }
+        }
+    }
+
+    // Folders: deepest first, so a folder is empty once the folders in it are gone.
+    std::sort(folders.begin(), folders.end(),
+              [](const FolderChange* a, const FolderChange* b) { return a->target.size() > b->target.size(); });
+    for (const FolderChange* folder : folders) {
+        const fs::path path = resolve(FileRoot::Game, folder->target);
+        std::error_code ec;
+        if (folder->removed) {
+            fs::create_directories(path, ec);
+            continue;
+        }
+        if (!fs::is_directory(path, ec)) continue;
+        if (fs::is_empty(path, ec)) {
+            fs::remove(path, ec);
+            continue;
+        }
+        // Still in use: the oldest other install with something in it takes the folder over.
+        const std::string prefix = changeKey(*folder).substr(1);
+        Stored* heir = nullptr;
+        for (const auto& other : records_) {
+            if (other.get() == &stored || (heir && heir->record.sequence <= other->record.sequence)) continue;
+            for (const RecordedChange& change : other->record.changes) {
+                const std::string key = changeKey(change);
+                if ((key.starts_with("fg") && key.compare(2, prefix.size(), prefix) == 0) ||
+                    (key.starts_with("d") && key.size() > prefix.size() + 1 && key.compare(1, prefix.size(), prefix) == 0)) {
+                    heir = other.get();
+                    break;
+                }
+            }
+        }
+        if (heir) {
+            heir->record.changes.push_back(*folder);
+            handedOn.insert(heir);
+        }
+    }
+
+    for (Stored* later : handedOn) save(*later);
+    try {
+        writeTables();
+    } catch (const std::exception& e) {
+        outcome.failures.push_back(std::string("The game's string tables could not be written.  Reason: ") + e.what());
+        return outcome;  // still marked: the next session tries again
+    }
+    erase(stored);
+    outcome.removed = true;
+    return outcome;
+}
+
+std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
+    std::vector<ChangeStatus> list;
+    Stored* stored = findStored(name, false);
+    if (!stored || stored->record.state != RecordState::Finished) return list;
+    const auto above = layersAbove(records_, *stored);
+    for (const RecordedChange& change : stored->record.changes) {
+        ChangeStatus status{change, ChangeState::AsInstalled, {}};
+        if (auto layer = above.find(changeKey(change)); layer != above.end()) {
+            status.state = ChangeState::ReplacedByLater;
+            status.laterRecord = layer->second.record->record.name;
+        } else if (const auto* file = std::get_if<FileChange>(&change)) {
+            if (fingerprintFile(resolve(file->root, file->target)) != file->written) status.state = ChangeState::ChangedSince;
+        } else if (const auto* folder = std::get_if<FolderChange>(&change)) {
+            std::error_code ec;
+            if (fs::is_directory(resolve(FileRoot::Game, folder->target), ec) == folder->removed) {
+                status.state = ChangeState::ChangedSince;
+            }
+        } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+            const std::uint32_t now = win32::getFileAttributes(resolve(FileRoot::Game, attributes->target));
+            if (!sameAttributes(now, attributes->after)) status.state = ChangeState::ChangedSince;
+        } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
+            try {
+                if (currentEntry(*this, entry->table, entry->key) != entry->after) status.state = ChangeState::ChangedSince;
+            } catch (const std::exception&) {
+                status.state = ChangeState::ChangedSince;
+            }
+        }
+        list.push_back(std::move(status));
+    }
+    return list;
+}
+
+} // namespace veltro::install
