@@ -212,7 +212,9 @@ void GameSession::save(Stored& stored) {
     fs::create_directories(folder, ec);
     const fs::path file = folder / recordFileName(stored.record.name, stored.replaced);
     try {
-        writeFileAtomically(file, toJson(stored.record).dump(1));
+        // Not synced one by one: a hundred packages in one run would wait seconds for the disk.
+        // A record is still whole or absent after a kill, which is what recovery relies on.
+        writeFileAtomically(file, toJson(stored.record).dump(1), false);
     } catch (const std::system_error& e) {
         throw Error(kSource, "The install record " + utf8PathText(file) + " cannot be written.  Reason: " + e.what());
     }

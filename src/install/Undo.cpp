@@ -95,6 +95,21 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     auto shownPath = [&](FileRoot root, const std::string& target) {
         return (root == FileRoot::Game ? folders_.gamePath : folders_.programFolder) + target;
     };
+    // The user's change stays; the file that stood before ours goes where the user can find it.
+    auto putAside = [&](const FileChange& file) {
+        KeptChange keep{shownPath(file.root, file.target), {}};
+        if (!file.backup) return keep;
+        const fs::path backup = backupFolder() / *file.backup;
+        std::error_code ec;
+        try {
+            fs::create_directories(kept, ec);
+            moveReplacing(backup, kept / *file.backup);
+            keep.keptBefore = utf8PathText(kept / *file.backup);
+        } catch (const std::system_error&) {
+            keep.keptBefore = utf8PathText(backup);
+        }
+        return keep;
+    };
 
     for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
         const RecordedChange& change = *it;
@@ -104,13 +119,32 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
         }
         if (auto layer = above.find(changeKey(change)); layer != above.end()) {
             // A later install changed it since: its content stays, and that install now keeps
-            // what stood before ours.
+            // what stood before ours, unless the user changed ours before the later install
+            // came: then the later one keeps the user's, and ours is put aside.
             RecordedChange& later = layer->second.record->record.changes[layer->second.index];
-            if (const auto* file = std::get_if<FileChange>(&change)) std::get<FileChange>(later).backup = file->backup;
-            if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
-                std::get<AttributeChange>(later).before = attributes->before;
+            if (const auto* file = std::get_if<FileChange>(&change)) {
+                FileChange& laterFile = std::get<FileChange>(later);
+                const auto found = laterFile.backup ? fingerprintFile(backupFolder() / *laterFile.backup) : std::nullopt;
+                if (found != file->written && !force) {
+                    outcome.keptChanged.push_back(putAside(*file));
+                    continue;
+                }
+                laterFile.backup = file->backup;
+            } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+                AttributeChange& laterAttributes = std::get<AttributeChange>(later);
+                if (!sameAttributes(laterAttributes.before, attributes->after) && !force) {
+                    outcome.keptChanged.push_back({folders_.gamePath + attributes->target, {}});
+                    continue;
+                }
+                laterAttributes.before = attributes->before;
+            } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
+                EntryChange& laterEntry = std::get<EntryChange>(later);
+                if (laterEntry.before != entry->after && !force) {
+                    outcome.keptChanged.push_back({std::string(tableName(entry->table)) + " entry " + entry->key, {}});
+                    continue;
+                }
+                laterEntry.before = entry->before;
             }
-            if (const auto* entry = std::get_if<EntryChange>(&change)) std::get<EntryChange>(later).before = entry->before;
             handedOn.insert(layer->second.record);
             continue;
         }
@@ -124,17 +158,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) continue;
             if (!file->backup && !file->written) continue;
             if (fingerprintFile(target) != file->written && !force) {
-                KeptChange keep{shown, {}};
-                if (file->backup) {
-                    try {
-                        fs::create_directories(kept, ec);
-                        moveReplacing(backup, kept / *file->backup);
-                        keep.keptBefore = utf8PathText(kept / *file->backup);
-                    } catch (const std::system_error&) {
-                        keep.keptBefore = utf8PathText(backup);
-                    }
-                }
-                outcome.keptChanged.push_back(std::move(keep));
+                outcome.keptChanged.push_back(putAside(*file));
                 continue;
             }
             try {

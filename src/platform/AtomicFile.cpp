@@ -123,22 +123,22 @@ void AtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::commit(bool sync) {
     if (fd_ < 0) fail(EBADF, "cannot commit twice", target_);
-    if (syncFile(fd_) != 0) fail(errno, "cannot flush the new content of", target_);
+    if (sync && syncFile(fd_) != 0) fail(errno, "cannot flush the new content of", target_);
     const int fd = fd_;
     fd_ = -1;
     if (closeFile(fd) != 0) fail(errno, "cannot flush the new content of", target_);
     refuseReadOnlyTarget(target_);
     if (replaceFile(temp_, target_) != 0) fail(errno, "cannot replace", target_);
     committed_ = true;
-    syncFolder(target_);
+    if (sync) syncFolder(target_);
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+void writeFileAtomically(const fs::path& target, std::string_view bytes, bool sync) {
     AtomicFileWriter writer(target);
     writer.write(bytes);
-    writer.commit();
+    writer.commit(sync);
 }
 
 void writeNewFile(const fs::path& target, std::initializer_list<std::string_view> parts) {

@@ -23,7 +23,9 @@ public:
     // Throws std::system_error (for example EFBIG or ENOSPC).
     void write(std::string_view bytes);
     // Flushes, syncs, renames over the target and syncs the folder. Throws std::system_error.
-    void commit();
+    // Without `sync` the file is renamed into place unsynced: still whole or absent for every
+    // reader and after the process dies, only not ordered against a power failure.
+    void commit(bool sync = true);
 
     const std::filesystem::path& target() const noexcept { return target_; }
     // Where the new content is written until commit() renames it over the target.
@@ -37,7 +39,7 @@ private:
 };
 
 // One-call form of AtomicFileWriter. Throws std::system_error.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool sync = true);
 
 // Creates `target`, which must not exist (EEXIST), holding `parts` one after the other, without
 // syncing: for files whose safety lies elsewhere (a temporary file that is renamed into place
