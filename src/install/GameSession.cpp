@@ -159,7 +159,14 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
         }
         std::sort(records_.begin(), records_.end(),
                   [](const auto& a, const auto& b) { return a->record.sequence < b->record.sequence; });
-        recover();
+        // Only with every record known may a backup that none of them names be thrown away.
+        allRecordsKnown_ = true;
+        try {
+            recover();
+        } catch (const std::exception& e) {
+            throw Error(kSource, "A change to the game folder " + folders_.gamePath +
+                                     " that was cut short cannot be finished or taken back.  Reason: " + e.what());
+        }
     } catch (...) {
         tidyUp();
         throw;
@@ -400,6 +407,11 @@ void GameSession::tidyUp() noexcept {
     try {
         if (lock_.path().empty()) return;
         // Backups that no record needs any more: handed on and then restored, or left by a crash.
+        if (!allRecordsKnown_) {
+            tableLocks_.clear();
+            lock_.release();
+            return;
+        }
         std::unordered_set<std::string> needed;
         for (const auto& stored : records_) {
             for (const RecordedChange& change : stored->record.changes) {

@@ -140,6 +140,7 @@ private:
     std::unique_ptr<NativePathResolver> resolver_;
     std::unique_ptr<tgl::TGLFile> tables_[2];
     bool tableChanged_[2] = {false, false};
+    bool allRecordsKnown_ = false;
 };
 
 // The lock the tgl commands take beside a table they rewrite (".<name>.lock" in its folder);

@@ -381,3 +381,36 @@ TEST_F(GameSessionTest, AMissingGameFolderIsRefusedByName) {
     }
     EXPECT_FALSE(fs::exists(root / "nowhere"));
 }
+
+// A record that cannot be read stops every change to the game with its name, and nothing that
+// record may need is thrown away.
+TEST_F(GameSessionTest, AnUnreadableRecordIsNamedAndItsBackupsStay) {
+    host.answers = {"Yes"};
+    install("Mod.Veltro", makePackage({{"\\scripts\\a.py", "mod a"}}));
+    const fs::path record = game / "Veltro" / "installed" / "Mod.json";
+    const std::string good = readFile(record);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", "{ cut short", "syntax error"},
+        {"a later format", std::string(good).replace(good.find("\"format\": 1"), 11, "\"format\": 9"),
+         "format 9 is not known to this version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(record, c.text);
+        try {
+            GameSession session({game.string(), program.string()});
+            ADD_FAILURE() << "opened a session over an unreadable record";
+        } catch (const veltro::Error& e) {
+            EXPECT_THAT(e.description(), HasSubstr("The install record " + record.string() + " cannot be read."));
+            EXPECT_THAT(e.description(), HasSubstr(c.reason));
+        }
+        EXPECT_EQ(readFile(game / "Veltro" / "backup" / "1.0.a.py"), "original a");
+    }
+    writeFile(record, good);
+    EXPECT_TRUE(uninstall("Mod").removed);
+    EXPECT_EQ(readFile(game / "scripts" / "a.py"), "original a");
+}
