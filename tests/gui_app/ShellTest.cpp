@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "gui_support/ShellFixture.h"
 
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainMenuScreen.h"

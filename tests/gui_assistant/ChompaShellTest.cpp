@@ -15,22 +15,12 @@ namespace {
 
 using assistant::AssistantTimer;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_gui_assistant";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own objects must not outlive their application at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Runs `action` from inside whatever nested loop is running next.
 void whenModal(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 class ChompaShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
         main = std::make_unique<QWidget>();
         main->setObjectName(QStringLiteral("frmMain"));
         QPalette black = main->palette();

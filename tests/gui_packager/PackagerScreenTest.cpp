@@ -1,4 +1,4 @@
-#include "gui_app/ShellFixture.h"
+#include "gui_support/ShellFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 

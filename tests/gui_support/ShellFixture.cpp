@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "gui_support/ShellFixture.h"
 
 #include "support/TestEnvironment.h"
 
