@@ -1,0 +1,113 @@
+#include "install/InstalledVeltrosScreenModel.h"
+
+#include "platform/Error.h"
+
+#include <variant>
+
+namespace veltro::install {
+
+namespace {
+
+using assistant::Answer;
+using assistant::MessageKind;
+
+std::string fileLine(const FileChange& file, const ChangeStatus& status) {
+    std::string line = file.target;
+    if (!file.written) line += " (removed)";
+    switch (status.state) {
+    case ChangeState::AsInstalled: break;
+    case ChangeState::ChangedSince: line += " (changed since)"; break;
+    case ChangeState::ReplacedByLater: line += " (replaced by \"" + status.laterRecord + "\")"; break;
+    }
+    return line;
+}
+
+// "\ShipTGLs\Scout.TGL" -> "Scout".
+std::string shipOf(const std::string& target) {
+    const std::size_t slash = target.find_last_of('\\');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details) {
+    InstalledVeltroShown shown;
+    shown.date = shownDate(details.summary.installedAt);
+    for (const ChangeStatus& status : details.changes) {
+        const auto* file = std::get_if<FileChange>(&status.change);
+        if (file == nullptr) continue;
+        if (file->root == FileRoot::Game) shown.files.push_back(fileLine(*file, status));
+        else shown.ships.push_back(shipOf(file->target));
+    }
+    return shown;
+}
+
+std::string shownDate(const std::string& installedAt) {
+    // YYYY-MM-DDTHH:MM:SSZ
+    if (installedAt.size() != 20 || installedAt[10] != 'T' || installedAt[19] != 'Z') return installedAt;
+    return installedAt.substr(0, 10) + " " + installedAt.substr(11, 5) + " UTC";
+}
+
+std::string keptChangesMessage(const std::string& name, const std::vector<KeptChange>& kept) {
+    std::vector<std::string> files;
+    for (const KeptChange& change : kept) {
+        std::string file = change.what;
+        if (!change.keptBefore.empty()) file += " (the file from before it is kept as " + change.keptBefore + ")";
+        files.push_back(file);
+    }
+    return "You changed these files after Veltro \"" + name + "\" was installed, so they stay as they are: " +
+           joined(files, ", ");
+}
+
+std::string notRemovedMessage(const std::string& name, const std::vector<std::string>& reasons) {
+    std::string text = "Veltro \"" + name + "\" could not be removed from your Game!";
+    if (!reasons.empty()) text += "  " + joined(reasons, "  ");
+    return text;
+}
+
+std::string notPutBackMessage(const std::string& name, const std::vector<std::string>& reasons) {
+    return "Not everything Veltro \"" + name + "\" changed could be put back!  " + joined(reasons, "  ");
+}
+
+UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices& services) {
+    if (name.empty()) return UninstallResult::NothingSelected;
+    if (services.ask(removeQuestion(name), MessageKind::Question) != Answer::Yes) return UninstallResult::Declined;
+
+    UninstallOutcome outcome;
+    try {
+        outcome = services.installed().uninstall(name, false);
+    } catch (const Error& error) {
+        services.say(notRemovedMessage(name, {error.description()}), MessageKind::Critical);
+        return UninstallResult::Failed;
+    } catch (const std::exception& error) {
+        services.say(notRemovedMessage(name, {error.what()}), MessageKind::Critical);
+        return UninstallResult::Failed;
+    }
+
+    if (!outcome.removed) {
+        services.say(notRemovedMessage(name, outcome.failures), MessageKind::Critical);
+        return UninstallResult::Failed;
+    }
+    services.say(removedMessage(name), MessageKind::Information);
+    if (!outcome.keptChanged.empty())
+        services.say(keptChangesMessage(name, outcome.keptChanged), MessageKind::Warning);
+    if (!outcome.failures.empty()) {
+        services.say(notPutBackMessage(name, outcome.failures), MessageKind::Critical);
+        return UninstallResult::Failed;
+    }
+    return outcome.keptChanged.empty() ? UninstallResult::Removed : UninstallResult::RemovedKeepingChanges;
+}
+
+} // namespace veltro::install
