@@ -31,6 +31,7 @@ QImage mainMenuPreview(const Output& out) {
   place("\\Gfx\\ButtonMenu_Over.bmp", 96, 56);
   place("\\Gfx\\ButtonMenu.bmp", 208, 40);
   place("\\Gfx\\ButtonMenu.bmp", 320, 40);
+  place("\\Gfx\\ButtonColumn.bmp", 539, 218);
   place("\\Gfx\\Logo.bmp", 424, -7);
   place("\\Gfx\\VideoFX\\LCARS_Main000.jpg", 80, 320);
   QFont font(QStringLiteral("DejaVu Sans"));

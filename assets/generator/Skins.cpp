@@ -48,6 +48,23 @@ QImage menuButton(bool over) {
   return image;
 }
 
+// A block of the main panel's right column that is a menu entry: square like the blocks above
+// and below it, its caption at the bottom right.
+QImage columnButton(bool over) {
+  QImage image = canvas(100, 44);
+  QPainter p(&image);
+  prepare(p);
+  p.fillRect(QRectF(0, 0, 100, 44), over ? lit(kLilac, 0.55) : kLilac);
+  if (over) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+    p.drawRect(QRectF(1, 1, 98, 42));
+  }
+  // The thin black cut that marks an LCARS block as a button.
+  p.fillRect(QRectF(0, 8, 100, 2), kBlack);
+  return image;
+}
+
 QImage blueButton(bool over) {
   QImage image = canvas(110, 19);
   QPainter p(&image);
@@ -122,7 +139,8 @@ QImage mainScreen() {
   p.fillRect(QRectF(539, 67, 100, 60), kOrange);
   text(p, QRectF(543, 105, 92, 20), (QStringLiteral("05-") + readout(4, 4)), 11, kBlack,
        Qt::AlignRight | Qt::AlignBottom);
-  p.fillRect(QRectF(539, 130, 100, 91), kSalmon);
+  // 130 to 174 is the "Installed Veltros" entry's block (ButtonColumn.bmp).
+  p.fillRect(QRectF(539, 177, 100, 44), kSalmon);
   text(p, QRectF(543, 199, 92, 20), (QStringLiteral("06-") + readout(5, 4)), 11, kBlack,
        Qt::AlignRight | Qt::AlignBottom);
   p.fillRect(QRectF(539, 224, 100, 26), kPeach);
@@ -270,6 +288,8 @@ void writeSkins(Output& out) {
   const std::map<std::string_view, std::function<QImage()>> skins{
       {effects::kButtonMenu, [] { return menuButton(false); }},
       {effects::kButtonMenuOver, [] { return menuButton(true); }},
+      {effects::kButtonColumn, [] { return columnButton(false); }},
+      {effects::kButtonColumnOver, [] { return columnButton(true); }},
       {effects::kButtonBlue, [] { return blueButton(false); }},
       {effects::kButtonBlueOver, [] { return blueButton(true); }},
       {"MainMenu.bmp", mainMenuStrip},
@@ -282,7 +302,8 @@ void writeSkins(Output& out) {
       {"TabBorder.bmp", tabBorder},
   };
   // The screens' skin tables decide which files exist; each must have its drawing here.
-  for (const auto& table : {effects::mainMenuSkin(), effects::optionsSkin(), effects::packagerSkin()})
+  for (const auto& table : {effects::mainMenuSkin(), effects::optionsSkin(), effects::packagerSkin(),
+                            effects::installedVeltrosSkin()})
     for (const effects::SkinAssignment& assignment : table)
       if (!skins.contains(assignment.file))
         throw std::runtime_error("no drawing for the skin " + std::string(assignment.file));

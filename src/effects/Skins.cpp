@@ -17,6 +17,7 @@ constexpr SkinAssignment kMainMenu[] = {
     {"imgButton", 0, kButtonMenu, false},    {"imgButton", 1, kButtonMenu, false},
     {"imgButton", 2, kButtonMenu, false},    {"imgButton", 3, kButtonMenu, false},
     {"imgButton", 4, kButtonMenu, false},    {"imgButton", 5, kButtonMenu, false},
+    {"imgButton", 6, kButtonColumn, false},
     {"imgLCARS", -1, "MainScreen.bmp", false}, {"imgMenuBorders", -1, "MainMenu.bmp", false},
 };
 
@@ -40,8 +41,20 @@ constexpr SkinAssignment kPackager[] = {
     {"imgLabel", 0, "LabelBlue.bmp", false},
 };
 
+// The installed-packages screen: its package list (box 0), file list (box 1), ship list (box 2).
+constexpr SkinAssignment kInstalledVeltros[] = {
+    {"imgBoxL", 0, "BorderLeft.bmp", true},   {"imgBoxR", 0, "BorderRight.bmp", true},
+    {"imgBoxL", 1, "BorderLeft.bmp", true},   {"imgBoxR", 1, "BorderRight.bmp", true},
+    {"imgBoxL", 2, "BorderLeft.bmp", true},   {"imgBoxR", 2, "BorderRight.bmp", true},
+    {"imgCommand", 0, kButtonBlue, false},    {"imgCommand", 1, kButtonBlue, false},
+    {"imgCommandBorder", 0, "Commands.bmp", true},
+    {"imgLongLabel", 0, "LongLabel.bmp", true}, {"imgLongLabel", 1, "LongLabel.bmp", true},
+    {"imgLabel", 0, "LabelBlue.bmp", false},  {"imgLabel", 1, "LabelBlue.bmp", false},
+};
+
 } // namespace
 
+std::span<const SkinAssignment> installedVeltrosSkin() { return kInstalledVeltros; }
 std::span<const SkinAssignment> mainMenuSkin() { return kMainMenu; }
 std::span<const SkinAssignment> optionsSkin() { return kOptions; }
 std::span<const SkinAssignment> packagerSkin() { return kPackager; }

@@ -9,6 +9,9 @@ namespace veltro::effects {
 // Skin bitmaps in the program folder's Gfx folder.
 inline constexpr std::string_view kButtonMenu = "ButtonMenu.bmp";
 inline constexpr std::string_view kButtonMenuOver = "ButtonMenu_Over.bmp";
+// The main menu's entry that lies in the main panel's right column, a block of that column.
+inline constexpr std::string_view kButtonColumn = "ButtonColumn.bmp";
+inline constexpr std::string_view kButtonColumnOver = "ButtonColumn_Over.bmp";
 inline constexpr std::string_view kButtonBlue = "ButtonBlue.bmp";
 inline constexpr std::string_view kButtonBlueOver = "ButtonBlue_Over.bmp";
 
@@ -28,6 +31,7 @@ struct SkinAssignment {
 std::span<const SkinAssignment> mainMenuSkin();
 std::span<const SkinAssignment> optionsSkin();
 std::span<const SkinAssignment> packagerSkin();
+std::span<const SkinAssignment> installedVeltrosSkin();
 
 // Where a screen takes its pictures. loadPicture may raise anything (a missing file, a control
 // index the screen does not have); the loader ignores that and goes on with the next picture.

@@ -142,6 +142,8 @@ std::map<std::string, Expected> expectedFiles() {
   std::map<std::string, Expected> files{
       {"Gfx/ButtonMenu.bmp", {Kind::Bmp24, 96, 24}},
       {"Gfx/ButtonMenu_Over.bmp", {Kind::Bmp24, 96, 24}},
+      {"Gfx/ButtonColumn.bmp", {Kind::Bmp24, 100, 44}},
+      {"Gfx/ButtonColumn_Over.bmp", {Kind::Bmp24, 100, 44}},
       {"Gfx/ButtonBlue.bmp", {Kind::Bmp24, 110, 19}},
       {"Gfx/ButtonBlue_Over.bmp", {Kind::Bmp24, 110, 19}},
       {"Gfx/MainMenu.bmp", {Kind::Bmp24, 640, 96}},
@@ -204,7 +206,7 @@ TEST(AssetFiles, ProgramFolderHoldsExactlyTheNamedPicturesAndSounds) {
                       std::back_inserter(extra));
   EXPECT_EQ(missing, std::vector<std::string>{});
   EXPECT_EQ(extra, std::vector<std::string>{});
-  EXPECT_EQ(expected.size(), 14u + 6u + 45u + 230u + 10u);
+  EXPECT_EQ(expected.size(), 16u + 6u + 45u + 230u + 10u);
 }
 
 TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {

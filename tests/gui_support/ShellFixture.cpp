@@ -47,6 +47,7 @@ std::filesystem::path makeProgramFolder(const std::vector<std::string>& withoutF
     const std::pair<const char*, QColor> skins[] = {
         {"ButtonMenu.bmp", QColor(0xFF, 0x99, 0x00)}, {"ButtonMenu_Over.bmp", QColor(0xFF, 0xFF, 0xFF)},
         {"ButtonBlue.bmp", QColor(0x99, 0x99, 0xFF)}, {"ButtonBlue_Over.bmp", QColor(0xFF, 0xFF, 0xFF)},
+        {"ButtonColumn.bmp", QColor(0xCC, 0x99, 0xCC)}, {"ButtonColumn_Over.bmp", QColor(0xFF, 0xFF, 0xFF)},
         {"MainMenu.bmp", QColor(0xCC, 0x66, 0x66)},   {"MainScreen.bmp", QColor(0x33, 0x33, 0x66)},
         {"BorderLeft.bmp", QColor(0xFF, 0x99, 0x00)}, {"BorderRight.bmp", QColor(0xFF, 0x99, 0x00)},
         {"Commands.bmp", QColor(0x66, 0x33, 0x99)},   {"LabelBlue.bmp", QColor(0x99, 0x99, 0xFF)},

@@ -36,6 +36,9 @@ MainMenuScreen::MainMenuScreen(MainWindow& window)
     const double faces[][2] = {{1440, 360}, {1440, 840}, {3120, 600}, {4800, 600}};
     for (int i = 0; i < 4; ++i)
         addImage(QStringLiteral("imgButton"), i + 2, faces[i][0], faces[i][1], 1440, 360, false);
+    // The fifth entry has no room along the top; it is a block of the main panel's right column,
+    // which the other screens leave uncovered.
+    QLabel* columnFace = addImage(QStringLiteral("imgButton"), 6, 8085, 3270, 1500, 660, false);
 
     const QFont entryFont = designFont(QStringLiteral("Franklin Gothic Medium"), 9.75, true, true);
     struct Entry { const char* name; const char* text; double l, t, w, h; };
@@ -49,6 +52,10 @@ MainMenuScreen::MainMenuScreen(MainWindow& window)
         entryLabels[i] = addLabel(QString::fromLatin1(e.name), QString::fromLatin1(e.text), e.l, e.t,
                                   e.w, e.h, entryFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
     }
+
+    QLabel* lblInstalled = addLabel(QStringLiteral("lblInstalled"), QStringLiteral("Installed Veltros"), 8145, 3300,
+                                    1380, 600, entryFont, Qt::black, Qt::AlignRight | Qt::AlignBottom);
+    lblInstalled->setWordWrap(true);
 
     QLabel* logo = addImage(QStringLiteral("imgLogo"), -1, 6360, -105, 3225, 1305, true);
     logo->setPixmap(loadPictureFile(programFolder() + std::string(assets::kLogo)));
@@ -69,18 +76,21 @@ MainMenuScreen::MainMenuScreen(MainWindow& window)
 
     // The menu's own order of drawing: panel and texts above the skin.
     for (QLabel* l : entryLabels) l->raise();
+    lblInstalled->raise();
     title_->raise();
     for (QLabel* d : digits_) d->raise();
 
-    setUpHover(HoverStyle::MainMenu, {2, 3, 4, 5}, kButtonMenu, kButtonMenuOver,
+    setUpHover(HoverStyle::MainMenu, {2, 3, 4, 5, 6}, kButtonMenu, kButtonMenuOver,
                SND_ASYNC | SND_NOSTOP);
     for (int i = 0; i < 4; ++i) bindHoverButton(i + 2, control(QStringLiteral("imgButton"), i + 2), entryLabels[i]);
+    bindHoverButton(6, columnFace, lblInstalled, kButtonColumn, kButtonColumnOver);
     bindHoverBackdrop(borders);
 
     onClick(entryLabels[0], [this] { openVeltro(); });
     onClick(entryLabels[1], [this] { openOptions(); });
     onClick(entryLabels[2], [this] { openHelp(); });
     onClick(entryLabels[3], [this] { exitProgram(); });
+    onClick(lblInstalled, [this] { openInstalledVeltros(); });
     onClick(logo, [this] { openAbout(); });
 
     setUpPanel(kMainMenuFrames, panel);
@@ -136,6 +146,15 @@ void MainMenuScreen::openOptions() {
     control(QStringLiteral("lblOptions"))->setEnabled(false);
     setTitle(QStringLiteral("Options"));
     window_.showOptions();
+    setEnabled(false);
+    hover().setHoverActive(true);
+}
+
+void MainMenuScreen::openInstalledVeltros() {
+    playSfx("Execute.wav", SND_ASYNC);
+    control(QStringLiteral("lblInstalled"))->setEnabled(false);
+    setTitle(QStringLiteral("Installed"));
+    window_.showInstalledVeltros();
     setEnabled(false);
     hover().setHoverActive(true);
 }

@@ -13,7 +13,7 @@ namespace veltro::ui {
 
 class MainWindow;
 
-// frmMainMenu: the first screen, with its four entries, the logo, a looping display panel and
+// frmMainMenu: the first screen, with its five entries, the logo, a looping display panel and
 // columns of changing digits. It unrolls from the left when it opens.
 class MainMenuScreen : public ScreenFrame {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     // The entries, as their labels' clicks run them.
     void openVeltro();
     void openOptions();
+    void openInstalledVeltros();
     void openHelp();
     void openAbout();
     void exitProgram();

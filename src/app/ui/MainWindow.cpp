@@ -126,6 +126,10 @@ QWidget* MainWindow::packager() const {
     return packager_ && !packager_->isHidden() ? packager_.data() : nullptr;
 }
 
+QWidget* MainWindow::installedVeltros() const {
+    return installed_ && !installed_->isHidden() ? installed_.data() : nullptr;
+}
+
 void MainWindow::msgTimerTick() {
     msgTimer_.stop();
     services_.firstHintTick();
@@ -201,6 +205,14 @@ void MainWindow::showPackager() {
     }
 }
 
+void MainWindow::showInstalledVeltros() {
+    if (!installedVeltros() && installedFactory_) installed_ = installedFactory_(*this);
+    if (installed_) {
+        installed_->show();
+        installed_->raise();
+    }
+}
+
 void MainWindow::openOptionsForAnotherGameFolder() {
     if (mainMenu_) {
         mainMenu_->setEnabled(false);
@@ -218,6 +230,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!ending_) {
         // The screens close first, each with its own unload handling; then the assistant's window.
         if (packager_) packager_->close();
+        if (installed_) installed_->close();
         if (options_) options_->close();
         closeMainMenu();
         try {

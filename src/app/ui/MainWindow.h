@@ -43,6 +43,7 @@ public:
     MainMenuScreen* mainMenu() const;
     OptionsScreen* options() const;
     QWidget* packager() const;
+    QWidget* installedVeltros() const;
 
     // Panel 1 of the status bar.
     void setStatusText(const QString& text);
@@ -60,6 +61,7 @@ public:
     void closeMainMenu();
     void showOptions();
     void showPackager();
+    void showInstalledVeltros();
     // What the start's plugin-framework check does when the user declines the install: the menu
     // is put aside and the options screen comes up to pick another game folder.
     void openOptionsForAnotherGameFolder();
@@ -67,6 +69,9 @@ public:
     // The installer screen belongs to its own module; it registers how it is built.
     using PackagerFactory = std::function<QWidget*(MainWindow&)>;
     void setPackagerFactory(PackagerFactory factory) { packagerFactory_ = std::move(factory); }
+    // So does the installed-packages screen, with the services of the game it shows.
+    using ScreenFactory = std::function<QWidget*(MainWindow&)>;
+    void setInstalledVeltrosFactory(ScreenFactory factory) { installedFactory_ = std::move(factory); }
 
     // How the program ends at once (Exit with the assistant off, a missing core picture). The
     // program installs QCoreApplication::exit; tests record the call instead.
@@ -99,6 +104,8 @@ private:
     QPointer<OptionsScreen> options_;
     QPointer<QWidget> packager_;
     PackagerFactory packagerFactory_;
+    QPointer<QWidget> installed_;
+    ScreenFactory installedFactory_;
     ProgramEnder programEnder_;
     bool ending_ = false;
 };

@@ -158,8 +158,9 @@ void ScreenFrame::setUpHover(effects::HoverStyle style, std::vector<int> buttons
     beepFlags_ = beepFlags;
 }
 
-void ScreenFrame::bindHoverButton(int button, QLabel* face, QLabel* caption) {
-    hoverButtons_[button] = HoverButton{face, caption};
+void ScreenFrame::bindHoverButton(int button, QLabel* face, QLabel* caption, std::string_view normalFace,
+                                  std::string_view litFace) {
+    hoverButtons_[button] = HoverButton{face, caption, std::string(normalFace), std::string(litFace)};
     for (QLabel* widget : {face, caption}) {
         if (widget == nullptr) continue;
         widget->setMouseTracking(true);
@@ -188,8 +189,10 @@ void ScreenFrame::applyHover(const effects::HoverHighlight::Outcome& outcome) {
         if (it == hoverButtons_.end()) continue;
         if (change.faceChanged && it->second.face != nullptr) {
             // A face that fails to load keeps the picture it has.
-            const QPixmap face = loadPictureFile(
-                effects::skinPath(programFolder_, change.faceLit ? litFace_ : normalFace_));
+            const HoverButton& button = it->second;
+            const std::string& file = change.faceLit ? (button.litFace.empty() ? litFace_ : button.litFace)
+                                                     : (button.normalFace.empty() ? normalFace_ : button.normalFace);
+            const QPixmap face = loadPictureFile(effects::skinPath(programFolder_, file));
             if (!face.isNull()) it->second.face->setPixmap(face);
         }
         if (it->second.caption != nullptr) setTextColour(it->second.caption, rgb(change.caption));

@@ -70,7 +70,9 @@ public:
     void setUpHover(effects::HoverStyle style, std::vector<int> buttons,
                     std::string_view normalFace, std::string_view litFace,
                     std::uint32_t beepFlags);
-    void bindHoverButton(int button, QLabel* face, QLabel* caption);
+    // A button whose faces are not the screen's own names them here.
+    void bindHoverButton(int button, QLabel* face, QLabel* caption, std::string_view normalFace = {},
+                         std::string_view litFace = {});
     void bindHoverBackdrop(QWidget* backdrop);
     effects::HoverHighlight& hover() { return *hover_; }
     void pointerOverButton(int button);
@@ -94,6 +96,7 @@ private:
     struct HoverButton {
         QLabel* face = nullptr;
         QLabel* caption = nullptr;
+        std::string normalFace, litFace;   // empty: the screen's
     };
     void applyHover(const effects::HoverHighlight::Outcome& outcome);
 
