@@ -21,4 +21,7 @@ void takeShellShots(const QDir& output, const std::string& programFolder);
 // overwrite question over it.
 void takePackagerShots(const QDir& output, const std::string& programFolder);
 
+// The installed-packages screen with a few sample packages, one of them selected.
+void takeInstalledShots(const QDir& output, const std::string& programFolder);
+
 } // namespace veltro::screenshots

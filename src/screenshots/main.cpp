@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     veltro::screenshots::takeShellShots(output, programFolder);
     veltro::screenshots::takeAssistantShots(output, programFolder);
     veltro::screenshots::takePackagerShots(output, programFolder);
+    veltro::screenshots::takeInstalledShots(output, programFolder);
     return 0;
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/ShellServices.h"
+#include "app/ui/ScreenFrame.h"
+#include "effects/OpeningAnimation.h"
+#include "install/InstalledVeltrosScreenModel.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace veltro::ui {
+
+class MainWindow;
+
+inline constexpr const char* kInstalledVeltrosStatus = "Remove an installed Veltro here...";
+
+// The screen's services over the program's: the assistant and the sounds of the shell, and the
+// installed packages of one game.
+class ShellInstalledVeltrosServices final : public install::InstalledVeltrosServices {
+public:
+    ShellInstalledVeltrosServices(app::ShellServices& shell, std::string programFolder,
+                                  install::InstalledVeltrosService& installed)
+        : shell_(shell), programFolder_(std::move(programFolder)), installed_(installed) {}
+
+    install::InstalledVeltrosService& installed() override { return installed_; }
+    void say(const std::string& message, assistant::MessageKind kind) override;
+    assistant::Answer ask(const std::string& question, assistant::MessageKind kind) override;
+    void playSound(const std::string& file, std::uint32_t flags) override;
+
+private:
+    app::ShellServices& shell_;
+    std::string programFolder_;
+    install::InstalledVeltrosService& installed_;
+};
+
+// The packages installed into the game: pick one to see its files, ships and date, and remove
+// it with "Uninstall Veltro".
+class InstalledVeltrosScreen : public ScreenFrame {
+    Q_OBJECT
+public:
+    InstalledVeltrosScreen(MainWindow& window, std::unique_ptr<install::InstalledVeltrosServices> services);
+    ~InstalledVeltrosScreen() override;
+
+    // lblUninstall's click.
+    install::UninstallResult uninstallSelected();
+    // lblExit's click.
+    void exitScreen();
+    // Load_Timer's tick.
+    void loadTick();
+    // Reads the installed packages again; the selection stays on the same name when it can.
+    void refresh();
+
+    QListWidget* lstInstalled() const { return lstInstalled_; }
+    QListWidget* lstFiles() const { return lstFiles_; }
+    QListWidget* lstShips() const { return lstShips_; }
+    QLabel* lblDate() const { return lblDate_; }
+    QTimer* loadTimer() { return &loadTimer_; }
+    const effects::ScreenUnroll& unroll() const { return unroll_; }
+    std::string selectedName() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showSelected();
+    static void addElided(QListWidget* list, const QString& text);
+    QListWidget* addList(const QString& name, int box, double left, double top, double width, double height,
+                         QColor text);
+
+    MainWindow& window_;
+    std::unique_ptr<install::InstalledVeltrosServices> veltros_;
+    QWidget* fraVeltro_ = nullptr;
+    QListWidget* lstInstalled_ = nullptr;
+    QListWidget* lstFiles_ = nullptr;
+    QListWidget* lstShips_ = nullptr;
+    QLabel* lblDate_ = nullptr;
+    QTimer loadTimer_;
+    effects::ScreenUnroll unroll_;
+    bool uninstalling_ = false;
+};
+
+} // namespace veltro::ui

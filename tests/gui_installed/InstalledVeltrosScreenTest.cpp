@@ -1,0 +1,196 @@
+#include "gui_support/ShellFixture.h"
+#include "support/FakeInstalledVeltros.h"
+
+#include "app/ui/MainMenuScreen.h"
+#include "effects/SoundFlags.h"
+#include "install/ui/InstalledVeltrosScreen.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltro::test {
+namespace {
+
+using install::UninstallResult;
+using ui::InstalledVeltrosScreen;
+
+// The whole text of each row; a long one is shown shortened, with the whole in its tip.
+QStringList rows(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        texts << (item->toolTip().isEmpty() ? item->text() : item->toolTip());
+    }
+    return texts;
+}
+
+struct InstalledVeltrosTest : ::testing::Test {
+    FakeInstalledVeltros game;
+    std::unique_ptr<Shell> shell;
+
+    void SetUp() override {
+        game.packages.push_back(installedPackage("Scout", "2026-12-13T04:10:00Z",
+                                                 {"\\scripts\\Custom\\Ships\\Scout.py", "\\data\\Icons\\Scout.tga"},
+                                                 {"Scout"}));
+        game.packages.push_back(installedPackage("Starfield", "2026-12-12T21:05:00Z", {"\\data\\stars.tga"}));
+        shell = std::make_unique<Shell>(makeProgramFolder());
+        shell->services.game = makeGameFolder().string();
+        shell->window->setInstalledVeltrosFactory([this](ui::MainWindow& window) {
+            return new InstalledVeltrosScreen(window, std::make_unique<ui::ShellInstalledVeltrosServices>(
+                                                          shell->services, shell->programFolder.string(), game));
+        });
+        ASSERT_EQ(shell->start(), app::StartOutcome::Completed);
+    }
+
+    ui::MainMenuScreen* menu() const { return shell->window->mainMenu(); }
+    InstalledVeltrosScreen* screen() const {
+        return qobject_cast<InstalledVeltrosScreen*>(shell->window->installedVeltros());
+    }
+    InstalledVeltrosScreen* openFromMenu() {
+        clickOn(menu()->control(QStringLiteral("lblInstalled")));
+        return screen();
+    }
+    void select(InstalledVeltrosScreen* s, const QString& name) {
+        const auto items = s->lstInstalled()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        s->lstInstalled()->setCurrentItem(items.front());
+    }
+    void clickUninstall(InstalledVeltrosScreen* s) { clickOn(s->findChild<QLabel*>(QStringLiteral("lblUninstall"))); }
+};
+
+TEST_F(InstalledVeltrosTest, TheMenuEntryOpensTheScreenOverADisabledMenuAndExitRestoresIt) {
+    shell->services.sounds.clear();
+    InstalledVeltrosScreen* s = openFromMenu();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(shell->services.sounds.front(),
+              std::make_pair(std::string("Execute.wav"), std::uint32_t(effects::SND_ASYNC | effects::SND_FILENAME)));
+    EXPECT_FALSE(menu()->isEnabled());
+    EXPECT_FALSE(menu()->control(QStringLiteral("lblInstalled"))->isEnabled());
+    EXPECT_EQ(menu()->title(), "Installed");
+    EXPECT_EQ(shell->window->statusText(), "Remove an installed Veltro here...");
+    EXPECT_EQ(rows(s->lstInstalled()), (QStringList{"Scout", "Starfield"}));
+
+    // It unrolls downwards like the other screens.
+    const int start = s->height();
+    for (int i = 0; i < 40; ++i) s->loadTick();
+    EXPECT_GT(s->height(), start);
+    EXPECT_FALSE(s->unroll().running);
+    EXPECT_FALSE(s->loadTimer()->isActive());
+
+    clickOn(s->findChild<QLabel*>(QStringLiteral("lblExit")));
+    EXPECT_EQ(shell->services.sounds.back(),
+              std::make_pair(std::string("Click.wav"),
+                             std::uint32_t(effects::SND_ASYNC | effects::SND_NOSTOP | effects::SND_FILENAME)));
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_EQ(shell->window->statusText(), "Standing By...");
+    EXPECT_TRUE(menu()->isEnabled());
+    EXPECT_TRUE(menu()->control(QStringLiteral("lblInstalled"))->isEnabled());
+    EXPECT_EQ(menu()->title(), "Main Menu");
+    EXPECT_TRUE(game.uninstalled.empty());
+}
+
+TEST_F(InstalledVeltrosTest, SelectingAPackageShowsItsFilesShipsAndDate) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(rows(s->lstFiles()).isEmpty());
+    EXPECT_TRUE(s->lblDate()->text().isEmpty());
+
+    select(s, "Scout");
+    EXPECT_EQ(rows(s->lstFiles()),
+              (QStringList{"\\scripts\\Custom\\Ships\\Scout.py", "\\data\\Icons\\Scout.tga"}));
+    EXPECT_EQ(rows(s->lstShips()), QStringList{"Scout"});
+    EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-13 04:10 UTC");
+
+    select(s, "Starfield");
+    EXPECT_EQ(rows(s->lstFiles()), QStringList{"\\data\\stars.tga"});
+    EXPECT_TRUE(rows(s->lstShips()).isEmpty());
+    EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-12 21:05 UTC");
+}
+
+TEST_F(InstalledVeltrosTest, UninstallAsksAndOnYesRemovesThePackageAndSaysSo) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    select(s, "Scout");
+    shell->services.answers = {"Yes"};
+    shell->services.said.clear();
+
+    clickUninstall(s);
+
+    EXPECT_EQ(shell->services.asked, std::vector<std::string>{"Remove Veltro \"Scout\" from your Game?"});
+    EXPECT_EQ(game.uninstalled, (std::vector<std::pair<std::string, bool>>{{"Scout", false}}));
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Veltro \"Scout\" has been removed from your Game!", "Information"}}));
+    // The list is read again: the package is gone and nothing is selected.
+    EXPECT_EQ(rows(s->lstInstalled()), QStringList{"Starfield"});
+    EXPECT_TRUE(rows(s->lstFiles()).isEmpty());
+    EXPECT_EQ(s->selectedName(), "");
+}
+
+TEST_F(InstalledVeltrosTest, UninstallAnsweredNoOrWithNothingSelectedRemovesNothing) {
+    InstalledVeltrosScreen* s = openFromMenu();
+
+    clickUninstall(s);  // nothing selected
+    EXPECT_TRUE(shell->services.asked.empty());
+
+    select(s, "Starfield");
+    shell->services.answers = {"No"};
+    clickUninstall(s);
+    EXPECT_EQ(shell->services.asked, std::vector<std::string>{"Remove Veltro \"Starfield\" from your Game?"});
+
+    EXPECT_TRUE(game.uninstalled.empty());
+    EXPECT_EQ(rows(s->lstInstalled()), (QStringList{"Scout", "Starfield"}));
+    EXPECT_EQ(s->selectedName(), "Starfield");
+}
+
+TEST_F(InstalledVeltrosTest, AnUninstallThatKeptChangedFilesOrFailedIsToldWithItsKind) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    select(s, "Scout");
+    game.outcome = install::UninstallOutcome{true, {{"C:\\Game\\scripts\\Custom\\Ships\\Scout.py", ""}}, {}};
+    shell->services.answers = {"Yes"};
+    shell->services.said.clear();
+    EXPECT_EQ(s->uninstallSelected(), UninstallResult::RemovedKeepingChanges);
+    ASSERT_EQ(shell->services.said.size(), 2u);
+    EXPECT_EQ(shell->services.said[1].second, "Warning");
+    EXPECT_NE(shell->services.said[1].first.find("C:\\Game\\scripts\\Custom\\Ships\\Scout.py"), std::string::npos);
+
+    select(s, "Starfield");
+    game.outcome.reset();
+    game.failWith = "The game folder cannot be locked.";
+    shell->services.answers = {"Yes"};
+    shell->services.said.clear();
+    EXPECT_EQ(s->uninstallSelected(), UninstallResult::Failed);
+    ASSERT_EQ(shell->services.said.size(), 1u);
+    EXPECT_EQ(shell->services.said[0].second, "Critical");
+    EXPECT_EQ(rows(s->lstInstalled()), QStringList{"Starfield"});
+}
+
+TEST_F(InstalledVeltrosTest, CommandsLightUnderThePointerAsTheInstallersDo) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    auto* uninstall = s->findChild<QLabel*>(QStringLiteral("lblUninstall"));
+    const int beeps = shell->services.soundsNamed("OverBeep.wav");
+
+    moveOver(uninstall);
+    moveOver(uninstall);
+    EXPECT_EQ(ui::ScreenFrame::textColour(uninstall), QColor(Qt::white));
+    EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), beeps + 1);
+
+    moveOver(s->findChild<QLabel*>(QStringLiteral("imgCommandBorder0")));
+    EXPECT_EQ(ui::ScreenFrame::textColour(uninstall), QColor(Qt::black));
+}
+
+TEST_F(InstalledVeltrosTest, TheMenuEntryLightsLikeTheOtherEntries) {
+    QLabel* entry = menu()->control(QStringLiteral("lblInstalled"));
+    moveOver(entry);
+    EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor(0x80, 0x80, 0x80));
+    moveOver(menu()->control(QStringLiteral("imgMenuBorders")));
+    EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor(Qt::black));
+}
+
+} // namespace
+} // namespace veltro::test
