@@ -192,5 +192,19 @@ TEST_F(InstalledVeltrosTest, TheMenuEntryLightsLikeTheOtherEntries) {
     EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor(Qt::black));
 }
 
+TEST(InstalledVeltrosOnGame, AGameWithNothingInstalledShowsAnEmptyList) {
+    Shell shell(makeProgramFolder());
+    shell.services.game = makeGameFolder().string();
+    shell.window->setInstalledVeltrosFactory(ui::openInstalledVeltrosOnGame);
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+
+    shell.window->mainMenu()->openInstalledVeltros();
+    auto* s = qobject_cast<InstalledVeltrosScreen*>(shell.window->installedVeltros());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->lstInstalled()->count(), 0);
+    EXPECT_EQ(s->lblDate()->text(), "No Veltro is installed");
+    EXPECT_EQ(s->uninstallSelected(), UninstallResult::NothingSelected);
+}
+
 } // namespace
 } // namespace veltro::test

@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgramServices.h"
+#include "install/ui/InstalledVeltrosScreen.h"
 #include "install/ui/PackagerScreen.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     veltro::ui::MainWindow window(services, programFolder, arguments);
     services.attachMainWindow(window);
     window.setPackagerFactory([](veltro::ui::MainWindow& w) { return new veltro::ui::PackagerScreen(w); });
+    window.setInstalledVeltrosFactory(veltro::ui::openInstalledVeltrosOnGame);
     if (window.load() == veltro::app::StartOutcome::EndedForMissingCoreFiles) return 0;
     window.show();
     return app.exec();

@@ -25,6 +25,17 @@ void ShellInstalledVeltrosServices::playSound(const std::string& file, std::uint
     shell_.playSfx(programFolder_ + "\\Sfx\\" + file, flags | SND_FILENAME);
 }
 
+InstalledVeltrosScreen* openInstalledVeltrosOnGame(MainWindow& window) {
+    app::ShellServices& shell = window.services();
+    const std::string gamePath = shell.gamePath();
+    auto game = std::make_unique<install::GameInstalledVeltros>(
+        install::GameFolders{gamePath, window.programFolder()},
+        [&shell, gamePath] { shell.chompaSay(install::waitingMessage(gamePath), "Information"); },
+        [&shell](const install::RecoveryNote& note) { shell.chompaSay(install::recoveryMessage(note), "Warning"); });
+    return new InstalledVeltrosScreen(
+        window, std::make_unique<ShellInstalledVeltrosServices>(shell, window.programFolder(), std::move(game)));
+}
+
 InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
                                                std::unique_ptr<install::InstalledVeltrosServices> services)
     : ScreenFrame(window.screenArea(), window.services(), window.programFolder()), window_(window),

@@ -24,6 +24,10 @@ public:
     ShellInstalledVeltrosServices(app::ShellServices& shell, std::string programFolder,
                                   install::InstalledVeltrosService& installed)
         : shell_(shell), programFolder_(std::move(programFolder)), installed_(installed) {}
+    ShellInstalledVeltrosServices(app::ShellServices& shell, std::string programFolder,
+                                  std::unique_ptr<install::InstalledVeltrosService> installed)
+        : shell_(shell), programFolder_(std::move(programFolder)), owned_(std::move(installed)),
+          installed_(*owned_) {}
 
     install::InstalledVeltrosService& installed() override { return installed_; }
     void say(const std::string& message, assistant::MessageKind kind) override;
@@ -33,6 +37,7 @@ public:
 private:
     app::ShellServices& shell_;
     std::string programFolder_;
+    std::unique_ptr<install::InstalledVeltrosService> owned_;
     install::InstalledVeltrosService& installed_;
 };
 
@@ -81,5 +86,9 @@ private:
     effects::ScreenUnroll unroll_;
     bool uninstalling_ = false;
 };
+
+// The screen over the game folder the program has found; the assistant tells when it waits for
+// another program and what it put right after a crash.
+InstalledVeltrosScreen* openInstalledVeltrosOnGame(MainWindow& window);
 
 } // namespace veltro::ui
