@@ -67,6 +67,7 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
     });
     step([&] { steps.showMainMenu(); });
     step([&] { steps.setStatusText(std::string(kStandingBy)); });
+    step([&] { steps.recoverInterruptedChanges(); });
     step([&] { steps.checkPluginFramework(); });
     step([&] {
         steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\QuickBattle\\QuickBattle.TGL");

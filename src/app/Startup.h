@@ -48,6 +48,9 @@ public:
     virtual void chompaStart() = 0;
     virtual void showMainMenu() = 0;
     virtual void setStatusText(const std::string& text) = 0;
+    // Rolls back an install that a crash cut short (or finishes such an uninstall) and has the
+    // assistant say so.
+    virtual void recoverInterruptedChanges() = 0;
     virtual void checkPluginFramework() = 0;
     virtual std::string gamePath() = 0;
     virtual void clearFileAttributes(const std::string& path) = 0;

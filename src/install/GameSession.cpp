@@ -100,6 +100,12 @@ std::string recoveryMessage(const RecoveryNote& note) {
     return "The removal of Veltro \"" + note.name + "\" was cut short; it has now been finished.";
 }
 
+void recoverInterruptedChanges(const GameFolders& folders,
+                               const std::function<void(const std::string&, assistant::MessageKind)>& say) {
+    GameSession session(folders, [&] { say(waitingMessage(folders.gamePath), assistant::MessageKind::Information); });
+    for (const RecoveryNote& note : session.recovered()) say(recoveryMessage(note), assistant::MessageKind::Warning);
+}
+
 std::string keptChangeMessage(const std::string& name, const KeptChange& kept) {
     std::string text = kept.what + " was changed after Veltro \"" + name + "\" was installed and is kept as it is.";
     if (!kept.keptBefore.empty()) text += "  What stood there before is kept in " + kept.keptBefore + ".";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/MessageKind.h"
 #include "install/InstallRecord.h"
 #include "platform/FileLock.h"
 
@@ -146,6 +147,12 @@ private:
 // The lock the tgl commands take beside a table they rewrite (".<name>.lock" in its folder);
 // a session takes the same for the game's two tables.
 ExclusiveFileLock lockTable(const std::filesystem::path& table, const std::function<void()>& onWait = {});
+
+// Opens a session on the game and closes it again, so that whatever a crash left is rolled back
+// or finished; tells each (and a wait for another program) through `say`. Raises what opening
+// the session raises.
+void recoverInterruptedChanges(const GameFolders& folders,
+                               const std::function<void(const std::string&, assistant::MessageKind)>& say);
 
 // The texts the command line and the assistant tell.
 std::string waitingMessage(const std::string& gamePath);

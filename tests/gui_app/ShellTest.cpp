@@ -5,6 +5,7 @@
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
+#include "platform/ContentHash.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -391,4 +392,26 @@ TEST(HelpAndAbout, AboutShowsItsTextsAndSaysWhenSystemInformationIsMissing) {
         "This application is used to help add new ships into Bridge Commander\r\n\r\nDesign, Programming and Implementation:\r\n"));
     EXPECT_EQ(message, QStringLiteral("System Information Is Unavailable At This Time"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(Start, AnInstallACrashCutShortIsRolledBackAndTheAssistantSaysSo) {
+    Shell shell(makeProgramFolder());
+    const std::filesystem::path game = makeGameFolder();
+    // What a killed install leaves: its plan, unfinished, and the one new file it had written.
+    writeFile(game / "scripts" / "new.py", "half done\r\n");
+    writeFile(game / "Veltro" / "installed" / "Mod.json",
+              R"({"format": 1, "name": "Mod", "kind": "package", "state": "unfinished", "sequence": 1,
+                  "installed": "2026-12-13T04:00:00Z", "package": {"path": "/p/Mod.Veltro", "hash": ""},
+                  "changes": [{"file": "\\scripts\\new.py", "root": "game", "backup": null,
+                               "written": {"size": 11, "hash": ")" + contentHash("half done\r\n") + R"("}}]})");
+    shell.services.game = game.string();
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+
+    EXPECT_FALSE(std::filesystem::exists(game / "scripts" / "new.py"));
+    EXPECT_FALSE(std::filesystem::exists(game / "Veltro"));
+    const auto said = std::find_if(shell.services.said.begin(), shell.services.said.end(), [](const auto& message) {
+        return message.first.find("The install of Veltro \"Mod\" was cut short") != std::string::npos;
+    });
+    ASSERT_NE(said, shell.services.said.end());
+    EXPECT_EQ(said->second, "Warning");
 }

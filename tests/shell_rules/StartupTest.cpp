@@ -47,6 +47,7 @@ public:
     void chompaStart() override { record("chompaStart"); }
     void showMainMenu() override { record("showMainMenu"); }
     void setStatusText(const std::string& text) override { record("status " + text); }
+    void recoverInterruptedChanges() override { record("recoverInterruptedChanges"); }
     void checkPluginFramework() override { record("checkPluginFramework"); }
     std::string gamePath() override { return game; }
     void clearFileAttributes(const std::string& path) override { record("clearAttributes " + path); }
@@ -83,7 +84,7 @@ TEST(InitApplication, RunsEveryStepInOrder) {
             expected.push_back("chompaStart");
             expected.push_back("say Information: Hi There I'm Chompa!!!  I will help you with this Program!");
         }
-        for (const char* s : {"showMainMenu", "status Standing By...", "checkPluginFramework",
+        for (const char* s : {"showMainMenu", "status Standing By...", "recoverInterruptedChanges", "checkPluginFramework",
                               "clearAttributes C:\\Game\\data\\TGL\\QuickBattle\\QuickBattle.TGL",
                               "clearAttributes C:\\Game\\data\\TGL\\Ships.TGL",
                               "checkFile C:\\Game\\scripts\\Plugins\\Custom\\Custom.py"})
@@ -110,7 +111,7 @@ TEST(InitApplication, AFailingStepIsAbandonedAndTheNextRuns) {
     RecordingSteps steps;
     steps.existingFiles = {kCore};
     steps.assistant = true;
-    steps.failing = {"lookUpGameFolder", "chompaStart", "checkPluginFramework",
+    steps.failing = {"lookUpGameFolder", "chompaStart", "recoverInterruptedChanges", "checkPluginFramework",
                      "clearAttributes C:\\Game\\data\\TGL\\QuickBattle"};
     StartGlobals globals;
     EXPECT_EQ(InitApplication(globals, steps), StartOutcome::Completed);

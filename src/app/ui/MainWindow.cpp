@@ -3,6 +3,7 @@
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/Twips.h"
+#include "install/GameSession.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,6 +36,12 @@ public:
     void showMainMenu() override { w_.showMainMenu(); }
     void setStatusText(const std::string& text) override {
         w_.setStatusText(QString::fromStdString(text));
+    }
+    void recoverInterruptedChanges() override {
+        install::recoverInterruptedChanges({s_.gamePath(), w_.programFolder_},
+                                           [this](const std::string& message, assistant::MessageKind kind) {
+                                               s_.chompaSay(message, assistant::kindText(kind));
+                                           });
     }
     void checkPluginFramework() override { s_.checkPluginFramework(); }
     std::string gamePath() override { return s_.gamePath(); }
