@@ -2,6 +2,7 @@
 
 #include "install/GameSession.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ std::string changeKey(const RecordedChange& change);
 // Puts the entry under `key` back to `value` exactly (taken out when there is none).
 void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value);
 std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key);
+
+// The attributes a record keeps and compares: read-only, hidden, system and archive.
+bool sameAttributes(std::uint32_t a, std::uint32_t b);
 
 // Sets the file's attributes back to `change.before` when it still has `change.after`, or
 // always with `force`; false when it was left alone.

@@ -23,6 +23,19 @@ bool isFolder(const fs::path& path) {
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
+// Makes the missing folders down to `folder`, outermost first, and tells the resolver.
+void makeFoldersTo(const fs::path& folder, NativePathResolver& resolver) {
+    std::vector<fs::path> missing;
+    for (fs::path path = folder; !path.empty() && !isFolder(path); path = path.parent_path()) {
+        missing.push_back(path);
+        if (path == path.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        std::error_code ec;
+        if (fs::create_directory(*it, ec)) resolver.remember(*it);
+    }
+}
+
 } // namespace
 
 RecordedInstall::RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath,
@@ -57,13 +70,18 @@ std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& targe
     const fs::path path = session_.resolve(FileRoot::Game, target);
     if (!existsAsIs(path) || isFolder(path)) return std::nullopt;
     FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target)};
-    plannedFiles_.insert(changeKey(change));
-    return add(std::move(change));
+    const std::string key = changeKey(change);
+    if (auto planned = plannedRemovals_.find(key); planned != plannedRemovals_.end()) return planned->second;
+    plannedFiles_.insert(key);
+    const std::size_t index = add(std::move(change));
+    plannedRemovals_.emplace(key, index);
+    return index;
 }
 
 std::optional<std::size_t> RecordedInstall::planAttributes(const std::string& target, std::uint32_t after) {
     const std::uint32_t now = win32::getFileAttributes(session_.resolve(FileRoot::Game, target));
     if (now == win32::kInvalidFileAttributes || (now & win32::kFileAttributeDirectory)) return std::nullopt;
+    if (sameAttributes(now, after)) return std::nullopt;
     return add(AttributeChange{target, now, after});
 }
 
@@ -76,10 +94,15 @@ void RecordedInstall::planFolders(const std::string& target) {
     }
 }
 
-void RecordedInstall::planFolderRemoval(const std::string& folder) {
+std::vector<std::size_t> RecordedInstall::planFolderRemoval(const std::string& folder) {
+    std::vector<std::size_t> removals;
     const fs::path root = session_.resolve(FileRoot::Game, folder);
-    if (!isFolder(root)) return;
-    add(FolderChange{folder + "\\", true});
+    if (!isFolder(root)) return removals;
+    auto planFolder = [this](const std::string& target) {
+        FolderChange change{target, true};
+        if (plannedFolders_.insert(changeKey(change)).second) add(std::move(change));
+    };
+    planFolder(folder + "\\");
     std::error_code ec;
     std::vector<fs::path> inside;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -90,11 +113,12 @@ void RecordedInstall::planFolderRemoval(const std::string& folder) {
         std::string relative = folder;
         for (const auto& part : fs::relative(path, root)) relative += "\\" + utf8PathText(part);
         if (isFolder(path)) {
-            add(FolderChange{relative + "\\", true});
-        } else {
-            planRemoval(relative);
+            planFolder(relative + "\\");
+        } else if (auto removal = planRemoval(relative)) {
+            removals.push_back(*removal);
         }
     }
+    return removals;
 }
 
 void RecordedInstall::start() { session_.saveRecord(*record_); }
@@ -105,6 +129,7 @@ void RecordedInstall::write(std::size_t index, std::initializer_list<std::string
     if (isFolder(target)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
     const fs::path temporary = GameSession::temporaryBeside(target);
     std::error_code ec;
+    makeFoldersTo(target.parent_path(), session_.resolver());
     fs::remove(temporary, ec);  // left by a crash that nothing rolled back
     writeNewFile(temporary, parts);
 
@@ -147,6 +172,12 @@ void RecordedInstall::remove(std::size_t index) {
     done_[index] = 1;
 }
 
+void RecordedInstall::makeFolder(const std::string& folder) {
+    const fs::path path = session_.resolve(FileRoot::Game, folder);
+    makeFoldersTo(path, session_.resolver());
+    if (!isFolder(path)) throw std::system_error(std::make_error_code(std::errc::not_a_directory), "cannot make the folder '" + path.string() + "'");
+}
+
 void RecordedInstall::setAttributes(std::size_t index) {
     const AttributeChange& change = std::get<AttributeChange>(record_->changes[index]);
     if (win32::setFileAttributes(session_.resolve(FileRoot::Game, change.target), change.after)) done_[index] = 1;
@@ -167,8 +198,11 @@ void RecordedInstall::removeFolder(const std::string& folder) {
                                     "cannot remove the folder '" + path.string() + "'");
         }
     }
+    // Only this folder and those in it: another planned removal may not have come yet.
+    const std::string prefix = changeKey(FolderChange{folder + "\\", true});
     for (std::size_t i = 0; i < record_->changes.size(); ++i) {
-        if (const auto* change = std::get_if<FolderChange>(&record_->changes[i]); change && change->removed) done_[i] = 1;
+        const auto* change = std::get_if<FolderChange>(&record_->changes[i]);
+        if (change && change->removed && changeKey(*change).starts_with(prefix)) done_[i] = 1;
     }
 }
 

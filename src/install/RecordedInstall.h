@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,21 +26,25 @@ public:
     // ---- the plan ----------------------------------------------------------------------------
     // A file to be written with `written`; returns the change's number.
     std::size_t planWrite(FileRoot root, const std::string& target, const FileFingerprint& written);
-    // A game file to be removed; nothing when there is no file.
+    // A game file to be removed; nothing when there is no file. Planned twice, it is one change.
     std::optional<std::size_t> planRemoval(const std::string& target);
     // A game file's attributes to be set to `after`; nothing when there is no file or it has them.
     std::optional<std::size_t> planAttributes(const std::string& target, std::uint32_t after);
     // The folders on the way to a game target that do not exist yet (and will be created).
     void planFolders(const std::string& target);
-    // A game folder to be removed with what it holds (each file in it planned for removal).
-    void planFolderRemoval(const std::string& folder);
+    // A game folder to be removed with what it holds: each file in it is planned for removal
+    // (returned, to be removed before removeFolder); what is planned already is not planned again.
+    std::vector<std::size_t> planFolderRemoval(const std::string& folder);
     // Saves the plan, unfinished. Nothing may change in the game before.
     void start();
 
     // ---- carrying it out ---------------------------------------------------------------------
-    // Raise std::system_error; the target is then as it was.
+    // Raise std::system_error; the target is then as it was. A write makes the folders on the
+    // way to its target that are missing (planned with planFolders).
     void write(std::size_t change, std::initializer_list<std::string_view> parts);
     void remove(std::size_t change);
+    // Makes a game folder planned with planFolders that no write fills (raises when it cannot).
+    void makeFolder(const std::string& folder);
     void setAttributes(std::size_t change);
     // Removes a folder planned for removal once its files are gone (raises when it cannot).
     void removeFolder(const std::string& folder);
@@ -64,6 +69,7 @@ private:
     InstallRecord* record_;
     std::vector<char> done_;
     std::unordered_set<std::string> plannedFiles_;
+    std::unordered_map<std::string, std::size_t> plannedRemovals_;
     std::unordered_set<std::string> plannedFolders_;
     bool backupFolderMade_ = false;
 };

@@ -43,9 +43,9 @@ struct KeyOf {
 constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
                                               win32::kFileAttributeSystem | win32::kFileAttributeArchive;
 
-bool sameAttributes(std::uint32_t a, std::uint32_t b) { return (a & kComparedAttributes) == (b & kComparedAttributes); }
-
 } // namespace
+
+bool sameAttributes(std::uint32_t a, std::uint32_t b) { return (a & kComparedAttributes) == (b & kComparedAttributes); }
 
 std::string changeKey(const RecordedChange& change) { return std::visit(KeyOf{}, change); }
 
