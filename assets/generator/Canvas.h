@@ -74,6 +74,7 @@ public:
   };
   const std::vector<Kept>& pictures() const { return kept_; }
   std::size_t written() const { return written_; }
+  const std::filesystem::path& root() const { return root_; }
 
 private:
   std::filesystem::path pathOf(std::string_view relativeName) const;

@@ -1,6 +1,7 @@
 // The plugin framework's stand-in. The program copies every folder inside Foundation into the
 // game folder; ours holds the marker file and the framework's scripts as small placeholders
-// that say what they are, so an install can be tried without the real framework.
+// that say what they are. They serve the tests and the stand-in game of scripts/run: each
+// carries the placeholder line, so the program never offers them for a player's game.
 
 #include "Generators.h"
 
@@ -34,7 +35,7 @@ std::string placeholder(std::string_view script) {
       "# and install be tried on a test copy of the game. Install the real framework before",
       "# playing with ship packages.",
       "",
-      "VELTRO_PLACEHOLDER = 1",
+      std::string(veltro::install::kPlaceholderLine),
   });
   if (name == "FoundationConfig")
     body += lines({"", "# The installer treats this file as the mark of an installed framework."});
@@ -44,13 +45,18 @@ std::string placeholder(std::string_view script) {
 } // namespace
 
 void writeFoundation(Output& out) {
+  // A real framework put into the program folder is the player's: never write over it.
+  const std::string programFolder = out.root().string();
+  if (veltro::install::frameworkCopyIn(programFolder) == veltro::install::FrameworkCopy::Real) return;
   const std::string root(names::kFoundation);
   for (std::string_view script : veltro::install::kFrameworkScripts) out.bytes(root + std::string(script) + ".py", placeholder(script));
   // Files lying directly in the folder are not copied into a game: this one explains the rest.
   out.bytes(root + "\\ReadMe.txt",
-            lines({"Stand-in for the Foundation plugin framework, made by Veltro Installer.",
-                   "Every folder here is copied into the game folder when the installer is",
-                   "asked to install the framework; the scripts are placeholders only."}));
+            lines({"Stand-in for the Foundation plugin framework, made by Veltro Installer's build.",
+                   "The scripts are placeholders for tests and the stand-in game only; Veltro",
+                   "Installer never installs them into a game. To let it install the framework",
+                   "into your game, replace this folder's content with the real framework (its",
+                   "scripts folder goes directly in here)."}));
 }
 
 } // namespace assetgen

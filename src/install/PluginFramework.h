@@ -8,7 +8,8 @@
 
 // The game's plugin framework, Foundation: checking that it is there, installing it from the
 // program's own copy, and moving plugins of the old layout into the current one. Start-up runs
-// these steps; each stands on its own.
+// these steps; each stands on its own, takes the game's lock for its changes and records them,
+// so that they can be undone like a package.
 namespace veltro::install {
 
 struct FrameworkSetup {
@@ -41,21 +42,36 @@ inline constexpr std::array<std::string_view, 16> kFrameworkScripts = {
 
 inline constexpr const char* kOldLayoutMarker = "\\scripts\\Plugins\\Custom\\Custom.py";
 
-// Offers to install the framework when its marker file is missing. Every step's failure is
-// ignored. "Foundation System has been installed!!!" is said only when every file of the
-// program's copy arrived and the marker exists; otherwise a critical message names what failed.
-void PluginFrameworkCheck(const FrameworkSetup& setup, InstallerHost& host);
+// The names the install records of these steps carry. A second upgrade gets a number ("Plugin
+// layout upgrade 2"): it does not take the place of the first, which moved other files.
+inline constexpr const char* kFrameworkRecord = "Foundation";
+inline constexpr const char* kUpgradeRecord = "Plugin layout upgrade";
 
-// Clears the attributes of the framework's game scripts (".py") and deletes their compiled
-// twins (".pyc"), so the copy can replace them. Never fails.
-void PrepareFoundationScripts(const std::string& gamePath);
+// The line every placeholder script of our build's stand-in framework carries. A copy holding
+// one is never installed into a game: the placeholders would replace the game's own scripts.
+inline constexpr std::string_view kPlaceholderLine = "VELTRO_PLACEHOLDER = 1";
+
+enum class FrameworkCopy {
+    Missing,       // no Foundation folder with the framework's marker file in the program folder
+    Placeholders,  // our build's stand-in: for tests and the stand-in game only
+    Real,
+};
+// What the program folder's Foundation folder holds.
+FrameworkCopy frameworkCopyIn(const std::string& programFolder);
+
+// When the framework's marker file is missing: with a real copy in the program folder, offers to
+// install it (recorded as "Foundation"); without one, says where a real copy belongs. Every
+// step's failure is ignored. "Foundation System has been installed!!!" is said only when every
+// file of the copy arrived; otherwise a critical message names what failed.
+void PluginFrameworkCheck(const FrameworkSetup& setup, InstallerHost& host);
 
 // Runs UpgradePluginLayout when the old layout's marker file exists; raises what it raises.
 void RunUpgradeCheck(const FrameworkSetup& setup, InstallerHost& host);
 
 // Moves old-layout plugins into scripts\Custom\Ships and scripts\Custom\AutoLoad and removes the
-// old folders; shows "Veltro <version> has upgraded your files!" at the end. Stops at the first
-// failing step and raises veltro::Error ("UpgradePluginLayout"); what was moved stays moved.
+// old folders, recorded as "Plugin layout upgrade"; shows "Veltro <version> has upgraded your
+// files!" at the end. Stops at the first failing step and raises veltro::Error
+// ("UpgradePluginLayout"); what was moved stays moved, and recorded.
 void UpgradePluginLayout(const FrameworkSetup& setup, InstallerHost& host);
 
 } // namespace veltro::install
