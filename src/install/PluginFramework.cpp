@@ -11,6 +11,7 @@
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
