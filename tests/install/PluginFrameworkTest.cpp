@@ -328,35 +328,54 @@ TEST_F(FrameworkTest, TheUpgradeIsUndoneByteForByte) {
 }
 
 TEST_F(FrameworkTest, ASecondUpgradeKeepsTheFirstAndBothUndoInAnyOrder) {
-    writeFile(game / "scripts" / "Plugins" / "Custom" / "Custom.py", "marker");
-    writeFile(game / "scripts" / "Plugins" / "Custom" / "Galaxy.py", "galaxy");
-    writeFile(game / "scripts" / "Plugins" / "Loader.py", "loader");
-    fs::create_directories(game / "scripts" / "Custom" / "Ships");
-    fs::create_directories(game / "scripts" / "Custom" / "AutoLoad");
-    auto expected = snapshotTree(game);
-    RunUpgradeCheck(setup, host);
+    const std::vector<std::string> first = {"Plugin layout upgrade", "Plugin layout upgrade 2"};
+    for (const auto& order : {first, std::vector<std::string>(first.rbegin(), first.rend())}) {
+        SCOPED_TRACE(order.front() + " first");
+        const fs::path caseGame = makeTempDir("game");
+        const FrameworkSetup caseSetup{caseGame.string(), program.string()};
+        writeFile(caseGame / "scripts" / "Plugins" / "Custom" / "Custom.py", "marker");
+        writeFile(caseGame / "scripts" / "Plugins" / "Custom" / "Galaxy.py", "galaxy");
+        writeFile(caseGame / "scripts" / "Plugins" / "Loader.py", "loader");
+        fs::create_directories(caseGame / "scripts" / "Custom" / "Ships");
+        fs::create_directories(caseGame / "scripts" / "Custom" / "AutoLoad");
+        auto expected = snapshotTree(caseGame);
+        RunUpgradeCheck(caseSetup, host);
 
-    // A plugin of the old layout arrives later and is upgraded on its own.
-    writeFile(game / "scripts" / "Plugins" / "Custom" / "Custom.py", "marker");
-    writeFile(game / "scripts" / "Plugins" / "Custom" / "Akira.py", "akira");
-    writeFile(game / "scripts" / "Plugins" / "Mutator.py", "mutator");
-    RunUpgradeCheck(setup, host);
+        // A plugin of the old layout arrives later, with the layout's marker, and is upgraded on its own.
+        writeFile(caseGame / "scripts" / "Plugins" / "Custom" / "Custom.py", "the later plugin's marker");
+        writeFile(caseGame / "scripts" / "Plugins" / "Custom" / "Akira.py", "akira");
+        writeFile(caseGame / "scripts" / "Plugins" / "Mutator.py", "mutator");
+        RunUpgradeCheck(caseSetup, host);
+        {
+            GameSession session({caseGame.string(), program.string()});
+            std::vector<std::string> names;
+            for (const InstallRecord* record : session.installed()) names.push_back(record->name);
+            EXPECT_EQ(names, first);
+        }
+        EXPECT_EQ(readFile(caseGame / "scripts" / "Custom" / "Ships" / "Galaxy.py"), "galaxy");  // the first stays
 
-    EXPECT_EQ(gameFiles(), (std::vector<std::string>{"scripts/Custom/AutoLoad/Loader.py", "scripts/Custom/AutoLoad/Mutator.py",
-                                                     "scripts/Custom/Ships/Akira.py", "scripts/Custom/Ships/Galaxy.py"}));
-    {
-        GameSession session({game.string(), program.string()});
-        std::vector<std::string> names;
-        for (const InstallRecord* record : session.installed()) names.push_back(record->name);
-        EXPECT_THAT(names, ElementsAre("Plugin layout upgrade", "Plugin layout upgrade 2"));
+        std::vector<KeptChange> kept;
+        for (const std::string& name : order) {
+            const UninstallOutcome outcome = uninstall(name, caseGame);
+            EXPECT_TRUE(outcome.removed);
+            kept.insert(kept.end(), outcome.keptChanged.begin(), outcome.keptChanged.end());
+        }
+
+        // Everything is as before, but for the later plugin, back in the old layout, and its marker,
+        // which was put there after the first upgrade had removed the first one: the user's, kept.
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].what, caseGame.string() + "\\scripts\\Plugins\\Custom\\Custom.py");
+        ASSERT_FALSE(kept[0].keptBefore.empty());
+        EXPECT_EQ(readFile(kept[0].keptBefore), "marker");
+        const std::string keptFile = fs::relative(fs::path(kept[0].keptBefore), caseGame).generic_string();
+        expected["Veltro"] = {true, "", 0};
+        expected["Veltro/kept"] = {true, "", 0};
+        expected[keptFile] = {false, "marker", 0};
+        expected["scripts/Plugins/Custom/Custom.py"] = {false, "the later plugin's marker", 0};
+        expected["scripts/Plugins/Custom/Akira.py"] = {false, "akira", 0};
+        expected["scripts/Plugins/Mutator.py"] = {false, "mutator", 0};
+        EXPECT_SAME_TREE(expected, snapshotTree(caseGame));
     }
-
-    // The older one first: the later one keeps what stood before both.
-    EXPECT_TRUE(uninstall("Plugin layout upgrade").removed);
-    EXPECT_TRUE(uninstall("Plugin layout upgrade 2").removed);
-    expected["scripts/Plugins/Custom/Akira.py"] = {false, "akira", 0};
-    expected["scripts/Plugins/Mutator.py"] = {false, "mutator", 0};
-    EXPECT_SAME_TREE(expected, snapshotTree(game));
 }
 
 TEST_F(FrameworkTest, AnUpgradeWaitingForAnotherInstallSaysSo) {
