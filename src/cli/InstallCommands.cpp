@@ -56,25 +56,26 @@ public:
 
     void playSound(const std::string&, std::uint32_t) override {}
 
-    void say(const std::string& message, const std::string& kind) override {
+    void say(const std::string& message, install::MessageKind kind) override {
         endBar();
-        (kind == "Critical" || kind == "Warning" ? std::cerr : std::cout) << kind << ": " << message << std::endl;
+        const bool alarming = kind == install::MessageKind::Critical || kind == install::MessageKind::Warning;
+        (alarming ? std::cerr : std::cout) << assistant::kindText(kind) << ": " << message << std::endl;
     }
 
-    std::string ask(const std::string& question, const std::string& kind) override {
+    install::Answer ask(const std::string& question, install::MessageKind kind) override {
         endBar();
-        if (overwrite_ == "all") return "All";
-        if (overwrite_ == "none") return "No";
+        if (overwrite_ == "all") return install::Answer::All;
+        if (overwrite_ == "none") return install::Answer::No;
         for (;;) {
-            std::cerr << kind << ": " << question << " [y]es / [n]o / [a]ll: " << std::flush;
+            std::cerr << assistant::kindText(kind) << ": " << question << " [y]es / [n]o / [a]ll: " << std::flush;
             std::string line;
             if (!std::getline(std::cin, line)) {
                 std::cerr << "\n";
-                return "No";
+                return install::Answer::No;
             }
-            if (line == "y" || line == "Y" || line == "yes" || line == "Yes") return "Yes";
-            if (line == "n" || line == "N" || line == "no" || line == "No") return "No";
-            if (line == "a" || line == "A" || line == "all" || line == "All") return "All";
+            if (line == "y" || line == "Y" || line == "yes" || line == "Yes") return install::Answer::Yes;
+            if (line == "n" || line == "N" || line == "no" || line == "No") return install::Answer::No;
+            if (line == "a" || line == "A" || line == "all" || line == "All") return install::Answer::All;
         }
     }
 
@@ -151,8 +152,8 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
 int shipCommand(const std::string& id, Folders folders, bool add) {
     folders.resolve();
     install::ShipTables tables{folders.gamePath, folders.programDir, install::kVersionLabel,
-                               [](const std::string& message, const std::string& kind) {
-                                   std::cerr << kind << ": " << message << std::endl;
+                               [](const std::string& message, install::MessageKind kind) {
+                                   std::cerr << assistant::kindText(kind) << ": " << message << std::endl;
                                }};
     const install::ShipRegistration result = install::registerShip(
         tables, id, add ? "Add" : "Delete", [&] { std::cerr << install::waitingMessage(folders.gamePath) << std::endl; });

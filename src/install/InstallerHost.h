@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/MessageKind.h"
 #include "effects/SoundFlags.h"
 #include "install/PackageFile.h"
 
@@ -10,6 +11,9 @@
 // player, progress panel) or the command line (terminal). The engine decides; the host shows.
 namespace veltro::install {
 
+using assistant::Answer;
+using assistant::MessageKind;
+
 class InstallerHost {
 public:
     virtual ~InstallerHost() = default;
@@ -18,10 +22,10 @@ public:
     // player's flags (effects/SoundFlags.h). Hosts without sound, or with sound effects off, do
     // nothing.
     virtual void playSound(const std::string& path, std::uint32_t flags) = 0;
-    // The assistant's message (kind "Information", "Warning", "Critical", "Question").
-    virtual void say(const std::string& message, const std::string& kind) = 0;
-    // The assistant's question: "Yes", "No", "All" or "" (no answer).
-    virtual std::string ask(const std::string& question, const std::string& kind) = 0;
+    // The assistant's message.
+    virtual void say(const std::string& message, MessageKind kind) = 0;
+    // The assistant's question; Answer::None when it was not answered.
+    virtual Answer ask(const std::string& question, MessageKind kind) = 0;
     // A plain modal message box, past the assistant.
     virtual void messageBox(const std::string& text, const std::string& title, MessageBoxIcon icon) = 0;
 

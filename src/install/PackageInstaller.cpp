@@ -78,7 +78,7 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
     InstallSummary summary;
     summary_ = &summary;
     ensuredFolders_.clear();
-    lastAnswer_.clear();
+    lastAnswer_ = Answer::None;
     // The game is locked from the first package to the last table write; opened when a package
     // is selected, so an action without one touches nothing.
     std::unique_ptr<GameSession> session;
@@ -88,16 +88,16 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
                 if (!session) {
                     session = std::make_unique<GameSession>(
                         GameFolders{setup_.gamePath, setup_.programFolder},
-                        [this] { host_.say(waitingMessage(setup_.gamePath), "Information"); });
+                        [this] { host_.say(waitingMessage(setup_.gamePath), MessageKind::Information); });
                     session_ = session.get();
                     resolver_ = &session->resolver();
-                    for (const RecoveryNote& note : session->recovered()) host_.say(recoveryMessage(note), "Warning");
+                    for (const RecoveryNote& note : session->recovered()) host_.say(recoveryMessage(note), MessageKind::Warning);
                 }
                 summary.packages.push_back({entry.folder + "\\" + entry.name});
                 installPackage(entry, entries.size(), summary.packages.size() - 1);
             }
             host_.entryDone();
-            lastAnswer_.clear();
+            lastAnswer_ = Answer::None;
         }
         registerPendingShips();
     } catch (const std::exception& e) {
@@ -109,9 +109,9 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
         }
         summary.extractError = true;
         if (const auto* error = dynamic_cast<const Error*>(&e); error && error->source() == "GameSession") {
-            host_.say(error->description(), "Critical");
+            host_.say(error->description(), MessageKind::Critical);
         }
-        host_.say(kExtractError, "Critical");
+        host_.say(kExtractError, MessageKind::Critical);
     }
     unfinished_.clear();
     session_ = nullptr;
@@ -172,7 +172,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PackageEntry& pair = pairs[i];
         if (auto reason = refusalReason(pair)) {
-            host_.say(refusalMessage(pair, *reason), "Critical");
+            host_.say(refusalMessage(pair, *reason), MessageKind::Critical);
             ++outcome.filesFailed;
         } else if (pair.isShipTable) {
             installShipTable(installing, i < changeOf.size() && changeOf[i] ? *changeOf[i] : SIZE_MAX, pair);
@@ -213,10 +213,9 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     std::error_code ec;
     const bool exists = fs::is_regular_file(target, ec);
 
-    if (lastAnswer_ != "All" && exists) {
-        lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???",
-                                "Warning");
-        if (lastAnswer_ != "Yes" && lastAnswer_ != "All") {
+    if (lastAnswer_ != Answer::All && exists) {
+        lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???", MessageKind::Warning);
+        if (lastAnswer_ != Answer::Yes && lastAnswer_ != Answer::All) {
             ++outcome.filesSkipped;
             return;
         }
@@ -238,7 +237,7 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
 void PackageInstaller::registerPendingShips() {
     if (unfinished_.empty()) return;
     const ShipTables tables{setup_.gamePath, setup_.programFolder, kVersionLabel,
-                            [this](const std::string& message, const std::string& kind) { host_.say(message, kind); }};
+                            [this](const std::string& message, MessageKind kind) { host_.say(message, kind); }};
     bool tablesChanged = false;
     for (auto& package : unfinished_) {
         for (PendingShip& ship : package->ships) {
@@ -252,7 +251,7 @@ void PackageInstaller::registerPendingShips() {
                 ship.registered = true;
             } catch (const std::exception&) {
                 if (auto reason = unsafeShipIdReason(ship.id)) {
-                    host_.say("The ship id " + ship.id + " was refused: " + *reason + ".", "Critical");
+                    host_.say("The ship id " + ship.id + " was refused: " + *reason + ".", MessageKind::Critical);
                 } else {
                     ReportInvalidShipTGL(tables, ship.id + ".TGL");
                 }
@@ -294,17 +293,16 @@ void PackageInstaller::registerPendingShips() {
 
 void PackageInstaller::finishPackage(Installing& package) {
     const UninstallOutcome earlier = package.record->finish();
-    for (const KeptChange& kept : earlier.keptChanged) host_.say(keptChangeMessage(package.title, kept), "Warning");
-    for (const std::string& failure : earlier.failures) host_.say(failure, "Critical");
+    for (const KeptChange& kept : earlier.keptChanged) host_.say(keptChangeMessage(package.title, kept), MessageKind::Warning);
+    for (const std::string& failure : earlier.failures) host_.say(failure, MessageKind::Critical);
     if (package.cutFailed) return;
     const PackageOutcome& outcome = summary_->packages[package.outcome];
     if (outcome.filesFailed == 0) {
-        host_.say("Veltro \"" + package.title + "\" has been installed into your Game!", "Information");
+        host_.say("Veltro \"" + package.title + "\" has been installed into your Game!", MessageKind::Information);
     } else {
         host_.say("Veltro \"" + package.title + "\" was only partly installed into your Game: " +
                       std::to_string(outcome.filesFailed) + (outcome.filesFailed == 1 ? " file" : " files") +
-                      " could not be installed!",
-                  "Critical");
+                      " could not be installed!", MessageKind::Critical);
     }
 }
 

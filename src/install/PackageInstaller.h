@@ -93,7 +93,7 @@ private:
 
     InstallerSetup setup_;
     InstallerHost& host_;
-    std::string lastAnswer_;
+    Answer lastAnswer_ = Answer::None;
     InstallSummary* summary_ = nullptr;  // of the run under way
     GameSession* session_ = nullptr;
     NativePathResolver* resolver_ = nullptr;

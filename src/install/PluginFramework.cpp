@@ -62,7 +62,7 @@ std::string reasonOf(const std::exception& e) {
 
 // What a step has to tell. It is said once the game's lock is released: with the assistant off a
 // message is a modal box, and another install must not wait for the user to close it.
-using Told = std::vector<std::pair<std::string, std::string>>;
+using Told = std::vector<std::pair<std::string, MessageKind>>;
 
 void tell(InstallerHost& host, const Told& told) {
     for (const auto& [message, kind] : told) ignoringFailure([&] { host.say(message, kind); });
@@ -70,15 +70,15 @@ void tell(InstallerHost& host, const Told& told) {
 
 std::unique_ptr<GameSession> openSession(const FrameworkSetup& setup, InstallerHost& host, Told& told) {
     auto session = std::make_unique<GameSession>(GameFolders{setup.gamePath, setup.programFolder}, [&] {
-        ignoringFailure([&] { host.say(waitingMessage(setup.gamePath), "Information"); });
+        ignoringFailure([&] { host.say(waitingMessage(setup.gamePath), MessageKind::Information); });
     });
-    for (const RecoveryNote& note : session->recovered()) told.emplace_back(recoveryMessage(note), "Warning");
+    for (const RecoveryNote& note : session->recovered()) told.emplace_back(recoveryMessage(note), MessageKind::Warning);
     return session;
 }
 
 void tellFinished(const std::string& name, const UninstallOutcome& earlier, Told& told) {
-    for (const KeptChange& kept : earlier.keptChanged) told.emplace_back(keptChangeMessage(name, kept), "Warning");
-    for (const std::string& failure : earlier.failures) told.emplace_back(failure, "Critical");
+    for (const KeptChange& kept : earlier.keptChanged) told.emplace_back(keptChangeMessage(name, kept), MessageKind::Warning);
+    for (const std::string& failure : earlier.failures) told.emplace_back(failure, MessageKind::Critical);
 }
 
 // A file to be copied: its game target and its bytes.
@@ -319,28 +319,28 @@ FrameworkCopy frameworkCopyIn(const std::string& programFolder) {
 void PluginFrameworkCheck(const FrameworkSetup& setup, InstallerHost& host) {
     if (CheckFile(setup.gamePath + kFrameworkMarker) == kFileOk) return;
     ignoringFailure([&] { host.playSound(setup.programFolder + "\\Sfx\\CriticalError.wav", effects::SND_SYNC | effects::SND_FILENAME); });
-    ignoringFailure([&] { host.say("The Newest Foundation System is not installed!!!", "Critical"); });
+    ignoringFailure([&] { host.say("The Newest Foundation System is not installed!!!", MessageKind::Critical); });
     // Only a real framework is offered: our build's placeholders would break the game's scripts.
     if (const FrameworkCopy copy = frameworkCopyIn(setup.programFolder); copy != FrameworkCopy::Real) {
-        ignoringFailure([&] { host.say(noRealCopyMessage(setup, copy), "Information"); });
+        ignoringFailure([&] { host.say(noRealCopyMessage(setup, copy), MessageKind::Information); });
         return;
     }
     ignoringFailure([&] { host.playSound(setup.programFolder + "\\Sfx\\Question.wav", effects::SND_ASYNC | effects::SND_FILENAME); });
-    std::string answer;
-    ignoringFailure([&] { answer = host.ask("Install Foundation Now?", "Question"); });
-    if (answer == "Yes") {
+    Answer answer = Answer::None;
+    ignoringFailure([&] { answer = host.ask("Install Foundation Now?", MessageKind::Question); });
+    if (answer == Answer::Yes) {
         Told told;
         const std::optional<std::string> problem = installFramework(setup, host, told);
         tell(host, told);
         ignoringFailure([&] {
             if (problem) {
-                host.say("Foundation System could not be installed!!!  " + *problem, "Critical");
+                host.say("Foundation System could not be installed!!!  " + *problem, MessageKind::Critical);
             } else {
-                host.say("Foundation System has been installed!!!", "Information");
+                host.say("Foundation System has been installed!!!", MessageKind::Information);
             }
         });
     } else {
-        ignoringFailure([&] { host.say("OK Then, Please Select a Copy of BC that has Foundation Installed", "Information"); });
+        ignoringFailure([&] { host.say("OK Then, Please Select a Copy of BC that has Foundation Installed", MessageKind::Information); });
         ignoringFailure([&] { host.showOptionsScreen(); });
     }
 }

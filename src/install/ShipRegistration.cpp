@@ -10,6 +10,8 @@
 namespace veltro::install {
 namespace {
 
+using assistant::MessageKind;
+
 constexpr const char* kSource = "RegisterShipTGL";
 
 std::string utf8(std::u16string_view text) { return codepage::utf16ToUtf8(text); }
@@ -25,8 +27,7 @@ std::u16string_view quickBattleKey(const tgl::TGLString& entry) {
 
 void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName) {
     if (tables.say) {
-        tables.say("Your " + tableName + " file is not Valid with " + tables.versionLabel + ", Please make a new one!",
-                   "Critical");
+        tables.say("Your " + tableName + " file is not Valid with " + tables.versionLabel + ", Please make a new one!", MessageKind::Critical);
     }
 }
 
@@ -93,7 +94,7 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
         return result;
     } catch (const Error& e) {
         if (e.source() == kSource && e.description().starts_with("The ship id") && tables.say) {
-            tables.say(e.description(), "Critical");
+            tables.say(e.description(), MessageKind::Critical);
         } else {
             ReportInvalidShipTGL(tables, id + ".TGL");
         }

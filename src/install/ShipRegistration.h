@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/MessageKind.h"
 #include "install/InstallRecord.h"
 #include "tgl/TGLString.h"
 
@@ -22,8 +23,8 @@ struct ShipTables {
     std::string gamePath;        // the game folder
     std::string programFolder;   // holds ShipTGLs
     std::string versionLabel = kVersionLabel;
-    // The assistant's message (text, kind), for the invalid-table report.
-    std::function<void(const std::string& message, const std::string& kind)> say;
+    // The assistant's message, for the invalid-table report.
+    std::function<void(const std::string& message, assistant::MessageKind kind)> say;
 };
 
 enum class ShipRegistration {

@@ -110,13 +110,13 @@ protected:
 class DyingHost : public RecordingHost {
 public:
     explicit DyingHost(std::string moment) : moment_(std::move(moment)) {}
-    void say(const std::string& message, const std::string& kind) override {
+    void say(const std::string& message, MessageKind kind) override {
         if (message.find(moment_) != std::string::npos) _exit(9);
         RecordingHost::say(message, kind);
     }
-    std::string ask(const std::string& question, const std::string&) override {
+    Answer ask(const std::string& question, MessageKind) override {
         if (question.find(moment_) != std::string::npos) _exit(9);
-        return "Yes";
+        return Answer::Yes;
     }
 
 private:

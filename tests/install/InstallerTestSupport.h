@@ -52,17 +52,18 @@ public:
                                                                                : "unknown flags";
         events.push_back("sound " + file + " " + mode);
     }
-    void say(const std::string& message, const std::string& kind) override {
-        said.push_back(kind + ": " + message);
-        events.push_back("say " + kind + ": " + message);
+    void say(const std::string& message, install::MessageKind kind) override {
+        said.push_back(assistant::kindText(kind) + ": " + message);
+        events.push_back("say " + assistant::kindText(kind) + ": " + message);
     }
-    std::string ask(const std::string& question, const std::string& kind) override {
+    // Answers are scripted as the input box's texts ("Yes", "No", "All", "").
+    install::Answer ask(const std::string& question, install::MessageKind kind) override {
         asked.push_back(question);
-        events.push_back("ask " + kind + ": " + question);
-        if (answers.empty()) return "";
-        std::string answer = answers.front();
+        events.push_back("ask " + assistant::kindText(kind) + ": " + question);
+        if (answers.empty()) return install::Answer::None;
+        const std::string answer = answers.front();
         answers.pop_front();
-        return answer;
+        return assistant::answerFromText(answer);
     }
     void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon) override {
         boxes.push_back(text);

@@ -388,7 +388,7 @@ TEST_F(FrameworkTest, AnUpgradeWaitingForAnotherInstallSaysSo) {
     public:
         std::promise<void> waiting;
         std::string waitingText;
-        void say(const std::string& message, const std::string& kind) override {
+        void say(const std::string& message, MessageKind kind) override {
             RecordingHost::say(message, kind);
             if (message == waitingText) waiting.set_value();
         }

@@ -30,7 +30,7 @@ protected:
     fs::path quickBattle = root / "game" / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
     std::vector<std::string> said;
     ShipTables tables{(root / "game").string(), (root / "program").string(), kVersionLabel,
-                      [this](const std::string& message, const std::string& kind) { said.push_back(kind + ": " + message); }};
+                      [this](const std::string& message, veltro::assistant::MessageKind kind) { said.push_back(veltro::assistant::kindText(kind) + ": " + message); }};
 
     void SetUp() override {
         writeTglTable(ships, {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}});

@@ -22,11 +22,11 @@ public:
         : services_(services), assistant_(assistant), window_(window) {}
 
     void playSound(const std::string& path, std::uint32_t flags) override { services_.playSfx(path, flags); }
-    void say(const std::string& message, const std::string& kind) override {
-        assistant_.core().ChompaSay(message, kind);
+    void say(const std::string& message, install::MessageKind kind) override {
+        assistant_.core().ChompaSay(message, assistant::kindText(kind));
     }
-    std::string ask(const std::string& question, const std::string& kind) override {
-        return assistant_.core().ChompaAsk(question, kind);
+    install::Answer ask(const std::string& question, install::MessageKind kind) override {
+        return assistant::answerFromText(assistant_.core().ChompaAsk(question, assistant::kindText(kind)));
     }
     void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) override {
         QMessageBox::Icon shown = QMessageBox::NoIcon;

@@ -290,12 +290,12 @@ bool PackagerScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void PackagerScreen::playSound(const std::string& path, std::uint32_t flags) { services().playSfx(path, flags); }
 
-void PackagerScreen::say(const std::string& message, const std::string& kind) {
-    services().chompaSay(message, kind);
+void PackagerScreen::say(const std::string& message, install::MessageKind kind) {
+    services().chompaSay(message, assistant::kindText(kind));
 }
 
-std::string PackagerScreen::ask(const std::string& question, const std::string& kind) {
-    return services().chompaAsk(question, kind);
+install::Answer PackagerScreen::ask(const std::string& question, install::MessageKind kind) {
+    return assistant::answerFromText(services().chompaAsk(question, assistant::kindText(kind)));
 }
 
 void PackagerScreen::messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) {

@@ -56,8 +56,8 @@ public:
 
     // InstallerHost
     void playSound(const std::string& path, std::uint32_t flags) override;
-    void say(const std::string& message, const std::string& kind) override;
-    std::string ask(const std::string& question, const std::string& kind) override;
+    void say(const std::string& message, install::MessageKind kind) override;
+    install::Answer ask(const std::string& question, install::MessageKind kind) override;
     void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) override;
     void showProgress(const std::string& packagePath) override;
     void setProgressMaximum(std::int64_t maximum) override;
