@@ -1,6 +1,5 @@
+#include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
-#include "support/RunCommand.h"
-#include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>
@@ -12,58 +11,17 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using veltro::test::filesBelow;
 using veltro::test::makePackage;
-using veltro::test::makeTempDir;
 using veltro::test::readFile;
-using veltro::test::shellQuoted;
+using veltro::test::ProgramRun;
+using veltro::test::runVeltro;
 using veltro::test::writeFile;
 
-namespace {
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun runVeltro(const std::vector<std::string>& arguments) {
-    const fs::path errors = makeTempDir("run") / "err";
-    std::string command = shellQuoted(VELTRO_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-    const veltro::test::CommandResult run = veltro::test::runCommand(command + " </dev/null 2>" + shellQuoted(errors.string()));
-    return {run.status, run.output, readFile(errors)};
-}
-
-class InstallCommandTest : public testing::Test {
-protected:
-    fs::path root = makeTempDir("cli");
-    fs::path game = root / "game";
-    fs::path program = root / "program";
-    fs::path packages = root / "packages";
-
-    void SetUp() override {
-        fs::create_directories(game / "scripts");
-        fs::create_directories(program / "ShipTGLs");
-        fs::create_directories(packages);
-    }
-
-    std::string package(const std::string& name, const std::string& text) {
-        writeFile(packages / name, text);
-        return (packages / name).string();
-    }
-
-    CommandRun install(const std::vector<std::string>& packagesAndOptions) {
-        std::vector<std::string> arguments = {"install", "--game-path", game.string(), "--program-dir", program.string()};
-        arguments.insert(arguments.end(), packagesAndOptions.begin(), packagesAndOptions.end());
-        return runVeltro(arguments);
-    }
-};
-
-} // namespace
+class InstallCommandTest : public veltro::test::CliGameTest {};
 
 TEST_F(InstallCommandTest, InstallsTheNamedPackageAndSumsUp) {
     writeFile(game / "scripts" / "old.py", "old");
     const std::string path = package("Galaxy.Veltro", makePackage({{"\\scripts\\old.py", "new"}, {"\\scripts\\Ships\\g.py", "g"}}));
-    const CommandRun run = install({path, "--overwrite", "none"});
+    const ProgramRun run = install({path, "--overwrite", "none"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Information: Veltro \"Galaxy\" has been installed into your Game!"));
     EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 1, failed: 0, ships registered: 0"));
@@ -83,7 +41,7 @@ TEST_F(InstallCommandTest, SelectsExactlyTheNamedPackage) {
 
 TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
     const std::string hostile = package("evil.Veltro", makePackage({{"\\..\\escaped.txt", "x"}, {"\\fine.txt", "y"}}));
-    CommandRun run = install({hostile});
+    ProgramRun run = install({hostile});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("Critical: The package's target \\..\\escaped.txt was refused"));
     EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 0, failed: 1, ships registered: 0"));
@@ -105,7 +63,7 @@ TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
 
 TEST_F(InstallCommandTest, CheckListsTargetsOrNamesTheFirstProblem) {
     const std::string good = package("good.Veltro", makePackage({{"\\scripts\\a.py", "abc"}, {"\\ShipTGLs\\Galaxy.TGL", "t"}}));
-    CommandRun run = runVeltro({"check", good});
+    ProgramRun run = runVeltro({"check", good});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("  \\scripts\\a.py  (3 bytes)\n  \\ShipTGLs\\Galaxy.TGL  [ship table Galaxy]  (1 bytes)\n"));
 
@@ -172,7 +130,7 @@ TEST_F(InstallCommandTest, ManyShipTablesOntoBigTablesGiveExactlyTheNewEntries) 
         shipsExpected[id + " Description"] = {"new about", "d.wav"};
         quickBattleExpected[id] = {"new QB", "q.wav"};
     }
-    const CommandRun run = install({package("fleet.Veltro", makePackage(files))});
+    const ProgramRun run = install({package("fleet.Veltro", makePackage(files))});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Files written: 20, skipped: 0, failed: 0, ships registered: 20"));
     EXPECT_TRUE(tableAt(ships) == shipsExpected);
@@ -193,7 +151,7 @@ TEST_F(InstallCommandTest, ShipRegisterAndUnregister) {
         return runVeltro(arguments);
     };
 
-    CommandRun run = ship("register", "Galaxy");
+    ProgramRun run = ship("register", "Galaxy");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Ship Galaxy registered.\n");
     EXPECT_EQ(tableAt(ships).size(), 3u);

@@ -1,5 +1,7 @@
 #include "support/RunCommand.h"
 
+#include "support/TestEnvironment.h"
+
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
@@ -14,6 +16,18 @@ CommandResult runCommand(const std::string& commandLine) {
     while (const auto n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    const std::filesystem::path errors = makeTempDir("run") / "err";
+    const CommandResult run = runCommand(shellCommand(program, arguments) + " </dev/null 2>" + shellQuoted(errors.string()));
+    return {run.status, run.output, readFile(errors)};
+}
+
+std::string shellCommand(const std::string& program, const std::vector<std::string>& arguments) {
+    std::string line = shellQuoted(program);
+    for (const std::string& argument : arguments) line += " " + shellQuoted(argument);
+    return line;
 }
 
 std::string shellQuoted(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace veltro::test {
 
@@ -12,6 +13,18 @@ struct CommandResult {
 // Runs a shell command line in the test's sandboxed environment and collects its stdout (add
 // "2>&1" to the line for stderr too).
 CommandResult runCommand(const std::string& commandLine);
+
+struct ProgramRun {
+    int status = -1;  // the exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` and nothing on its stdin; stdout and stderr come back apart.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// `program` and `arguments` as one shell command line.
+std::string shellCommand(const std::string& program, const std::vector<std::string>& arguments);
 
 // `text` as one word of a shell command line, whatever characters it holds.
 std::string shellQuoted(const std::string& text);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/RunCommand.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltro::test {
+
+inline ProgramRun runVeltro(const std::vector<std::string>& arguments) { return runProgram(VELTRO_CLI_PATH, arguments); }
+
+// A game folder, a program folder and a folder of packages, fresh for each test, and the
+// veltro command run on them.
+class CliGameTest : public testing::Test {
+protected:
+    std::filesystem::path root = makeTempDir("cli");
+    std::filesystem::path game = root / "game";
+    std::filesystem::path program = root / "program";
+    std::filesystem::path packages = root / "packages";
+
+    void SetUp() override {
+        std::filesystem::create_directories(game / "scripts");
+        std::filesystem::create_directories(program / "ShipTGLs");
+        std::filesystem::create_directories(packages);
+    }
+
+    // Writes a package file; returns its path.
+    std::string package(const std::string& name, const std::string& text) {
+        writeFile(packages / name, text);
+        return (packages / name).string();
+    }
+
+    ProgramRun install(const std::vector<std::string>& packagesAndOptions) {
+        std::vector<std::string> arguments = {"install", "--game-path", game.string(), "--program-dir", program.string()};
+        arguments.insert(arguments.end(), packagesAndOptions.begin(), packagesAndOptions.end());
+        return runVeltro(arguments);
+    }
+
+    // `arguments` followed by this game's folder (and the program folder, for commands that take it).
+    ProgramRun onGame(std::vector<std::string> arguments, bool withProgramDir = true) {
+        arguments.insert(arguments.end(), {"--game-path", game.string()});
+        if (withProgramDir) arguments.insert(arguments.end(), {"--program-dir", program.string()});
+        return runVeltro(arguments);
+    }
+};
+
+} // namespace veltro::test

@@ -1,0 +1,236 @@
+#include "cli_install/CliGameTest.h"
+#include "install/InstallerTestSupport.h"
+#include "support/TglTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using veltro::test::makePackage;
+using veltro::test::ProgramRun;
+using veltro::test::readFile;
+using veltro::test::shipTableBytes;
+using veltro::test::writeFile;
+
+namespace {
+
+// Every file (with its bytes) and every folder (as "/") below `root`, by relative path.
+std::map<std::string, std::string> treeOf(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).generic_string();
+        tree[relative] = entry.is_directory() ? "/" : readFile(entry.path());
+    }
+    return tree;
+}
+
+class RecordCommandsTest : public veltro::test::CliGameTest {
+protected:
+    fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+
+    void SetUp() override {
+        CliGameTest::SetUp();
+        veltro::test::writeTglTable(ships, {{"Akira", "Akira", "a.wav"}, {"Akira Description", "About Akira", "ad.wav"}});
+        veltro::test::writeTglTable(quickBattle, {{"Akira", "QB Akira", "qa.wav"}});
+        writeFile(game / "scripts" / "shared.py", std::string("original\0bytes\r\n", 16));
+        writeFile(program / "ShipTGLs" / "Keep.TGL", "not ours");
+    }
+
+    // Installs a package named `name` (".Veltro" added) with all overwrites allowed.
+    void installPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        const ProgramRun run = install({package(name + ".Veltro", makePackage(files)), "--overwrite", "all"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+
+    std::map<std::string, std::string> gameAndShipTables() {
+        auto tree = treeOf(game);
+        for (auto& [path, bytes] : treeOf(program / "ShipTGLs")) tree["ShipTGLs/" + path] = bytes;
+        return tree;
+    }
+};
+
+} // namespace
+
+TEST_F(RecordCommandsTest, ListGivesEachInstalledPackageWithItsFilesAndShipsOldestFirst) {
+    ProgramRun run = onGame({"list", "--json"}, false);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out), json({{"game", game.string()}, {"installed", json::array()}}));
+    EXPECT_EQ(onGame({"list"}, false).out, "Nothing is installed in " + game.string() + ".\n");
+    EXPECT_FALSE(fs::exists(game / "Veltro")) << "looking leaves no trace";
+
+    installPackage("Galaxy", {{"\\scripts\\Ships\\Galaxy.py", "g"},
+                              {"\\scripts\\shared.py", "galaxy's"},
+                              {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "1")}});
+    installPackage("Starfield", {{"\\data\\stars.txt", "*"}});
+
+    run = onGame({"list", "--json"}, false);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json listed = json::parse(run.out);
+    EXPECT_EQ(listed["game"], game.string());
+    ASSERT_EQ(listed["installed"].size(), 2u);
+    const std::string timestamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z";
+    const json& galaxy = listed["installed"][0];
+    EXPECT_EQ(galaxy["name"], "Galaxy");
+    EXPECT_EQ(galaxy["kind"], "package");
+    EXPECT_THAT(galaxy["installed"].get<std::string>(), MatchesRegex(timestamp));
+    EXPECT_EQ(galaxy["files"], 2);
+    EXPECT_EQ(galaxy["ships"], 1);
+    EXPECT_EQ(listed["installed"][1], json({{"name", "Starfield"}, {"kind", "package"},
+                                             {"installed", listed["installed"][1]["installed"]}, {"files", 1}, {"ships", 0}}));
+    EXPECT_EQ(galaxy.size(), 5u);
+
+    run = onGame({"list"}, false);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, MatchesRegex("Galaxy  \\(" + timestamp + "; 2 files, 1 ship\\)\nStarfield  \\(" + timestamp +
+                                      "; 1 file, 0 ships\\)\n"));
+}
+
+TEST_F(RecordCommandsTest, ShowGivesTheStateOfEachChangeNow) {
+    const std::string galaxyPath = package("Galaxy.Veltro", makePackage({{"\\scripts\\Ships\\Galaxy.py", "g"},
+                                                                         {"\\scripts\\shared.py", "galaxy's"},
+                                                                         {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "1")}}));
+    ASSERT_EQ(install({galaxyPath, "--overwrite", "all"}).status, 0);
+    installPackage("Patch", {{"\\scripts\\shared.py", "patched"}});
+    writeFile(game / "scripts" / "Ships" / "Galaxy.py", "edited by hand");
+
+    const ProgramRun run = onGame({"show", "galaxy", "--json"});  // names match in any case
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json shown = json::parse(run.out);
+    EXPECT_EQ(shown["name"], "Galaxy");
+    EXPECT_EQ(shown["kind"], "package");
+    EXPECT_EQ(shown["package"]["path"], galaxyPath);
+    EXPECT_THAT(shown["package"]["hash"].get<std::string>(), MatchesRegex("[0-9a-f]{32}"));
+
+    // What each change is and its state now, in the order the install made them.
+    std::vector<std::string> changes;
+    for (const json& change : shown["changes"]) {
+        std::string line = change["type"].get<std::string>() + " ";
+        if (change.contains("table")) line += change["table"].get<std::string>() + " ";
+        line += change["target"].get<std::string>() + ": " + change["state"].get<std::string>();
+        if (change.contains("later")) line += " (" + change["later"].get<std::string>() + ")";
+        if (change.value("replaced", false)) line += ", replaced";
+        changes.push_back(line);
+    }
+    EXPECT_THAT(changes, testing::UnorderedElementsAre(
+                             "folder \\scripts\\Ships\\: as installed",
+                             "file \\scripts\\Ships\\Galaxy.py: changed since",
+                             "file \\scripts\\shared.py: replaced by a later install (Patch), replaced",
+                             "ship table \\ShipTGLs\\Galaxy.TGL: as installed",
+                             "entry Ships.TGL Galaxy: as installed",
+                             "entry Ships.TGL Galaxy Description: as installed",
+                             "entry QuickBattle.TGL Galaxy: as installed"));
+
+    const ProgramRun text = onGame({"show", "Galaxy"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("  file \\scripts\\shared.py: replaced by a later install (\"Patch\")\n"));
+    EXPECT_THAT(text.out, HasSubstr("  Ships.TGL entry Galaxy Description: as installed\n"));
+}
+
+TEST_F(RecordCommandsTest, UninstallInAnyOrderPutsBackExactlyWhatStoodBefore) {
+    fs::permissions(game / "scripts" / "shared.py", fs::perms::owner_write, fs::perm_options::remove);
+    const auto before = gameAndShipTables();
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> uninstalls;  // one command per list
+    };
+    const Case cases[] = {
+        {"oldest first", {{"Galaxy"}, {"Refit"}}},
+        {"newest first", {{"Refit"}, {"Galaxy"}}},
+        {"both in one command", {{"Galaxy", "Refit"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both replace the same file, write new folders, and register ships; the refit
+        // registers Galaxy again and brings a second ship.
+        installPackage("Galaxy", {{"\\scripts\\shared.py", "galaxy's"},
+                                  {"\\scripts\\Ships\\Hulls\\Galaxy.py", "g"},
+                                  {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "1")}});
+        installPackage("Refit", {{"\\scripts\\shared.py", "refit's"},
+                                 {"\\data\\Models\\Refit\\refit.nif", std::string("\0\1\2\r\n\xff", 6)},
+                                 {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "2")},
+                                 {"\\ShipTGLs\\Akira.TGL", shipTableBytes("Akira", "2")}});
+        ASSERT_NE(gameAndShipTables(), before);
+
+        for (const auto& names : c.uninstalls) {
+            std::vector<std::string> arguments = {"uninstall"};
+            arguments.insert(arguments.end(), names.begin(), names.end());
+            const ProgramRun run = onGame(arguments);
+            EXPECT_EQ(run.status, 0) << run.err;
+            for (const std::string& name : names) {
+                EXPECT_THAT(run.out, HasSubstr("Veltro \"" + name + "\" has been removed from your Game!"));
+            }
+        }
+        EXPECT_EQ(gameAndShipTables(), before);
+        EXPECT_EQ(fs::status(game / "scripts" / "shared.py").permissions() & fs::perms::owner_write, fs::perms::none);
+    }
+}
+
+TEST_F(RecordCommandsTest, AFileChangedSinceTheInstallIsKeptUnlessForced) {
+    struct Case {
+        bool force;
+        int status;
+        std::string shared;  // shared.py afterwards
+        std::string added;   // added.py afterwards ("" when gone)
+    };
+    const Case cases[] = {
+        {false, 1, "mine", "also mine"},
+        {true, 0, std::string("original\0bytes\r\n", 16), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.force ? "forced" : "not forced");
+        installPackage("Galaxy", {{"\\scripts\\shared.py", "galaxy's"}, {"\\scripts\\added.py", "added"}});
+        writeFile(game / "scripts" / "shared.py", "mine");
+        writeFile(game / "scripts" / "added.py", "also mine");
+
+        std::vector<std::string> arguments = {"uninstall", "Galaxy"};
+        if (c.force) arguments.push_back("--force");
+        const ProgramRun run = onGame(arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(readFile(game / "scripts" / "shared.py"), c.shared);
+        EXPECT_EQ(fs::exists(game / "scripts" / "added.py") ? readFile(game / "scripts" / "added.py") : "", c.added);
+        EXPECT_EQ(onGame({"list"}, false).out, "Nothing is installed in " + game.string() + ".\n");
+        if (c.force) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_FALSE(fs::exists(game / "Veltro"));
+            continue;
+        }
+        const std::string shared = game.string() + "\\scripts\\shared.py";
+        EXPECT_THAT(run.err, HasSubstr("Warning: " + shared + " was changed after Veltro \"Galaxy\" was installed and is kept as it is."));
+        EXPECT_THAT(run.err, HasSubstr("Warning: " + game.string() + "\\scripts\\added.py was changed after"));
+        EXPECT_THAT(run.err, HasSubstr("Use --force"));
+        // The original is not thrown away: the message says where it is.
+        const std::string where = "What stood there before is kept in ";
+        const std::size_t at = run.err.find(where, run.err.find(shared));
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string keptPath = run.err.substr(at + where.size(), run.err.find(".\n", at) - at - where.size());
+        EXPECT_EQ(readFile(keptPath), std::string("original\0bytes\r\n", 16));
+        writeFile(game / "scripts" / "shared.py", readFile(keptPath));  // the user puts it back for the next case
+        fs::remove_all(game / "Veltro");
+        fs::remove(game / "scripts" / "added.py");
+    }
+}
+
+TEST_F(RecordCommandsTest, AnUnknownNameFailsAndIsNamed) {
+    installPackage("Galaxy", {{"\\scripts\\g.py", "g"}});
+    const std::string missing = "No Veltro named \"Nothing\" is installed in " + game.string() + ".";
+
+    ProgramRun run = onGame({"show", "Nothing", "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr(missing));
+
+    // The known one is still taken out; the command fails for the other.
+    run = onGame({"uninstall", "Nothing", "Galaxy"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("veltro uninstall: " + missing));
+    EXPECT_EQ(run.out, "Veltro \"Galaxy\" has been removed from your Game!\n");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "g.py"));
+}
