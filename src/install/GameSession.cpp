@@ -205,6 +205,14 @@ fs::path GameSession::resolve(FileRoot root, const std::string& target) {
     return resolver_->resolve((root == FileRoot::Game ? folders_.gamePath : folders_.programFolder) + target);
 }
 
+fs::path GameSession::resolve(const InstallRecord& record, const FileChange& change) {
+    return resolver_->resolve((change.root == FileRoot::Game ? folders_.gamePath : programFolderOf(record)) + change.target);
+}
+
+std::string GameSession::programFolderOf(const InstallRecord& record) const {
+    return record.programFolder.empty() ? folders_.programFolder : record.programFolder;
+}
+
 NativePathResolver& GameSession::resolver() { return *resolver_; }
 
 fs::path GameSession::backupFolder() const { return veltroFolder_ / "backup"; }
@@ -259,6 +267,7 @@ InstallRecord& GameSession::beginRecord(InstallRecord plan) {
     plan.sequence = sequence + 1;
     plan.state = RecordState::Unfinished;
     plan.installedAt = utcTimestamp();
+    plan.programFolder = folders_.programFolder;
     auto stored = std::make_unique<Stored>();
     stored->record = std::move(plan);
     records_.push_back(std::move(stored));
@@ -374,7 +383,7 @@ void GameSession::rollBack(Stored& stored) {
     InstallRecord& record = stored.record;
     for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
         if (const auto* file = std::get_if<FileChange>(&*it)) {
-            const fs::path target = resolve(file->root, file->target);
+            const fs::path target = resolve(record, *file);
             removeQuietly(temporaryBeside(target));
             std::error_code ec;
             if (file->backup && fs::exists(fs::symlink_status(backupFolder() / *file->backup, ec))) {

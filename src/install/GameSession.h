@@ -104,6 +104,10 @@ public:
 
     // Where a record's file lies now; the resolver learns about what the session creates.
     std::filesystem::path resolve(FileRoot root, const std::string& target);
+    // Where a file that `record` changed lies now: its ship tables lie in the program folder
+    // it was installed with, whichever program folder this session was opened with.
+    std::filesystem::path resolve(const InstallRecord& record, const FileChange& change);
+    std::string programFolderOf(const InstallRecord& record) const;
     NativePathResolver& resolver();
     // The folder replaced files are moved into, and the name a record's change keeps there.
     std::filesystem::path backupFolder() const;

@@ -110,6 +110,7 @@ json toJson(const InstallRecord& record) {
                 {"installed", record.installedAt}};
     if (record.state == RecordState::Removing && record.forceRemoval) out["force"] = true;
     if (record.kind == RecordKind::Package) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
+    if (!record.programFolder.empty()) out["programFolder"] = record.programFolder;
     json changes = json::array();
     for (const RecordedChange& change : record.changes) changes.push_back(std::visit(ChangeToJson{}, change));
     out["changes"] = std::move(changes);
@@ -134,6 +135,7 @@ InstallRecord recordFromJson(const json& value) {
             record.packagePath = value.at("package").at("path").get<std::string>();
             record.packageHash = value.at("package").at("hash").get<std::string>();
         }
+        record.programFolder = value.value("programFolder", "");
         for (const json& change : value.at("changes")) record.changes.push_back(changeFrom(change));
         return record;
     } catch (const json::exception& e) {

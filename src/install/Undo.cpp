@@ -93,7 +93,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     const fs::path kept = veltroFolder_ / "kept";
 
     auto shownPath = [&](FileRoot root, const std::string& target) {
-        return (root == FileRoot::Game ? folders_.gamePath : folders_.programFolder) + target;
+        return (root == FileRoot::Game ? folders_.gamePath : programFolderOf(record)) + target;
     };
     // The user's change stays; the file that stood before ours goes where the user can find it.
     auto putAside = [&](const FileChange& file) {
@@ -150,7 +150,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
         }
 
         if (const auto* file = std::get_if<FileChange>(&change)) {
-            const fs::path target = resolve(file->root, file->target);
+            const fs::path target = resolve(record, *file);
             const std::string shown = shownPath(file->root, file->target);
             std::error_code ec;
             const fs::path backup = file->backup ? backupFolder() / *file->backup : fs::path();
@@ -249,7 +249,7 @@ std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
             status.state = ChangeState::ReplacedByLater;
             status.laterRecord = layer->second.record->record.name;
         } else if (const auto* file = std::get_if<FileChange>(&change)) {
-            if (fingerprintFile(resolve(file->root, file->target)) != file->written) status.state = ChangeState::ChangedSince;
+            if (fingerprintFile(resolve(stored->record, *file)) != file->written) status.state = ChangeState::ChangedSince;
         } else if (const auto* folder = std::get_if<FolderChange>(&change)) {
             std::error_code ec;
             if (fs::is_directory(resolve(FileRoot::Game, folder->target), ec) == folder->removed) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -233,4 +234,45 @@ TEST_F(RecordCommandsTest, AnUnknownNameFailsAndIsNamed) {
     EXPECT_THAT(run.err, HasSubstr("veltro uninstall: " + missing));
     EXPECT_EQ(run.out, "Veltro \"Galaxy\" has been removed from your Game!\n");
     EXPECT_FALSE(fs::exists(game / "scripts" / "g.py"));
+}
+
+TEST_F(RecordCommandsTest, ShipTablesGoBackIntoTheProgramFolderTheyWereInstalledInto) {
+    // list and show take no program folder, and uninstall may be given none: the veltro
+    // program's own folder is then the default, which is not where this install wrote.
+    writeFile(program / "ShipTGLs" / "Recorded.TGL", "an older table");
+    const fs::path ownShipTables = fs::path(VELTRO_PROGRAM_DIR) / "ShipTGLs";
+    const auto ownBefore = fs::exists(ownShipTables) ? treeOf(ownShipTables) : std::map<std::string, std::string>();
+    const auto before = gameAndShipTables();
+
+    struct Case {
+        const char* name;
+        std::function<ProgramRun()> undo;
+    };
+    const Case cases[] = {
+        {"uninstall", [&] { return veltro::test::runVeltro({"uninstall", "Recorded", "--game-path", game.string()}); }},
+        {"a crash rolled back by list",
+         [&] {
+             // As a kill after the last change leaves it: the record still unfinished.
+             const fs::path record = game / "Veltro" / "installed" / "Recorded.json";
+             json unfinished = json::parse(readFile(record));
+             unfinished["state"] = "unfinished";
+             writeFile(record, unfinished.dump());
+             return onGame({"list"}, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installPackage("Recorded", {{"\\ShipTGLs\\Recorded.TGL", shipTableBytes("Recorded", "1")},
+                                    {"\\scripts\\Ships\\Recorded.py", "r"}});
+        const ProgramRun shown = veltro::test::runVeltro({"show", "Recorded", "--game-path", game.string(), "--json"});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        const json changes = json::parse(shown.out)["changes"];
+        for (const json& change : changes) EXPECT_EQ(change["state"], "as installed") << change;
+
+        const ProgramRun run = c.undo();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(gameAndShipTables(), before);
+        const auto ownAfter = fs::exists(ownShipTables) ? treeOf(ownShipTables) : std::map<std::string, std::string>();
+        EXPECT_EQ(ownAfter, ownBefore);
+    }
 }
