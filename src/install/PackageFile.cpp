@@ -1,6 +1,7 @@
 #include "install/PackageFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
@@ -113,6 +114,8 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
     if (progress && progress->setMaximum) progress->setMaximum(length);
     if (progress && progress->setValue) progress->setValue(value);
 
+    text.reserve(static_cast<std::size_t>(length));
+    preferHugePages(text.data(), text.capacity());
     text.resize(static_cast<std::size_t>(length));
     std::int64_t position = 0;
     while (position < length) {

@@ -126,14 +126,20 @@ void RecordedInstall::start() { session_.saveRecord(*record_); }
 void RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
     FileChange& change = std::get<FileChange>(record_->changes[index]);
     const fs::path target = session_.resolve(change.root, change.target);
-    if (isFolder(target)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
-    const fs::path temporary = GameSession::temporaryBeside(target);
     std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::is_directory(status)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
+    const bool replacing = fs::exists(status);
+    const fs::path temporary = GameSession::temporaryBeside(target);
     makeFoldersTo(target.parent_path(), session_.resolver());
-    fs::remove(temporary, ec);  // left by a crash that nothing rolled back
-    writeNewFile(temporary, parts);
+    try {
+        writeNewFile(temporary, parts);
+    } catch (const std::system_error& e) {
+        if (e.code().value() != EEXIST) throw;
+        fs::remove(temporary, ec);  // left by a crash that nothing rolled back
+        writeNewFile(temporary, parts);
+    }
 
-    const bool replacing = existsAsIs(target);
     if (replacing) {
         if (!change.backup) change.backup = GameSession::backupName(*record_, index, change.target);
         if (!backupFolderMade_) backupFolderMade_ = fs::create_directories(session_.backupFolder(), ec) || !ec;

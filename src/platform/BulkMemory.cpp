@@ -1,6 +1,7 @@
 #include "platform/BulkMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #ifndef _WIN32
@@ -23,10 +24,7 @@ class MappedBulkMemory final : public std::pmr::memory_resource {
         if (!mapped(bytes, alignment)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
         void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        // Only advice: without huge pages the block works as well, only with more faults.
-        (void)::madvise(at, bytes, MADV_HUGEPAGE);
-#endif
+        preferHugePages(at, bytes);
         return at;
     }
 
@@ -43,6 +41,17 @@ class MappedBulkMemory final : public std::pmr::memory_resource {
 #endif
 
 } // namespace
+
+void preferHugePages([[maybe_unused]] void* address, [[maybe_unused]] std::size_t bytes) noexcept {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+    // madvise wants a page-aligned start; the pages around a heap block's edges are left as they are.
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(address) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(address) + bytes) & ~(kPage - 1);
+    // Without huge pages the memory works as well, only with more faults.
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 std::pmr::memory_resource* bulkMemory() noexcept {
 #ifdef _WIN32

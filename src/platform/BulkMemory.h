@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory_resource>
 
 namespace veltro {
@@ -9,5 +10,10 @@ namespace veltro {
 // and offered to the system as huge pages, so filling one costs a handful of page faults
 // instead of thousands; smaller ones come from the ordinary heap. Thread-safe.
 std::pmr::memory_resource* bulkMemory() noexcept;
+
+// Offers the memory of a large buffer that is about to be filled to the system as huge pages,
+// so filling it costs a handful of page faults instead of one per 4 KB. Only advice; call it
+// before the buffer is first touched.
+void preferHugePages(void* address, std::size_t bytes) noexcept;
 
 } // namespace veltro
