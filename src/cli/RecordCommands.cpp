@@ -2,10 +2,12 @@
 #include "cli/Folders.h"
 
 #include "install/InstalledVeltros.h"
+#include "platform/CodePage.h"
 #include "platform/Error.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -121,7 +123,10 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
     auto service = serviceFor(folders);
     bool everything = true;
     for (const std::string& name : names) {
-        if (!service.details(name)) {
+        // The list, not the details: those read every file the install wrote.
+        const auto installed = service.list();
+        if (std::none_of(installed.begin(), installed.end(),
+                         [&](const install::InstalledVeltro& veltro) { return codepage::equalsIgnoreCaseUtf8(veltro.name, name); })) {
             std::cerr << "veltro uninstall: No Veltro named \"" << name << "\" is installed in " << folders.gamePath << ".\n";
             everything = false;
             continue;
