@@ -131,12 +131,17 @@ void RecordedInstall::write(std::size_t index, std::initializer_list<std::string
     if (fs::is_directory(status)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
     const bool replacing = fs::exists(status);
     const fs::path temporary = GameSession::temporaryBeside(target);
-    makeFoldersTo(target.parent_path(), session_.resolver());
     try {
         writeNewFile(temporary, parts);
     } catch (const std::system_error& e) {
-        if (e.code().value() != EEXIST) throw;
-        fs::remove(temporary, ec);  // left by a crash that nothing rolled back
+        // Folders are made only when missing, so the common case costs no look at them.
+        if (e.code().value() == ENOENT) {
+            makeFoldersTo(target.parent_path(), session_.resolver());
+        } else if (e.code().value() == EEXIST) {
+            fs::remove(temporary, ec);  // left by a crash that nothing rolled back
+        } else {
+            throw;
+        }
         writeNewFile(temporary, parts);
     }
 

@@ -2,9 +2,11 @@
 
 #include "platform/Umask.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -149,7 +152,27 @@ void writeNewFile(const fs::path& target, std::initializer_list<std::string_view
 #endif
     if (fd < 0) fail(errno, "cannot create", target);
     int err = 0;
-    for (std::string_view bytes : parts) {
+    std::vector<std::string_view> left(parts);
+#ifndef _WIN32
+    // Most files are written whole by one call for all their parts.
+    if (left.size() > 1 && left.size() <= 8) {
+        iovec pieces[8];
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            pieces[i] = {const_cast<char*>(left[i].data()), left[i].size()};
+            total += left[i].size();
+        }
+        ssize_t written = ::writev(fd, pieces, static_cast<int>(left.size()));
+        if (written < 0 && errno != EINTR) err = errno;
+        if (written == static_cast<ssize_t>(total)) left.clear();
+        for (std::size_t i = 0; written > 0 && i < left.size(); ++i) {
+            const std::size_t taken = std::min<std::size_t>(static_cast<std::size_t>(written), left[i].size());
+            left[i].remove_prefix(taken);
+            written -= static_cast<ssize_t>(taken);
+        }
+    }
+#endif
+    for (std::string_view bytes : left) {
         while (!bytes.empty() && err == 0) {
             const auto written = writeSome(fd, bytes.data(), bytes.size());
             if (written < 0) {
