@@ -127,7 +127,8 @@ void ChompaHelper::queueMessage(const std::string& message, const std::string& k
 
 std::string ChompaHelper::ChompaAsk(const std::string& question, const std::string& kind) {
     ChompaState& s = state_;
-    if (s.Helper.LabelText == question) return "";
+    // Every question is asked, even one the bubble still shows: two files of one name in
+    // different folders ask the same words, and an answer nobody gave must not count as no.
     s.ChompaAnswer.clear();
     if (assistantOn_) {
         s.AskPending = true;
@@ -197,11 +198,30 @@ void ChompaHelper::TimerBufferTick() {
     // firing; those ticks wait until this one has moved the buffer on.
     pumpRunning_ = true;
     const std::string text = s.MsgText[0];
-    say(text, s.MsgKind[1], false);
+    // With the assistant off a waiting question is already on screen in its input box; a
+    // message box of the same words first would only stand in front of it.
+    if (assistantOn_ || !s.MsgAsk[1]) say(text, s.MsgKind[1], false);
     if (text == kGoodbyeText) s.GoodbyePending = true;
     shiftBuffer();
     pumpRunning_ = false;
     ChompaArmButtons();
+    // No figure is left to walk off after the good-bye: its message box was the last word.
+    if (s.GoodbyePending && !assistantOn_ && !s.ProgramEnded) {
+        s.ProgramEnded = true;
+        view_.endProgram();
+    }
+}
+
+void ChompaHelper::CancelFirstHint() {
+    state_.MsgTimerEnabled = false;
+    setTimer(AssistantTimer::FirstHint, false);
+}
+
+bool ChompaHelper::Quiet() const {
+    const ChompaState& s = state_;
+    if (!s.MsgText[0].empty() || !s.HeldMessages.empty() || s.AskPending) return false;
+    if (!assistantOn_ || !s.Helper.Loaded || s.ChompaX <= kWalkedOff) return true;
+    return s.ChompaMode.empty();
 }
 
 void ChompaHelper::MsgTimerTick() {
@@ -360,6 +380,9 @@ void ChompaHelper::HelperWindowUnload() {
     ChompaState& s = state_;
     if (!s.Helper.Loaded) return;
     s.ChompaX = kWalkedOff;
+    // The figure went with its window: whatever it was saying is over, so the pump hands what
+    // still waits to the message boxes instead of waiting for a talk that never ends.
+    s.ChompaMode.clear();
     assistantOn_ = false;
     s.Helper = HelperWindowState{};
     view_.unloadHelperWindow();

@@ -65,6 +65,12 @@ public:
     // frmMain's timers: Timer_Buffer (the message pump) and Msg_Timer (the first hint).
     void TimerBufferTick();
     void MsgTimerTick();
+    // A run started to install a package gives no first hint: nothing there is for the user to
+    // click.
+    void CancelFirstHint();
+    // Nothing is being said and nothing waits to be said: what the assistant was given has
+    // reached the user.
+    bool Quiet() const;
 
     // Chompa_Animation_Control: Chompa_Animation_Timer's tick and one walk step.
     void AnimationTick();

@@ -166,16 +166,29 @@ TEST_F(ChompaTest, QuestionOffersYesAndNoOnly) {
     EXPECT_EQ(chompa.ChompaAsk("Install Foundation Now?", "Question"), "No");
 }
 
-TEST_F(ChompaTest, RepeatedQuestionReturnsEmptyWithoutABox) {
+TEST_F(ChompaTest, TheSameQuestionTwiceIsAskedTwice) {
+    // Two files of one name in different folders: the second question has the first one's words
+    // and finds them still in the bubble, idle or busy.
     startIdle();
+    int answered = 0;
     view.whileModal = [&] {
-        chompa.AnimationTick();   // the figure arrives and the question is in the bubble
-        chompa.InputBoxAnswer("Yes");
+        chompa.AnimationTick();
+        for (int tick = 1; tick <= 1000 && !s.InputBox.ButtonsEnabled; ++tick) {
+            chompa.AnimationTick();
+            if (tick % 50 == 0) chompa.TimerBufferTick();
+        }
+        ++answered;
+        chompa.InputBoxAnswer(answered % 2 == 1 ? "Yes" : "No");
     };
-    ASSERT_EQ(chompa.ChompaAsk("Install Foundation Now?", "Question"), "Yes");
-    ASSERT_EQ(s.Helper.LabelText, "Install Foundation Now?");
-    EXPECT_EQ(chompa.ChompaAsk("Install Foundation Now?", "Question"), "");
-    EXPECT_EQ(view.modalRuns, 1);
+    const std::string question = "File VeltroScout.py already exists!!!  Would you like to Overwrite???";
+    ASSERT_EQ(chompa.ChompaAsk(question, "Warning"), "Yes");
+    ASSERT_EQ(s.Helper.LabelText, question);
+    ASSERT_EQ(s.ChompaMode, "Talk");
+    EXPECT_EQ(chompa.ChompaAsk(question, "Warning"), "No");
+    tickUntil([&] { return s.ChompaMode.empty(); });
+    ASSERT_EQ(s.Helper.LabelText, question);
+    EXPECT_EQ(chompa.ChompaAsk(question, "Warning"), "Yes");
+    EXPECT_EQ(view.modalRuns, 3);
 }
 
 TEST_F(ChompaTest, QuestionBehindABusyFigureUnlocksWhenDelivered) {
@@ -520,6 +533,67 @@ TEST_F(ChompaTest, PumpRestartsAClosedFigureWithTheFirstWaitingMessage) {
     runTicks(1000);
     // "Speaking" went with the closed window before it was spoken.
     EXPECT_EQ(view.spoken, (std::vector<std::string>{"", "First", "Second"}));
+}
+
+TEST_F(ChompaTest, ClosingTheAssistantWhileItTalksHandsWhatWaitsToMessageBoxes) {
+    startIdle();
+    chompa.ChompaSay("Speaking", "Information");
+    chompa.ChompaSay("Waiting", "Critical");
+    chompa.ChompaSay("Then this", "Information");
+    runTicks(5);
+    ASSERT_EQ(s.ChompaMode, "Talk");
+    EXPECT_FALSE(chompa.Quiet());
+    chompa.HelperWindowUnload();
+
+    runTicks(100);
+    const std::vector<std::pair<std::string, MessageIcon>> expected{
+        {"Waiting", MessageIcon::Critical}, {"Then this", MessageIcon::Information}};
+    EXPECT_EQ(view.messageBoxes, expected);
+    EXPECT_TRUE(chompa.Quiet());
+    EXPECT_FALSE(view.ended);
+}
+
+TEST_F(ChompaTest, ExitThenClosingTheTalkingAssistantShowsWhatWaitedThenEnds) {
+    // The greeting is spoken and the first hint waits when Exit queues the good-bye.
+    startIdle();
+    chompa.ChompaSay("Hi There I'm Chompa!!!  I will help you with this Program!", "Information");
+    runTicks(40);
+    chompa.MsgTimerTick();
+    chompa.ChompaGoodbye();
+    ASSERT_EQ(s.ChompaMode, "Talk");
+    ASSERT_FALSE(s.GoodbyePending);
+    chompa.HelperWindowUnload();
+    EXPECT_FALSE(view.ended);
+
+    runTicks(100);
+    const std::vector<std::pair<std::string, MessageIcon>> expected{
+        {kFirstHintText, MessageIcon::Information}, {kGoodbyeText, MessageIcon::Information}};
+    EXPECT_EQ(view.messageBoxes, expected);
+    EXPECT_TRUE(view.ended);
+}
+
+TEST_F(ChompaTest, AWaitingQuestionHandedOverWithTheAssistantClosedIsArmedWithoutABox) {
+    startIdle();
+    chompa.ChompaSay("Speaking", "Information");
+    runTicks(5);
+    view.whileModal = [&] {
+        chompa.HelperWindowUnload();
+        runTicks(50);
+        EXPECT_TRUE(s.InputBox.ButtonsEnabled);
+        EXPECT_TRUE(view.messageBoxes.empty());
+        chompa.InputBoxAnswer("Yes");
+    };
+    EXPECT_EQ(chompa.ChompaAsk("Install Foundation Now?", "Question"), "Yes");
+}
+
+TEST_F(ChompaTest, FirstHintCancelledIsNeverSaid) {
+    startIdle();
+    chompa.CancelFirstHint();
+    EXPECT_TRUE(view.saw("Msg_Timer off"));
+    chompa.MsgTimerTick();
+    runTicks(200);
+    EXPECT_EQ(view.spoken, (std::vector<std::string>{""}));
+    EXPECT_TRUE(chompa.Quiet());
 }
 
 TEST_F(ChompaTest, ClosingTheAssistantAfterExitEndsTheProgram) {
