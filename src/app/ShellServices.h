@@ -47,6 +47,9 @@ public:
     virtual void chompaStart() = 0;
     virtual void messagePumpTick() = 0;            // Timer_Buffer
     virtual void firstHintTick() = 0;              // Msg_Timer
+    virtual void cancelFirstHint() = 0;            // this run gives no first hint
+    // Nothing is being said and nothing waits to be said.
+    virtual bool assistantQuiet() = 0;
     // Exit with the assistant on: the good-bye, after which the figure walks off and the
     // program ends.
     virtual void chompaGoodbye() = 0;

@@ -79,7 +79,11 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
     });
     step([&] { steps.registerPackageFileType(); });
     step([&] {
-        if (!globals.CommandLine.empty()) steps.showPackager();
+        if (globals.CommandLine.empty()) return;
+        // The hint tells the user what to click; a run that installs a package by itself has
+        // nothing to click, and the hint would only stand in front of the install's questions.
+        steps.cancelFirstHint();
+        steps.showPackager();
     });
     return StartOutcome::Completed;
 }

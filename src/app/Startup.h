@@ -56,6 +56,8 @@ public:
     virtual void clearFileAttributes(const std::string& path) = 0;
     virtual void upgradePluginLayout() = 0;
     virtual void registerPackageFileType() = 0;
+    // Msg_Timer's hint is not given in this run.
+    virtual void cancelFirstHint() = 0;
     virtual void showPackager() = 0;
 };
 

@@ -40,6 +40,8 @@ public:
     void chompaStart() override {}
     void messagePumpTick() override {}
     void firstHintTick() override {}
+    void cancelFirstHint() override {}
+    bool assistantQuiet() override { return true; }
     void chompaGoodbye() override {}
     void clearGoodbyePending() override {}
     void closeAssistantWindow() override {}

@@ -415,3 +415,40 @@ TEST(Start, AnInstallACrashCutShortIsRolledBackAndTheAssistantSaysSo) {
     ASSERT_NE(said, shell.services.said.end());
     EXPECT_EQ(said->second, "Warning");
 }
+
+TEST(Exit, ThenClosingTheTalkingAssistantShowsWhatWaitedAsBoxesAndEnds) {
+    Shell shell(makeProgramFolder());
+    shell.useRealAssistant();
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+    // The greeting is being spoken when the first hint comes and waits.
+    shell.advance(2000);
+    ASSERT_EQ(shell.assistant->state().ChompaMode, "Talk");
+    ASSERT_EQ(shell.assistant->state().MsgText[0], assistant::kFirstHintText);
+
+    shell.window->mainMenu()->exitProgram();
+    EXPECT_FALSE(shell.window->isVisible());
+    shell.assistant->helperWindow()->close();
+    EXPECT_FALSE(shell.ended());
+
+    MessageBoxAcceptor boxes;
+    shell.advance(6000);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{assistant::kFirstHintText, assistant::kGoodbyeText}));
+    EXPECT_EQ(shell.endedByAssistant, 1);
+}
+
+TEST(MainWindow, ClosingTheTalkingAssistantStillShowsWhatWaitsAsBoxes) {
+    Shell shell(makeProgramFolder());
+    shell.useRealAssistant();
+    shell.start();
+    shell.advance(2000);
+    shell.services.chompaSay("The Newest Foundation System is not installed!!!", "Critical");
+    ASSERT_EQ(shell.assistant->state().ChompaMode, "Talk");
+    shell.assistant->helperWindow()->close();
+
+    MessageBoxAcceptor boxes;
+    shell.advance(6000);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{assistant::kFirstHintText,
+                                               "The Newest Foundation System is not installed!!!"}));
+    EXPECT_TRUE(shell.window->isVisible());
+    EXPECT_FALSE(shell.ended());
+}

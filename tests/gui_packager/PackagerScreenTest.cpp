@@ -5,6 +5,8 @@
 #include "app/ui/MainMenuScreen.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/PackagerScreen.h"
+#include "assistant/ui/frmChompa_InputBox.h"
+#include "assistant/ui/frmChompa_Helper.h"
 
 #include <QDir>
 #include <QLabel>
@@ -41,8 +43,10 @@ struct PackagerTest : ::testing::Test {
     std::unique_ptr<Shell> shell;
     std::vector<std::string> messageBoxes;
 
-    void start(std::vector<std::string> arguments = {}) {
+    // With `realAssistant` the program's own assistant says and asks, driven by Shell::advance.
+    void start(std::vector<std::string> arguments = {}, bool realAssistant = false) {
         shell = std::make_unique<Shell>(makeProgramFolder(), std::move(arguments));
+        if (realAssistant) shell->useRealAssistant();
         shell->services.game = game.string();
         shell->services.settings["Veltro_LastPath"] = packages.string();
         shell->window->setPackagerFactory([this](ui::MainWindow& window) {
@@ -298,6 +302,81 @@ TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram
     // The program ends without the unload steps: the last folder is not stored.
     shell->window->close();
     EXPECT_TRUE(shell->services.writes.empty());
+}
+
+} // namespace
+} // namespace veltro::test
+
+namespace veltro::test {
+namespace {
+
+// While it lives, answers every input box that opens with "Yes" once the assistant has armed it,
+// letting the program's time pass meanwhile, and notes how long each box waited to be armed.
+struct QuestionAnswerer {
+    explicit QuestionAnswerer(Shell& shell)
+        : watcher([this, &shell](QWidget*) {
+              ui::frmChompa_InputBox* box = shell.assistant->inputBox();
+              if (!box || !box->isVisible()) return;
+              const std::int64_t shown = shell.clockMs;
+              while (!box->cmdYes()->isEnabled() && shell.clockMs - shown < 30000) shell.advance(40);
+              waitedMs.push_back(shell.clockMs - shown);
+              QTest::mouseClick(box->cmdYes(), Qt::LeftButton);
+          }) {}
+    std::vector<std::int64_t> waitedMs;
+    ModalWatcher watcher;
+};
+
+TEST_F(PackagerTest, CommandLineQuestionIsArmedAtOnceAndTheResultIsSaidBeforeTheEnd) {
+    writeFile(packages / "Big Ship.Veltro", packageText({{"\\big.txt", "big"}}));
+    writeFile(game / "big.txt", "old");
+    start({(packages / "Big Ship.Veltro").string()}, true);
+    PackagerScreen* screen = packager();
+    ASSERT_NE(screen, nullptr);
+    screen->delayAction()->stop();   // its ticks come from here
+
+    QuestionAnswerer answerer(*shell);
+    const std::vector<std::int64_t>& waited = answerer.waitedMs;
+    const std::string result = "Veltro \"Big Ship\" has been installed into your Game!";
+    bool resultSaid = false;
+    for (int step = 0; step < 200 && !shell->ended(); ++step) {
+        shell->advance(step == 0 ? 3000 : 250);
+        if (ui::frmChompa_Helper* helper = shell->assistant->helperWindow())
+            resultSaid |= helper->bubbleVisible() && helper->lblChompa_Label()->text().toStdString() == result;
+        if (shell->ended()) break;
+        screen->commandLineInstall();
+        screen->delayAction()->stop();
+    }
+
+    ASSERT_EQ(waited.size(), 1u);
+    EXPECT_LE(waited[0], 2000);
+    EXPECT_EQ(readFile(game / "big.txt"), "big\r\n");
+    EXPECT_TRUE(resultSaid);
+    EXPECT_EQ(shell->endedAtOnce, 1);
+    EXPECT_EQ(shell->services.sounds.back().first, "ShutDown.wav");
+    // Nobody is asked to choose or click anything in this run.
+    EXPECT_EQ(shell->services.count("say " + std::string(ui::kPackagerGreeting)), 0);
+    EXPECT_EQ(shell->services.count("firstHint"), 0);
+}
+
+TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreBothAsked) {
+    writeFile(game / "scripts" / "ships" / "VeltroScout.py", "old ship");
+    writeFile(game / "scripts" / "Custom" / "Ships" / "VeltroScout.py", "old plugin");
+    writeFile(packages / "Veltro Scout.Veltro",
+              packageText({{"\\scripts\\ships\\VeltroScout.py", "ship"}, {"\\scripts\\Custom\\Ships\\VeltroScout.py", "plugin"}}));
+    start({}, true);
+    shell->advance(10000);
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Veltro Scout.Veltro"});
+
+    QuestionAnswerer answerer(*shell);
+    const std::vector<std::int64_t>& waited = answerer.waitedMs;
+    screen->installSelectedPackages();
+
+    const std::string question = "File VeltroScout.py already exists!!!  Would you like to Overwrite???";
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(waited.size(), 2u);
+    EXPECT_EQ(readFile(game / "scripts" / "ships" / "VeltroScout.py"), "ship\r\n");
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Ships" / "VeltroScout.py"), "plugin\r\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -17,6 +18,35 @@ std::string RecordingServices::checkFile(const std::string& path) {
     std::string native = path;
     std::replace(native.begin(), native.end(), '\\', '/');
     return std::filesystem::is_regular_file(native) ? "--> OK!" : "--> ERROR:  Missing File!!!";
+}
+
+void RecordingServices::chompaStart() {
+    log.push_back("chompaStart");
+    if (chompa) chompa->core().ChompaStart();
+}
+void RecordingServices::messagePumpTick() {
+    log.push_back("pump");
+    if (chompa) chompa->timerBufferTick();
+}
+void RecordingServices::firstHintTick() {
+    log.push_back("firstHint");
+    if (chompa) chompa->msgTimerTick();
+}
+void RecordingServices::cancelFirstHint() {
+    log.push_back("cancelFirstHint");
+    if (chompa) chompa->core().CancelFirstHint();
+}
+void RecordingServices::chompaGoodbye() {
+    log.push_back("goodbye");
+    if (chompa) chompa->core().ChompaGoodbye();
+}
+void RecordingServices::clearGoodbyePending() {
+    log.push_back("clearGoodbyePending");
+    if (chompa) chompa->core().state().GoodbyePending = false;
+}
+void RecordingServices::closeAssistantWindow() {
+    log.push_back("closeAssistant");
+    if (chompa) chompa->core().HelperWindowUnload();
 }
 
 int RecordingServices::count(const std::string& entry) const {
@@ -80,6 +110,32 @@ Shell::Shell(std::filesystem::path folder, std::vector<std::string> arguments)
     window->setProgramEnder([this] { ++endedAtOnce; });
 }
 
+Shell::~Shell() {
+    services.chompa = nullptr;
+    assistant.reset();
+}
+
+void Shell::useRealAssistant() {
+    services.assistant = true;
+    assistant = std::make_unique<ui::ChompaShell>(services.assistant, programFolder.string());
+    assistant->setMainWindow(window.get());
+    assistant->setMainWindowTimers(window->timerBuffer(), window->msgTimer());
+    assistant->setTimersRunning(false);
+    assistant->setProgramEnder([this] { ++endedByAssistant; });
+    services.chompa = assistant.get();
+}
+
+void Shell::advance(int milliseconds) {
+    using veltro::assistant::AssistantTimer;
+    for (int passed = 0; passed < milliseconds && !ended(); passed += 40) {
+        clockMs += 40;
+        if (assistant && assistant->helperWindow()) assistant->animationTick();
+        if (clockMs % 2000 != 0 || !assistant) continue;
+        if (assistant->timerEnabled(AssistantTimer::FirstHint)) window->msgTimerTick();
+        if (assistant->timerEnabled(AssistantTimer::Buffer)) window->timerBufferTick();
+    }
+}
+
 app::StartOutcome Shell::start() {
     const auto outcome = window->load();
     window->show();
@@ -115,5 +171,23 @@ void whenModalOpens(std::function<void(QWidget*)> action) {
     });
     poll->start();
 }
+
+ModalWatcher::ModalWatcher(std::function<void(QWidget*)> action) : poll_(std::make_unique<QTimer>()) {
+    poll_->setInterval(0);
+    QObject::connect(poll_.get(), &QTimer::timeout, [action = std::move(action)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) action(modal);
+    });
+    poll_->start();
+}
+
+ModalWatcher::~ModalWatcher() = default;
+
+MessageBoxAcceptor::MessageBoxAcceptor()
+    : watcher([this](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || !box->isVisible()) return;
+          texts.push_back(box->text().toStdString());
+          box->accept();
+      }) {}
 
 } // namespace veltro::test

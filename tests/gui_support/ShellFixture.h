@@ -2,8 +2,10 @@
 
 #include "app/ShellServices.h"
 #include "app/ui/MainWindow.h"
+#include "assistant/ui/ChompaShell.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <deque>
 #include <filesystem>
@@ -15,9 +17,12 @@
 
 namespace veltro::test {
 
-// Records what the windows ask of the rest of the program.
+// Records what the windows ask of the rest of the program. With `chompa` set, the assistant's
+// calls are recorded and then carried out by that real assistant.
 class RecordingServices final : public app::ShellServices {
 public:
+    ui::ChompaShell* chompa = nullptr;
+
     std::vector<std::string> log;
     std::map<std::string, std::string> settings;
     std::vector<std::pair<std::string, std::string>> writes;
@@ -61,26 +66,30 @@ public:
     void chompaSay(const std::string& message, const std::string& kind) override {
         said.emplace_back(message, kind);
         log.push_back("say " + message);
+        if (chompa) chompa->core().ChompaSay(message, kind);
     }
     // Questions are answered from `answers` in order ("No" once they run out).
     std::deque<std::string> answers;
     std::vector<std::string> asked;
     std::function<void(const std::string& question)> onAsk;
-    std::string chompaAsk(const std::string& question, const std::string&) override {
+    std::string chompaAsk(const std::string& question, const std::string& kind) override {
         asked.push_back(question);
         log.push_back("ask " + question);
         if (onAsk) onAsk(question);
+        if (chompa) return chompa->core().ChompaAsk(question, kind);
         if (answers.empty()) return "No";
         std::string answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    void chompaStart() override { log.push_back("chompaStart"); }
-    void messagePumpTick() override { log.push_back("pump"); }
-    void firstHintTick() override { log.push_back("firstHint"); }
-    void chompaGoodbye() override { log.push_back("goodbye"); }
-    void clearGoodbyePending() override { log.push_back("clearGoodbyePending"); }
-    void closeAssistantWindow() override { log.push_back("closeAssistant"); }
+    void chompaStart() override;
+    void messagePumpTick() override;
+    void firstHintTick() override;
+    void cancelFirstHint() override;
+    bool assistantQuiet() override { return !chompa || chompa->core().Quiet(); }
+    void chompaGoodbye() override;
+    void clearGoodbyePending() override;
+    void closeAssistantWindow() override;
     void checkPluginFramework() override { log.push_back("checkPluginFramework"); }
     void upgradePluginLayout() override { log.push_back("upgrade"); }
     void registerPackageFileType() override { log.push_back("registerFileType"); }
@@ -102,9 +111,20 @@ struct Shell {
     std::filesystem::path programFolder;
     std::unique_ptr<ui::MainWindow> window;
     int endedAtOnce = 0;
+    // The real assistant, after useRealAssistant(); its timers only run through advance().
+    std::unique_ptr<ui::ChompaShell> assistant;
+    int endedByAssistant = 0;
+    std::int64_t clockMs = 0;
 
     explicit Shell(std::filesystem::path folder, std::vector<std::string> arguments = {});
+    ~Shell();
+    // Before start(): the assistant is the program's own, switched on.
+    void useRealAssistant();
     app::StartOutcome start();
+    // Lets `milliseconds` of the program's time pass for the assistant: the figure's 40 ms
+    // ticks, and the main window's two 2-second timers while they are enabled.
+    void advance(int milliseconds);
+    bool ended() const { return endedAtOnce + endedByAssistant > 0; }
 };
 
 // Sends a pointer move over a widget, as the mouse would.
@@ -112,5 +132,23 @@ void moveOver(QWidget* widget);
 void clickOn(QWidget* widget);
 // Runs `action` on the modal window that opens next, once it is up.
 void whenModalOpens(std::function<void(QWidget*)> action);
+
+// While it lives, runs `action` on every modal window that is up whenever events are handled
+// (inside the nested loops of modal windows).
+class ModalWatcher {
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> action);
+    ~ModalWatcher();
+
+private:
+    std::unique_ptr<QTimer> poll_;
+};
+
+// While it lives, closes every message box that opens with its OK button and notes its text.
+struct MessageBoxAcceptor {
+    MessageBoxAcceptor();
+    std::vector<std::string> texts;
+    ModalWatcher watcher;
+};
 
 } // namespace veltro::test

@@ -53,6 +53,7 @@ public:
     void clearFileAttributes(const std::string& path) override { record("clearAttributes " + path); }
     void upgradePluginLayout() override { record("upgradePluginLayout"); }
     void registerPackageFileType() override { record("registerPackageFileType"); }
+    void cancelFirstHint() override { record("cancelFirstHint"); }
     void showPackager() override { record("showPackager"); }
 };
 
@@ -91,7 +92,10 @@ TEST(InitApplication, RunsEveryStepInOrder) {
             expected.push_back(s);
         if (c.oldLayout) expected.push_back("upgradePluginLayout");
         expected.push_back("registerPackageFileType");
-        if (!c.tail.empty()) expected.push_back("showPackager");
+        if (!c.tail.empty()) {
+            expected.push_back("cancelFirstHint");
+            expected.push_back("showPackager");
+        }
         EXPECT_EQ(steps.log, expected);
     }
 }

@@ -48,6 +48,7 @@ public:
     void clearFileAttributes(const std::string& path) override { s_.clearFileAttributes(path); }
     void upgradePluginLayout() override { s_.upgradePluginLayout(); }
     void registerPackageFileType() override { s_.registerPackageFileType(); }
+    void cancelFirstHint() override { s_.cancelFirstHint(); }
     void showPackager() override { w_.showPackager(); }
 
 private:

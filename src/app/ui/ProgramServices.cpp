@@ -95,6 +95,8 @@ std::string ProgramServices::chompaAsk(const std::string& question, const std::s
 void ProgramServices::chompaStart() { assistant_->core().ChompaStart(); }
 void ProgramServices::messagePumpTick() { assistant_->timerBufferTick(); }
 void ProgramServices::firstHintTick() { assistant_->msgTimerTick(); }
+void ProgramServices::cancelFirstHint() { assistant_->core().CancelFirstHint(); }
+bool ProgramServices::assistantQuiet() { return assistant_->core().Quiet(); }
 void ProgramServices::chompaGoodbye() { assistant_->core().ChompaGoodbye(); }
 void ProgramServices::clearGoodbyePending() { assistant_->core().state().GoodbyePending = false; }
 void ProgramServices::closeAssistantWindow() { assistant_->core().HelperWindowUnload(); }

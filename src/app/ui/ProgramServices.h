@@ -51,6 +51,8 @@ public:
     void chompaStart() override;
     void messagePumpTick() override;
     void firstHintTick() override;
+    void cancelFirstHint() override;
+    bool assistantQuiet() override;
     void chompaGoodbye() override;
     void clearGoodbyePending() override;
     void closeAssistantWindow() override;

@@ -156,7 +156,8 @@ PackagerScreen::PackagerScreen(MainWindow& window)
         }
     });
     continueOnError([&] {
-        if (s.assistantOn()) s.chompaSay(kPackagerGreeting, "Information");
+        // Started with a package there is nothing to choose.
+        if (s.assistantOn() && window_.globals().CommandLine.empty()) s.chompaSay(kPackagerGreeting, "Information");
     });
     continueOnError([&] { startPanel(s.videoFX()); });
     ActiveScreen = "Packager";
@@ -242,6 +243,25 @@ void PackagerScreen::exitScreen() {
 
 void PackagerScreen::commandLineInstall() {
     delayAction_.stop();
+    // The install waits until the assistant has had its say, so its questions are armed as
+    // soon as they appear; the program ends once the install's result has been said.
+    if (!services().assistantQuiet()) {
+        delayAction_.start(kCommandLineRecheckMs);
+        return;
+    }
+    if (!commandLineInstalled_) {
+        commandLineInstalled_ = true;
+        installCommandLinePackage();
+        if (!services().assistantQuiet()) {
+            delayAction_.start(kCommandLineRecheckMs);
+            return;
+        }
+    }
+    playSfx("ShutDown.wav", SND_SYNC);
+    window_.endProgramAtOnce();
+}
+
+void PackagerScreen::installCommandLinePackage() {
     const std::string& commandLine = window_.globals().CommandLine;
     QString name;
     continueOnError([&] {
@@ -256,8 +276,6 @@ void PackagerScreen::commandLineInstall() {
     continueOnError([&] { installSelectedPackages(); });
     repaint();
     repaintMainMenu();
-    playSfx("ShutDown.wav", SND_SYNC);
-    window_.endProgramAtOnce();
 }
 
 void PackagerScreen::repaintMainMenu() {

@@ -35,6 +35,8 @@ public:
     void exitScreen();
     // Load_Timer and DelayAction ticks.
     void loadTick();
+    // DelayAction's tick in a run started with a package: installs it once the assistant is
+    // quiet, then ends the program once the assistant has said the result.
     void commandLineInstall();
 
     QWidget* fraVeltro() const { return fraVeltro_; }
@@ -71,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kCommandLineRecheckMs = 250;
+    void installCommandLinePackage();
     void buildProgressPanel();
     void openFolder(const QString& folder);
     void repaintMainMenu();
@@ -90,6 +94,7 @@ private:
     effects::ScreenUnroll unroll_;
     std::int64_t progressScale_ = 1;
     bool installing_ = false;
+    bool commandLineInstalled_ = false;
     MessageBoxHandler messageBox_;
 };
 
