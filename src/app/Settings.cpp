@@ -71,8 +71,9 @@ std::optional<bool> parseNumberIsNonZero(std::string_view text) {
     return nonZero;
 }
 
-void loadFlag(std::string_view key, bool defaultValue, bool& flag) {
-    if (const auto value = ReadFlagText(ReadSetting(key, FlagText(defaultValue)))) flag = *value;
+std::optional<bool> readSwitch(Switch which) {
+    const SwitchSetting setting = switchSetting(which);
+    return ReadFlagText(ReadSetting(setting.Key, FlagText(setting.DefaultOn)));
 }
 
 } // namespace
@@ -137,10 +138,56 @@ std::string FlagText(bool on) { return on ? "1" : "0"; }
 
 void WriteFlag(std::string_view key, bool on) { WriteSetting(key, FlagText(on)); }
 
+SwitchSetting switchSetting(Switch which) {
+    switch (which) {
+    case Switch::ChompaHelper: return {kChompaHelperSetting, false};
+    case Switch::SoundFX: return {kSoundFXSetting, true};
+    case Switch::VideoFX: return {kVideoFXSetting, true};
+    }
+    return {kVideoFXSetting, true};
+}
+
+bool& switchFlag(SettingsState& state, Switch which) {
+    switch (which) {
+    case Switch::ChompaHelper: return state.AssistantOn;
+    case Switch::SoundFX: return state.SoundFX;
+    case Switch::VideoFX: return state.VideoFX;
+    }
+    return state.VideoFX;
+}
+
 void LoadFlags(SettingsState& state) {
-    loadFlag(kChompaHelperSetting, false, state.AssistantOn);
-    loadFlag(kSoundFXSetting, true, state.SoundFX);
-    loadFlag(kVideoFXSetting, true, state.VideoFX);
+    for (const Switch which : {Switch::ChompaHelper, Switch::SoundFX, Switch::VideoFX})
+        if (const auto value = readSwitch(which)) switchFlag(state, which) = *value;
+}
+
+RunSettings::RunSettings(SettingsState& state, ReportFailure reportFailure)
+    : state_(state), reportFailure_(std::move(reportFailure)) {}
+
+std::optional<bool> RunSettings::storedSwitch(Switch which) const { return readSwitch(which); }
+
+bool RunSettings::storeSwitch(Switch which, bool on, bool forThisRun) {
+    if (forThisRun) switchFlag(state_, which) = on;
+    return store(switchSetting(which).Key, FlagText(on));
+}
+
+bool RunSettings::storeGamePath(const std::string& folder) {
+    state_.GamePath = folder;
+    return store(kGamePathSetting, folder);
+}
+
+std::string RunSettings::lastPackageFolder() const { return ReadSetting(kLastPathSetting, state_.GamePath); }
+
+bool RunSettings::storeLastPackageFolder(const std::string& folder) { return store(kLastPathSetting, folder); }
+
+bool RunSettings::store(std::string_view key, std::string_view text) {
+    try {
+        WriteSetting(key, text);
+        return true;
+    } catch (const Error& e) {
+        if (reportFailure_) reportFailure_(e.description());
+        return false;
+    }
 }
 
 } // namespace veltro::app

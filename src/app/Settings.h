@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,16 @@ bool IsValidGameFolder(const std::string& folder);
 // stores it, also when empty.
 GamePathOrigin LookUpGameFolder(SettingsState& state);
 
+// The three switches of the store, each with its key and what a key never written means.
+enum class Switch { ChompaHelper, SoundFX, VideoFX };
+struct SwitchSetting {
+    std::string_view Key;
+    bool DefaultOn;
+};
+SwitchSetting switchSetting(Switch which);
+// The run's flag that carries the switch: AssistantOn, SoundFX or VideoFX.
+bool& switchFlag(SettingsState& state, Switch which);
+
 // A stored text as a flag: "0" (any zero number) is off and any other number on; "True" and
 // "False" in any letter case; nothing for any other text.
 std::optional<bool> ReadFlagText(std::string_view text);
@@ -59,5 +70,31 @@ void WriteFlag(std::string_view key, bool on);
 // AssistantOn from "ChompaHelper" (default off), SoundFX and VideoFX from their keys (default
 // on). A stored text that is no flag leaves that switch as it was.
 void LoadFlags(SettingsState& state);
+
+// The settings as the screens use them. A value that cannot be stored does not stop the
+// program: the failure is reported (it names the setting and the reason) and the run goes on
+// with what the user chose.
+class RunSettings {
+public:
+    using ReportFailure = std::function<void(const std::string& message)>;
+    RunSettings(SettingsState& state, ReportFailure reportFailure);
+
+    // A switch as stored, read as a flag; its default when never stored, nothing when the
+    // stored text is no flag.
+    std::optional<bool> storedSwitch(Switch which) const;
+    // Stores "1" or "0"; with `forThisRun` the run's flag takes the value too.
+    bool storeSwitch(Switch which, bool on, bool forThisRun);
+    // Stores the game folder and makes it GamePath.
+    bool storeGamePath(const std::string& folder);
+    // The folder the installer screen showed last; GamePath when never stored.
+    std::string lastPackageFolder() const;
+    bool storeLastPackageFolder(const std::string& folder);
+
+private:
+    bool store(std::string_view key, std::string_view text);
+
+    SettingsState& state_;
+    ReportFailure reportFailure_;
+};
 
 } // namespace veltro::app

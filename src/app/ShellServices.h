@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,18 +16,19 @@ public:
     virtual ~ShellServices() = default;
 
     // Settings and the run's state.
-    virtual std::string readSetting(const std::string& key, const std::string& defaultText) = 0;
-    virtual void writeSetting(const std::string& key, const std::string& value) = 0;
+    // What cannot be stored is said as a critical message and the program goes on
+    // (app::RunSettings).
+    virtual std::optional<bool> storedSwitch(app::Switch which) = 0;
+    virtual void storeSwitch(app::Switch which, bool on, bool forThisRun) = 0;
+    virtual void storeGamePath(const std::string& folder) = 0;   // and makes it GamePath
+    virtual std::string lastPackageFolder() = 0;
+    virtual void storeLastPackageFolder(const std::string& folder) = 0;
     virtual void lookUpGameFolder() = 0;   // sets GamePath and stores it
     virtual void loadFlags() = 0;          // AssistantOn, SoundFX, VideoFX from the settings
     virtual std::string gamePath() = 0;
-    virtual void setGamePath(const std::string& path) = 0;
     virtual bool assistantOn() = 0;
-    virtual void setAssistantOn(bool on) = 0;
     virtual bool soundFX() = 0;
-    virtual void setSoundFX(bool on) = 0;
     virtual bool videoFX() = 0;
-    virtual void setVideoFX(bool on) = 0;
 
     // File and system helpers.
     virtual std::string checkFile(const std::string& path) = 0;   // "--> OK!" or the error text

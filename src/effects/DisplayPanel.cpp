@@ -16,9 +16,9 @@ std::string framePath(std::string_view programFolder, const PanelFrames& frames,
 }
 
 DisplayPanel::DisplayPanel(PanelFrames frames, std::string programFolder, LoadPicture load,
-                           WriteSetting writeSetting)
+                           StoreVideoOff storeVideoOff)
     : frames_(frames), programFolder_(std::move(programFolder)), load_(std::move(load)),
-      writeSetting_(std::move(writeSetting)), videoFrame_(frames.first) {}
+      storeVideoOff_(std::move(storeVideoOff)), videoFrame_(frames.first) {}
 
 void DisplayPanel::start(bool videoFX) {
     videoFrame_ = frames_.first;
@@ -31,7 +31,7 @@ void DisplayPanel::tick() {
     if (!load_(framePath(programFolder_, frames_, videoFrame_))) {
         running_ = false;
         videoFrame_ = 0;
-        writeSetting_("VideoFX", "0");
+        storeVideoOff_();
         return;
     }
     if (++videoFrame_ == frames_.end) videoFrame_ = frames_.first;

@@ -30,10 +30,11 @@ class DisplayPanel {
 public:
     // Loads one picture into the panel; false when the file is missing or unreadable.
     using LoadPicture = std::function<bool(const std::string& path)>;
-    using WriteSetting = std::function<void(const std::string& key, const std::string& value)>;
+    // Stores the switch VideoFX as off for the next start.
+    using StoreVideoOff = std::function<void()>;
 
     DisplayPanel(PanelFrames frames, std::string programFolder, LoadPicture load,
-                 WriteSetting writeSetting);
+                 StoreVideoOff storeVideoOff);
 
     // At load: with video on the panel runs from its first frame; with it off the still
     // picture (the first frame) is shown and the panel does not run.
@@ -49,7 +50,7 @@ private:
     PanelFrames frames_;
     std::string programFolder_;
     LoadPicture load_;
-    WriteSetting writeSetting_;
+    StoreVideoOff storeVideoOff_;
     int videoFrame_;
     bool running_ = false;
 };

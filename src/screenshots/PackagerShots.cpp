@@ -89,7 +89,7 @@ void takePackagerShots(const QDir& output, const std::string& programFolder) {
     chompa.setProgramEnder([] {});
     ShotServices services(chompa);
     services.game = QDir::toNativeSeparators(game).toStdString();
-    services.settings["Veltro_LastPath"] = QDir::toNativeSeparators(packages).toStdString();
+    services.lastPackages = QDir::toNativeSeparators(packages).toStdString();
 
     ui::MainWindow window(services, programFolder, {});
     window.setProgramEnder([] {});

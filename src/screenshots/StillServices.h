@@ -14,21 +14,17 @@ namespace veltro::screenshots {
 // nothing sounds.
 class StillServices : public app::ShellServices {
 public:
-    std::string readSetting(const std::string& key, const std::string& def) override {
-        const auto it = settings.find(key);
-        return it == settings.end() ? def : it->second;
-    }
-    void writeSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
+    std::optional<bool> storedSwitch(app::Switch which) override { return which != app::Switch::ChompaHelper; }
+    void storeSwitch(app::Switch, bool, bool) override {}
+    void storeGamePath(const std::string& folder) override { game = folder; }
+    std::string lastPackageFolder() override { return lastPackages.empty() ? game : lastPackages; }
+    void storeLastPackageFolder(const std::string&) override {}
     void lookUpGameFolder() override {}
     void loadFlags() override {}
     std::string gamePath() override { return game; }
-    void setGamePath(const std::string& path) override { game = path; }
     bool assistantOn() override { return false; }
-    void setAssistantOn(bool) override {}
     bool soundFX() override { return false; }
-    void setSoundFX(bool) override {}
     bool videoFX() override { return true; }
-    void setVideoFX(bool) override {}
     std::string checkFile(const std::string& path) override { return CheckFile(path); }
     void clearFileAttributes(const std::string&) override {}
     void sendMail() override {}
@@ -49,7 +45,7 @@ public:
     void upgradePluginLayout() override {}
     void registerPackageFileType() override {}
 
-    std::map<std::string, std::string> settings;
+    std::string lastPackages;
     std::string game = QDir::homePath().toStdString();
 };
 

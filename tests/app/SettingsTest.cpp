@@ -166,3 +166,42 @@ TEST(Settings, FlagsAreWrittenAsOneAndZero) {
     };
     for (const auto& c : cases) EXPECT_EQ(ReadFlagText(c.text), c.flag) << '"' << c.text << '"';
 }
+
+TEST(Settings, RunSettingsReportWhatCannotBeStoredAndTheRunFollowsTheChoice) {
+    const fs::path config = veltro::test::makeTempDir("config");
+    writeFile(config / "veltro-installer", "a file where the folder should be");
+    const veltro::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+    SettingsState state;
+    std::vector<std::string> reports;
+    RunSettings settings(state, [&](const std::string& message) { reports.push_back(message); });
+
+    EXPECT_FALSE(settings.storeSwitch(Switch::SoundFX, true, true));
+    EXPECT_FALSE(settings.storeGamePath("/games/stbc"));
+    EXPECT_TRUE(state.SoundFX);
+    EXPECT_EQ(state.GamePath, "/games/stbc");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].rfind("The setting 'SoundFX' could not be stored.  Error: ", 0), 0u) << reports[0];
+    EXPECT_EQ(reports[1].rfind("The setting 'GamePath' could not be stored.  Error: ", 0), 0u) << reports[1];
+}
+
+TEST(Settings, RunSettingsStoreSwitchesAsFlagsAndReadThemBackWithTheirDefaults) {
+    SettingsState state;
+    RunSettings settings(state, [](const std::string& message) { ADD_FAILURE() << message; });
+    struct Case { Switch which; const char* key; bool defaultOn; };
+    const Case cases[] = {{Switch::ChompaHelper, "ChompaHelper", false}, {Switch::SoundFX, "SoundFX", true},
+                          {Switch::VideoFX, "VideoFX", true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.storedSwitch(c.which), c.defaultOn) << c.key;
+        EXPECT_TRUE(settings.storeSwitch(c.which, !c.defaultOn, false));
+        EXPECT_EQ(ReadSetting(c.key, ""), c.defaultOn ? "0" : "1") << c.key;
+        EXPECT_EQ(settings.storedSwitch(c.which), !c.defaultOn) << c.key;
+        EXPECT_EQ(switchFlag(state, c.which), false) << "not for this run: " << c.key;
+        WriteSetting(c.key, "maybe");
+        EXPECT_EQ(settings.storedSwitch(c.which), std::nullopt) << c.key;
+    }
+    EXPECT_EQ(settings.lastPackageFolder(), "");
+    state.GamePath = "/games/stbc";
+    EXPECT_EQ(settings.lastPackageFolder(), "/games/stbc");
+    EXPECT_TRUE(settings.storeLastPackageFolder("/packages"));
+    EXPECT_EQ(settings.lastPackageFolder(), "/packages");
+}

@@ -197,7 +197,9 @@ TEST(Options, LoadReadsTheSwitchesAndOpensTheGameFolder) {
     shell.window->showOptions();
     auto* options = shell.window->options();
     EXPECT_EQ(options->chkChompaHelper()->checkState(), Qt::Checked);
-    EXPECT_EQ(options->chkSoundFX()->checkState(), Qt::PartiallyChecked);
+    // Read as the start reads them: any number but zero is on; a text that is no flag is
+    // left as the box was made.
+    EXPECT_EQ(options->chkSoundFX()->checkState(), Qt::Checked);
     EXPECT_EQ(options->chkVideoFX()->checkState(), Qt::Unchecked);
     EXPECT_EQ(options->lstDir()->path(), QString::fromStdString(game.string()));
     EXPECT_EQ(shell.services.said.back().first, "Adjust your Veltro Installer Options here!!!");
@@ -451,4 +453,37 @@ TEST(MainWindow, ClosingTheTalkingAssistantStillShowsWhatWaitsAsBoxes) {
                                                "The Newest Foundation System is not installed!!!"}));
     EXPECT_TRUE(shell.window->isVisible());
     EXPECT_FALSE(shell.ended());
+}
+
+TEST(Options, SettingsThatCannotBeStoredAreSaidAndTheProgramGoesOn) {
+    // A file where the settings' folder should be: nothing can be stored.
+    const auto config = makeTempDir("config");
+    writeFile(config / "veltro-installer", "not a folder");
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+    Shell shell(makeProgramFolder());
+    shell.services.realStore = true;
+    ASSERT_EQ(shell.start(), app::StartOutcome::Completed);
+    shell.window->showOptions();
+    const auto game = makeGameFolder();
+    ASSERT_TRUE(shell.window->options()->lstDir()->setPath(QString::fromStdString(game.string())));
+
+    shell.window->options()->save();
+    QApplication::processEvents();
+
+    // Each message names its setting and the reason; the menu's own close stores VideoFX too.
+    std::vector<std::string> named;
+    for (const auto& [text, kind] : shell.services.said) {
+        if (kind != "Critical") continue;
+        EXPECT_NE(text.find("could not be stored.  Error: The system cannot find the path specified."), std::string::npos)
+            << text;
+        named.push_back(text.substr(text.find('\'') + 1, text.find('\'', text.find('\'') + 1) - text.find('\'') - 1));
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"GamePath", "ChompaHelper", "SoundFX", "VideoFX", "VideoFX"}));
+    EXPECT_EQ(shell.window->options(), nullptr);
+    ASSERT_NE(shell.window->mainMenu(), nullptr);
+
+    shell.window->mainMenu()->exitProgram();
+    EXPECT_EQ(shell.services.said.back().second, "Critical");
+    EXPECT_EQ(shell.services.said.back().first.rfind("The setting 'VideoFX' could not be stored.", 0), 0u);
+    EXPECT_EQ(shell.endedAtOnce, 1);
 }

@@ -49,6 +49,48 @@ void RecordingServices::closeAssistantWindow() {
     if (chompa) chompa->core().HelperWindowUnload();
 }
 
+void RecordingServices::noteWrite(std::string_view key, const std::string& text) {
+    const std::string name(key);
+    writes.emplace_back(name, text);
+    settings[name] = text;
+    log.push_back("write " + name + "=" + text);
+}
+
+app::RunSettings RecordingServices::programSettings() {
+    return app::RunSettings(storeState_, [this](const std::string& message) { chompaSay(message, "Critical"); });
+}
+
+std::optional<bool> RecordingServices::storedSwitch(app::Switch which) {
+    const app::SwitchSetting setting = app::switchSetting(which);
+    const auto it = settings.find(std::string(setting.Key));
+    return it == settings.end() ? std::optional<bool>(setting.DefaultOn) : app::ReadFlagText(it->second);
+}
+
+void RecordingServices::storeSwitch(app::Switch which, bool on, bool forThisRun) {
+    if (forThisRun) {
+        bool* flags[] = {&assistant, &sound, &video};
+        *flags[static_cast<int>(which)] = on;
+    }
+    noteWrite(app::switchSetting(which).Key, app::FlagText(on));
+    if (realStore) programSettings().storeSwitch(which, on, false);
+}
+
+void RecordingServices::storeGamePath(const std::string& folder) {
+    game = folder;
+    noteWrite(app::kGamePathSetting, folder);
+    if (realStore) programSettings().storeGamePath(folder);
+}
+
+void RecordingServices::storeLastPackageFolder(const std::string& folder) {
+    noteWrite(app::kLastPathSetting, folder);
+    if (realStore) programSettings().storeLastPackageFolder(folder);
+}
+
+std::string RecordingServices::lastPackageFolder() {
+    const auto it = settings.find(std::string(app::kLastPathSetting));
+    return it == settings.end() ? game : it->second;
+}
+
 int RecordingServices::count(const std::string& entry) const {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
 }

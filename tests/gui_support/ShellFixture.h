@@ -31,25 +31,21 @@ public:
     std::string game;
     bool assistant = false, sound = true, video = true;
 
-    std::string readSetting(const std::string& key, const std::string& def) override {
-        const auto it = settings.find(key);
-        return it == settings.end() ? def : it->second;
-    }
-    void writeSetting(const std::string& key, const std::string& value) override {
-        writes.emplace_back(key, value);
-        settings[key] = value;
-        log.push_back("write " + key + "=" + value);
-    }
+    // With `realStore` every value also goes to the program's settings store through the
+    // core's rules, and what cannot be stored is said as they say it.
+    bool realStore = false;
+
+    std::optional<bool> storedSwitch(app::Switch which) override;
+    void storeSwitch(app::Switch which, bool on, bool forThisRun) override;
+    void storeGamePath(const std::string& folder) override;
+    std::string lastPackageFolder() override;
+    void storeLastPackageFolder(const std::string& folder) override;
     void lookUpGameFolder() override { log.push_back("lookUpGameFolder"); }
     void loadFlags() override { log.push_back("loadFlags"); }
     std::string gamePath() override { return game; }
-    void setGamePath(const std::string& path) override { game = path; }
     bool assistantOn() override { return assistant; }
-    void setAssistantOn(bool on) override { assistant = on; }
     bool soundFX() override { return sound; }
-    void setSoundFX(bool on) override { sound = on; }
     bool videoFX() override { return video; }
-    void setVideoFX(bool on) override { video = on; }
     std::string checkFile(const std::string& path) override;
     void clearFileAttributes(const std::string& path) override { log.push_back("clear " + path); }
     void sendMail() override { log.push_back("sendMail"); }
@@ -95,6 +91,13 @@ public:
     void registerPackageFileType() override { log.push_back("registerFileType"); }
 
     int count(const std::string& entry) const;
+
+private:
+    void noteWrite(std::string_view key, const std::string& text);
+    app::RunSettings programSettings();
+    app::SettingsState storeState_;
+
+public:
     int soundsNamed(const std::string& file) const;
 };
 

@@ -29,7 +29,7 @@ namespace {
 struct PanelRig {
     std::vector<std::string> loaded;
     std::set<std::string> missing;
-    std::vector<std::pair<std::string, std::string>> settings;
+    int videoOffStored = 0;
     DisplayPanel panel;
 
     explicit PanelRig(PanelFrames frames)
@@ -39,7 +39,7 @@ struct PanelRig {
                     loaded.push_back(path);
                     return true;
                 },
-                [this](const std::string& k, const std::string& v) { settings.emplace_back(k, v); }) {}
+                [this] { ++videoOffStored; }) {}
 };
 
 } // namespace
@@ -60,7 +60,7 @@ TEST(DisplayPanel, LoopsThroughItsFramesAndWrapsToItsFirst) {
         EXPECT_EQ(rig.panel.videoFrame(), c.frameAfter);
         EXPECT_EQ(rig.loaded.front(), framePath("P", c.frames, c.firstFrame));
         EXPECT_EQ(static_cast<int>(rig.loaded.size()), c.ticks);
-        EXPECT_TRUE(rig.settings.empty());
+        EXPECT_EQ(rig.videoOffStored, 0);
         int lowest = 1000;
         for (const auto& p : rig.loaded) {
             const auto digits = p.substr(p.size() - 4 - c.frames.digits, c.frames.digits);
@@ -79,8 +79,7 @@ TEST(DisplayPanel, AMissingFrameStopsThePanelOnTheFrameBeforeAndStoresVideoOff) 
     EXPECT_EQ(rig.panel.videoFrame(), 0);
     ASSERT_EQ(rig.loaded.size(), 45u);
     EXPECT_EQ(rig.loaded.back(), framePath("P", kMainMenuFrames, 44));
-    ASSERT_EQ(rig.settings.size(), 1u);
-    EXPECT_EQ(rig.settings[0], std::make_pair(std::string("VideoFX"), std::string("0")));
+    EXPECT_EQ(rig.videoOffStored, 1);
 }
 
 TEST(DisplayPanel, WithVideoOffShowsTheStillPictureAndDoesNotRun) {

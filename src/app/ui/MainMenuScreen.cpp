@@ -174,16 +174,13 @@ void MainMenuScreen::exitProgram() {
     playSfx("ShutDown.wav", SND_SYNC);
     if (s.assistantOn()) s.chompaGoodbye();
     window_.hide();
-    if (s.videoFX()) s.writeSetting("VideoFX", "1");
+    if (s.videoFX()) s.storeSwitch(app::Switch::VideoFX, true, false);
     if (!s.assistantOn()) window_.endProgramAtOnce();
 }
 
 void MainMenuScreen::closeEvent(QCloseEvent* event) {
     if (!window_.ending()) {
-        try {
-            if (services().videoFX()) services().writeSetting("VideoFX", "1");
-        } catch (...) {
-        }
+        if (services().videoFX()) services().storeSwitch(app::Switch::VideoFX, true, false);
     }
     ScreenFrame::closeEvent(event);
 }

@@ -9,28 +9,10 @@
 #include <QCloseEvent>
 #include <QDir>
 
-#include <charconv>
 
 namespace veltro::ui {
 
 using namespace veltro::effects;
-
-namespace {
-
-// A check box state as the settings keep it: 0, 1 or 2; anything else cannot be shown.
-std::optional<Qt::CheckState> checkState(const std::string& text) {
-    int value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    switch (value) {
-    case 0: return Qt::Unchecked;
-    case 1: return Qt::Checked;
-    case 2: return Qt::PartiallyChecked;
-    default: return std::nullopt;
-    }
-}
-
-} // namespace
 
 OptionsScreen::OptionsScreen(MainWindow& window)
     : ScreenFrame(window.screenArea(), window.services(), window.programFolder()), window_(window) {
@@ -103,12 +85,9 @@ OptionsScreen::OptionsScreen(MainWindow& window)
     // Load, each step by itself.
     auto& s = services();
     continueOnError([&] { loadSkin(optionsSkin(), programFolder(), *this); });
-    const std::pair<QCheckBox*, std::pair<const char*, const char*>> boxes[] = {
-        {chkChompaHelper_, {"ChompaHelper", "0"}}, {chkSoundFX_, {"SoundFX", "1"}}, {chkVideoFX_, {"VideoFX", "1"}}};
     continueOnError([&] {
-        for (const auto& [box, setting] : boxes)
-            if (const auto state = checkState(s.readSetting(setting.first, setting.second)))
-                box->setCheckState(*state);
+        for (const auto& [box, which] : switchBoxes())
+            if (const auto on = s.storedSwitch(which)) box->setChecked(*on);
     });
     continueOnError([&] { window_.setStatusText(QStringLiteral("Adjust your Veltro Installer Options here...")); });
     QPalette palette = this->palette();
@@ -142,6 +121,12 @@ QCheckBox* OptionsScreen::addCheckBox(const QString& name, double left, double t
     return box;
 }
 
+std::array<std::pair<QCheckBox*, app::Switch>, 3> OptionsScreen::switchBoxes() const {
+    return {{{chkChompaHelper_, app::Switch::ChompaHelper},
+             {chkSoundFX_, app::Switch::SoundFX},
+             {chkVideoFX_, app::Switch::VideoFX}}};
+}
+
 void OptionsScreen::loadTick() {
     unroll_.tick();
     if (!unroll_.running) loadTimer_.stop();
@@ -156,24 +141,14 @@ void OptionsScreen::save() {
         s.chompaSay(kNotAGameFolder, "Critical");
         return;
     }
-    s.writeSetting("GamePath", folder);
-    s.setGamePath(folder);
-
-    auto storeSwitch = [&s](QCheckBox* box, const char* key, void (app::ShellServices::*set)(bool)) {
-        switch (box->checkState()) {
-        case Qt::Unchecked: s.writeSetting(key, "0"); (s.*set)(false); return true;
-        case Qt::Checked: s.writeSetting(key, "1"); (s.*set)(true); return true;
-        default: return false;
-        }
-    };
-    storeSwitch(chkChompaHelper_, "ChompaHelper", &app::ShellServices::setAssistantOn);
-    storeSwitch(chkSoundFX_, "SoundFX", &app::ShellServices::setSoundFX);
+    s.storeGamePath(folder);
+    s.storeSwitch(app::Switch::ChompaHelper, chkChompaHelper_->isChecked(), true);
+    s.storeSwitch(app::Switch::SoundFX, chkSoundFX_->isChecked(), true);
     s.chompaSay("Your Settings have been saved!", "Information");
-    if (storeSwitch(chkVideoFX_, "VideoFX", &app::ShellServices::setVideoFX)) {
-        window_.closeMainMenu();
-        if (window_.initApplication() == app::StartOutcome::EndedForMissingCoreFiles) return;
-        window_.loadMainMenuSkin();
-    }
+    s.storeSwitch(app::Switch::VideoFX, chkVideoFX_->isChecked(), true);
+    window_.closeMainMenu();
+    if (window_.initApplication() == app::StartOutcome::EndedForMissingCoreFiles) return;
+    window_.loadMainMenuSkin();
     close();
 }
 

@@ -4,7 +4,12 @@
 #include "app/ui/ScreenFrame.h"
 #include "effects/OpeningAnimation.h"
 
+#include "app/Settings.h"
+
 #include <QCheckBox>
+
+#include <array>
+#include <utility>
 #include <QTimer>
 
 namespace veltro::ui {
@@ -40,6 +45,7 @@ public:
 
 private:
     QCheckBox* addCheckBox(const QString& name, double left, double top);
+    std::array<std::pair<QCheckBox*, app::Switch>, 3> switchBoxes() const;
 
     MainWindow& window_;
     QCheckBox* chkChompaHelper_ = nullptr;

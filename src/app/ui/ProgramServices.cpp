@@ -46,6 +46,7 @@ private:
 
 ProgramServices::ProgramServices(std::string programFolder)
     : programFolder_(std::move(programFolder)),
+      settings_(state_, [this](const std::string& message) { chompaSay(message, "Critical"); }),
       sound_(soundDevice_, [this] { return state_.SoundFX; }) {}
 
 ProgramServices::~ProgramServices() = default;
@@ -57,13 +58,6 @@ void ProgramServices::attachMainWindow(MainWindow& window) {
     host_ = std::make_unique<StartHost>(*this, *assistant_, window);
 }
 
-std::string ProgramServices::readSetting(const std::string& key, const std::string& defaultText) {
-    return app::ReadSetting(key, defaultText);
-}
-
-void ProgramServices::writeSetting(const std::string& key, const std::string& value) {
-    app::WriteSetting(key, value);
-}
 
 void ProgramServices::lookUpGameFolder() { app::LookUpGameFolder(state_); }
 void ProgramServices::loadFlags() { app::LoadFlags(state_); }
@@ -87,7 +81,7 @@ void ProgramServices::playSfx(const std::string& path, std::uint32_t flags) {
 }
 
 void ProgramServices::chompaSay(const std::string& message, const std::string& kind) {
-    assistant_->core().ChompaSay(message, kind);
+    if (assistant_) assistant_->core().ChompaSay(message, kind);
 }
 std::string ProgramServices::chompaAsk(const std::string& question, const std::string& kind) {
     return assistant_->core().ChompaAsk(question, kind);

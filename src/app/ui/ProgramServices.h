@@ -24,18 +24,19 @@ public:
     // The assistant lives beside the main window and drives its timers.
     void attachMainWindow(MainWindow& window);
 
-    std::string readSetting(const std::string& key, const std::string& defaultText) override;
-    void writeSetting(const std::string& key, const std::string& value) override;
+    std::optional<bool> storedSwitch(app::Switch which) override { return settings_.storedSwitch(which); }
+    void storeSwitch(app::Switch which, bool on, bool forThisRun) override {
+        settings_.storeSwitch(which, on, forThisRun);
+    }
+    void storeGamePath(const std::string& folder) override { settings_.storeGamePath(folder); }
+    std::string lastPackageFolder() override { return settings_.lastPackageFolder(); }
+    void storeLastPackageFolder(const std::string& folder) override { settings_.storeLastPackageFolder(folder); }
     void lookUpGameFolder() override;
     void loadFlags() override;
     std::string gamePath() override { return state_.GamePath; }
-    void setGamePath(const std::string& path) override { state_.GamePath = path; }
     bool assistantOn() override { return state_.AssistantOn; }
-    void setAssistantOn(bool on) override { state_.AssistantOn = on; }
     bool soundFX() override { return state_.SoundFX; }
-    void setSoundFX(bool on) override { state_.SoundFX = on; }
     bool videoFX() override { return state_.VideoFX; }
-    void setVideoFX(bool on) override { state_.VideoFX = on; }
 
     std::string checkFile(const std::string& path) override;
     void clearFileAttributes(const std::string& path) override;
@@ -64,6 +65,7 @@ public:
 private:
     std::string programFolder_;
     app::SettingsState state_;
+    app::RunSettings settings_;
     effects::ui::QtSoundDevice soundDevice_;
     effects::SoundEffects sound_;
     std::unique_ptr<ChompaShell> assistant_;

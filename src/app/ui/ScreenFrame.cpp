@@ -210,13 +210,7 @@ void ScreenFrame::setUpPanel(const effects::PanelFrames& frames, QLabel* panel) 
             panelLabel_->setPixmap(frame);
             return true;
         },
-        [this](const std::string& key, const std::string& value) {
-            try {
-                services_.writeSetting(key, value);
-            } catch (...) {
-                // The panel stops either way; the setting is only a hint for the next start.
-            }
-        });
+        [this] { services_.storeSwitch(app::Switch::VideoFX, false, false); });
     connect(&videoFxTimer_, &QTimer::timeout, this, &ScreenFrame::videoFxTick);
 }
 

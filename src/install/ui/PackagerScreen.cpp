@@ -145,7 +145,7 @@ PackagerScreen::PackagerScreen(MainWindow& window)
     paintControl(fraVeltro_, Qt::black, Qt::white);
     continueOnError([&] {
         if (window_.globals().CommandLine.empty()) {
-            const QString last = fromProgramText(s.readSetting("Veltro_LastPath", s.gamePath()));
+            const QString last = fromProgramText(s.lastPackageFolder());
             lstDrive_->selectDriveOf(last);
             openFolder(last);
         } else {
@@ -288,7 +288,7 @@ void PackagerScreen::closeEvent(QCloseEvent* event) {
     delayAction_.stop();
     ActiveScreen.clear();
     if (!window_.ending()) {
-        continueOnError([&] { services().writeSetting("Veltro_LastPath", toProgramText(lstDir_->path())); });
+        continueOnError([&] { services().storeLastPackageFolder(toProgramText(lstDir_->path())); });
         window_.setStatusText(QStringLiteral("Standing By..."));
         if (MainMenuScreen* menu = window_.mainMenu()) {
             menu->setTitle(QStringLiteral("Main Menu"));
