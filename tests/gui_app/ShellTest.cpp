@@ -3,10 +3,14 @@
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/OptionsScreen.h"
+#include "app/ui/ProgramServices.h"
+#include "app/SystemInfo.h"
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
 #include "platform/ContentHash.h"
+#include "platform/NativePath.h"
 #include "support/TestEnvironment.h"
+#include "support/WinePrefix.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -486,4 +490,51 @@ TEST(Options, SettingsThatCannotBeStoredAreSaidAndTheProgramGoesOn) {
     EXPECT_EQ(shell.services.said.back().second, "Critical");
     EXPECT_EQ(shell.services.said.back().first.rfind("The setting 'VideoFX' could not be stored.", 0), 0u);
     EXPECT_EQ(shell.endedAtOnce, 1);
+}
+
+TEST(MainWindow, TheClockUpdatesBeforeItsTextCanChange) {
+    // A locale whose short time shows seconds, and one whose does not.
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        Shell shell(makeProgramFolder());
+        const bool showsSeconds = shell.window->timePanel()->text().count(QLatin1Char(':')) == 2;
+        EXPECT_TRUE(shell.window->clockTimer()->isActive());
+        EXPECT_LE(shell.window->clockTimer()->interval(), showsSeconds ? 1050 : 60050) << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(HelpAndAbout, SystemInfoIsFoundInTheWinePrefixsRegistry) {
+    const std::filesystem::path driveC = winePrefix() / "drive_c";
+    writeFile(driveC / "windows" / "system32" / "MSINFO32.EXE", "MZ");
+    struct Case { const char* name; std::string systemReg; std::filesystem::path started; };
+    const Case cases[] = {
+        {"PATH names the tool",
+         "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO] 1700000000\n"
+         "\"PATH\"=\"C:\\\\Program Files\\\\msinfo32.exe\"\n",
+         driveC / "Program Files" / "msinfo32.exe"},
+        {"the tools' folder holds it",
+         "[Software\\\\Microsoft\\\\Shared Tools Location] 1700000000\n"
+         "\"MSINFO\"=\"C:\\\\windows\\\\system32\"\n",
+         driveC / "windows" / "system32" / "MSINFO32.EXE"},
+        {"neither", "", {}},
+    };
+    for (const auto& c : cases) {
+        writeSystemReg(c.systemReg);
+        ui::ProgramServices services(makeProgramFolder().string());
+        std::vector<std::string> started;
+        app::SystemInfoLookup lookup;
+        lookup.readMachineText = [&](const std::string& key, const std::string& value) {
+            return services.readMachineText(key, value);
+        };
+        lookup.fileExists = [&](const std::string& path) { return services.checkFile(path) == "--> OK!"; };
+        lookup.startProgram = [&](const std::string& path) {
+            started.push_back(nativePath(path).string());
+            return true;
+        };
+        EXPECT_EQ(app::StartSysInfo(lookup), !c.started.empty()) << c.name;
+        const std::vector<std::string> expected =
+            c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started.string()};
+        EXPECT_EQ(started, expected) << c.name;
+    }
 }

@@ -107,7 +107,7 @@ MainWindow::MainWindow(app::ShellServices& services, std::string programFolder,
     // Client area of 9630 x 7500 twips.
     resize(px(9630), px(7500));
 
-    // The clock panels update themselves: once now, then on every minute's turn.
+    // The clock panels update themselves: once now, then whenever their text can change.
     clockTimer_.setSingleShot(true);
     clockTimer_.setTimerType(Qt::CoarseTimer);
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::updateClock);
@@ -148,10 +148,15 @@ void MainWindow::timerBufferTick() { services_.messagePumpTick(); }
 void MainWindow::updateClock() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    timePanel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timePanel_->setText(locale.toString(now.time(), timeFormat));
     datePanel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    const int msToNextMinute = 60000 - (now.time().second() * 1000 + now.time().msec());
-    clockTimer_.start(msToNextMinute + 50);
+    // The next update comes when the text shown can change: every second where the system's
+    // short format shows seconds, else when the minute turns.
+    const bool showsSeconds = timeFormat.contains(QLatin1Char('s'));
+    const int msToNextChange =
+        showsSeconds ? 1000 - now.time().msec() : 60000 - (now.time().second() * 1000 + now.time().msec());
+    clockTimer_.start(msToNextChange + 50);
 }
 
 app::StartOutcome MainWindow::load() {

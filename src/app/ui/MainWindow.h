@@ -50,6 +50,7 @@ public:
     QString statusText() const;
     QLabel* timePanel() const { return timePanel_; }
     QLabel* datePanel() const { return datePanel_; }
+    QTimer* clockTimer() { return &clockTimer_; }
 
     QTimer* msgTimer() { return &msgTimer_; }
     QTimer* timerBuffer() { return &timerBuffer_; }

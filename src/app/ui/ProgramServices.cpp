@@ -7,7 +7,9 @@
 #include "helpers/Win32Helpers.h"
 #include "install/InstallerHost.h"
 #include "install/PluginFramework.h"
+#include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/Registry.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -66,14 +68,23 @@ std::string ProgramServices::checkFile(const std::string& path) { return CheckFi
 void ProgramServices::clearFileAttributes(const std::string& path) { ClearFileAttributes(path); }
 void ProgramServices::sendMail() { SendMail(); }
 
-std::optional<std::string> ProgramServices::readMachineText(const std::string&, const std::string&) {
-    // The System Information tool is a Windows program: where the registry stand-in holds no
-    // entry for it the About window says it is unavailable.
-    return std::nullopt;
+std::optional<std::string> ProgramServices::readMachineText(const std::string& keyPath, const std::string& valueName) {
+    // Outside Windows this is the Wine prefix's registry, with its drive paths made native.
+    try {
+        return helper_RegReadString(win32::kHkeyLocalMachine, keyPath, valueName);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 bool ProgramServices::startProgram(const std::string& path) {
-    return QProcess::startDetached(QString::fromStdString(nativePath(path).string()), {});
+    const QString program = QString::fromStdString(nativePath(path).string());
+#ifdef _WIN32
+    return QProcess::startDetached(program, {});
+#else
+    // What the registry names here is a Windows program in the Wine prefix.
+    return QProcess::startDetached(QStringLiteral("wine"), {program});
+#endif
 }
 
 void ProgramServices::playSfx(const std::string& path, std::uint32_t flags) {
