@@ -112,6 +112,13 @@ TEST_F(ChompaShellTest, BubbleLabelStopIconAndFigureFollowTheCore) {
     // The bubble is drawn in its colour where the stop button's frame sits.
     const QImage shown = helper->grab().toImage();
     EXPECT_EQ(shown.pixelColor(2520 / 15 + 4, 1200 / 15 + 30), QColor(0xC0, 0xC0, 0xFF));
+    // The first dot under the bubble is filled; the second and third are rings, with the
+    // window's purple inside and a black edge.
+    const QColor purple(0x80, 0x00, 0x80);
+    EXPECT_EQ(shown.pixelColor((600 + 375 / 2) / 15, (1680 + 375 / 2) / 15), QColor(0xC0, 0xC0, 0xFF));
+    EXPECT_EQ(shown.pixelColor((840 + 255 / 2) / 15, (1920 + 255 / 2) / 15), purple);
+    EXPECT_EQ(shown.pixelColor((1080 + 135 / 2) / 15, (2040 + 135 / 2) / 15), purple);
+    EXPECT_LT(shown.pixelColor((840 + 255 / 2) / 15, 1920 / 15 + 1).lightness(), 60);
 
     QTest::mouseClick(helper->cmdStop_Talk(), Qt::LeftButton);
     EXPECT_FALSE(helper->bubbleVisible());

@@ -21,12 +21,17 @@ QFont comicFont(double points) {
     return font;
 }
 
-// A filled shape whose border lies inside its box, as the window's shapes are drawn.
-void drawShape(QPainter& painter, const QRect& box, int borderWidth, bool round) {
+enum class Fill { Bubble, None };
+
+// A shape whose border lies inside its box, as the window's shapes are drawn.
+void drawShape(QPainter& painter, const QRect& box, int borderWidth, bool round, Fill fill = Fill::Bubble) {
     const qreal inset = borderWidth / 2.0;
     const QRectF inner = QRectF(box).adjusted(inset, inset, -inset, -inset);
     painter.setPen(QPen(Qt::black, borderWidth));
-    painter.setBrush(kBubbleColour);
+    if (fill == Fill::Bubble)
+        painter.setBrush(kBubbleColour);
+    else
+        painter.setBrush(Qt::NoBrush);
     if (round)
         painter.drawEllipse(inner);
     else
@@ -122,8 +127,9 @@ void frmChompa_Helper::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     drawShape(painter, twipsToPixels(360, 120, 2535, 1695), 5, false);   // Shape1, the bubble
     drawShape(painter, twipsToPixels(600, 1680, 375, 375), 4, true);     // Shape2(1)
-    drawShape(painter, twipsToPixels(840, 1920, 255, 255), 3, true);     // Shape2(0)
-    drawShape(painter, twipsToPixels(1080, 2040, 135, 135), 2, true);    // Shape2(2)
+    // The two smaller dots are rings on the window's purple.
+    drawShape(painter, twipsToPixels(840, 1920, 255, 255), 3, true, Fill::None);    // Shape2(0)
+    drawShape(painter, twipsToPixels(1080, 2040, 135, 135), 2, true, Fill::None);   // Shape2(2)
     drawShape(painter, twipsToPixels(2520, 1200, 855, 855), 4, false);   // Shape2(3), behind the stop button
 }
 
