@@ -43,6 +43,9 @@ inline std::string figureFrame(FigureSet set, int frame) {
   return "\\Gfx\\Chompa\\" + std::string(figureSetName(set)) + std::to_string(frame) + ".bmp";
 }
 
+// The program's icon, on its main window and the assistant's: the assistant at rest.
+inline std::string programIcon() { return figureFrame(FigureSet::Talk, 8); }
+
 // Kind icons in the image list's order: 1 Information, 2 Question, 3 Warning, 4 Critical.
 inline constexpr std::array<std::string_view, 4> kKindIcons = {
     "\\Gfx\\Chompa\\IconInformation.bmp", "\\Gfx\\Chompa\\IconQuestion.bmp",

@@ -51,6 +51,7 @@ TEST(Start, WithoutTheAssistantShowsTheMenuAndStandsBy) {
     EXPECT_EQ(w.size(), QSize(ui::px(9630), ui::px(7500)));
     // The skin is on the menu: a face of the button bitmap.
     EXPECT_EQ(faceColour(w.mainMenu(), 2), QColor(0xFF, 0x99, 0x00).rgb());
+    EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_FALSE(w.timePanel()->text().isEmpty());
     EXPECT_FALSE(w.datePanel()->text().isEmpty());
     EXPECT_TRUE(w.msgTimer()->isActive());

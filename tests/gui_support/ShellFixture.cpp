@@ -129,6 +129,8 @@ std::filesystem::path makeProgramFolder(const std::vector<std::string>& withoutF
         const bool button = std::string(name).rfind("Button", 0) == 0;
         writePicture(gfx / name, button ? 96 : 640, button ? 24 : 96, colour, "BMP");
     }
+    std::filesystem::create_directories(gfx / "Chompa");
+    writePicture(gfx / "Chompa" / "ChompaTalk8.bmp", 64, 64, QColor(0x80, 0x00, 0x80), "BMP");
     auto frame = [&](const std::string& name, int n) {
         if (std::find(withoutFrames.begin(), withoutFrames.end(), name) != withoutFrames.end()) return;
         writePicture(gfx / "VideoFX" / name, 16, 8, QColor::fromHsv((n * 4) % 360, 200, 200), "JPG");

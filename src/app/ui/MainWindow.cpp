@@ -2,6 +2,8 @@
 
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/OptionsScreen.h"
+#include "app/ui/ScreenFrame.h"
+#include "effects/AssetPaths.h"
 #include "app/ui/Twips.h"
 #include "install/GameSession.h"
 
@@ -63,6 +65,8 @@ MainWindow::MainWindow(app::ShellServices& services, std::string programFolder,
     installFontLookalikes();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Veltro Installer"));
+    if (const QPixmap icon = loadPictureFile(programFolder_ + assets::programIcon()); !icon.isNull())
+        setWindowIcon(QIcon(icon));
     programEnder_ = [] { QCoreApplication::exit(0); };
 
     QPalette black = palette();

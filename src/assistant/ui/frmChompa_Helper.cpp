@@ -64,7 +64,7 @@ frmChompa_Helper::frmChompa_Helper(const ChompaPictures& pictures)
       pictures_(pictures) {
     setObjectName(QStringLiteral("frmChompa_Helper"));
     setWindowTitle(QStringLiteral("Chompa Helper v1.5"));
-    // The figure at rest is the window's icon.
+    // The program's icon (the figure at rest) is this window's too.
     if (const QPixmap& resting = pictures_.frame({assistant::FrameSet::Talk, 8}); !resting.isNull())
         setWindowIcon(QIcon(resting));
     setAttribute(Qt::WA_DeleteOnClose, false);
