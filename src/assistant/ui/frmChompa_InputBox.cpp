@@ -82,10 +82,10 @@ void frmChompa_InputBox::showState(const assistant::InputBoxState& state, const 
     }
     all_->setVisible(state.ThreeButtons);
 
-    // The pictures sit beside the captions; with the assistant off the captions stand alone, and
-    // the narrow buttons of the three-answer layout have room for their captions only.
-    const bool pictures = !state.PlainButtons && !state.ThreeButtons;
-    const int pictureHeight = twipsToPixels(375) - 8;
+    // The pictures sit beside the captions; with the assistant off the captions stand alone. The
+    // narrow buttons of the three-answer layout keep theirs, smaller, so the captions still fit.
+    const bool pictures = !state.PlainButtons;
+    const int pictureHeight = state.ThreeButtons ? (twipsToPixels(375) - 8) * 3 / 5 : twipsToPixels(375) - 8;
     const QSize pictureSize(pictureHeight * 8 / 5, pictureHeight);
     yes_->setIcon(pictures ? QIcon(pictures_.yesPicture()) : QIcon());
     no_->setIcon(pictures ? QIcon(pictures_.noPicture()) : QIcon());
