@@ -155,6 +155,13 @@ void Output::keep(std::string_view relativeName, const QImage& image) {
 
 void Output::picture(std::string_view relativeName, const QImage& image) {
   const std::filesystem::path path = pathOf(relativeName);
+  if (path.extension() == ".png") {
+    if (!image.save(QString::fromStdString(path.string()), "PNG"))
+      throw std::runtime_error("could not write " + path.string());
+    ++written_;
+    keep(relativeName, image);
+    return;
+  }
   const bool jpeg = path.extension() == ".jpg";
   // 24-bit BMP: Qt writes RGB32 pictures without alpha as 24 bits per pixel.
   const QImage opaque = image.convertToFormat(QImage::Format_RGB32);

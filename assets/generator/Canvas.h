@@ -61,7 +61,7 @@ class Output {
 public:
   explicit Output(std::filesystem::path programFolder, bool keepPictures);
 
-  // BMP in 24-bit colour, or JPEG, by the name's extension.
+  // BMP in 24-bit colour, JPEG, or PNG keeping transparency, by the name's extension.
   void picture(std::string_view relativeName, const QImage& image);
   // BMP in 8-bit colour with the given palette (nearest colours).
   void picture8(std::string_view relativeName, const QImage& image,

@@ -10,6 +10,10 @@ void writeAssistantPictures(Output& out); // figure frames, kind icons, input bo
 void writeSounds(Output& out);           // the wave files
 void writeFoundation(Output& out);       // the plugin framework's stand-in
 
+// The desktop entry and the package type for every user of a system the program is installed
+// on: <share>/applications and <share>/mime/packages.
+void writeSystemDesktopFiles(const std::filesystem::path& shareFolder);
+
 // One PNG with every kept picture and its name.
 void writeContactSheet(const Output& out, const std::filesystem::path& file);
 

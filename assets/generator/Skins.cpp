@@ -247,6 +247,22 @@ QImage logo() {
   return image;
 }
 
+// The desktop's icon: a black rounded tile holding an LCARS elbow and the V of the logo.
+QImage menuIcon() {
+  QImage image(256, 256, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  prepare(p);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBlack);
+  p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
+  elbow(p, QRectF(28, 28, 200, 96), 44, 30, Corner::TopLeft, kOrange);
+  halfPill(p, QRectF(28, 132, 44, 44), kLilac, true);
+  halfPill(p, QRectF(28, 184, 44, 44), kBlueViolet, true);
+  text(p, QRectF(80, 66, 160, 170), QStringLiteral("V"), 170, kPeach);
+  return image;
+}
+
 QImage aboutPicture() {
   QImage image = canvas(89, 81);
   QPainter p(&image);
@@ -310,6 +326,7 @@ void writeSkins(Output& out) {
   for (const auto& [file, draw] : skins) out.picture("\\Gfx\\" + std::string(file), draw());
   out.picture(names::kLogo, logo());
   out.picture(names::kAboutPicture, aboutPicture());
+  out.picture(names::kMenuIcon, menuIcon());
 }
 
 } // namespace assetgen

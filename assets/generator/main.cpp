@@ -1,7 +1,7 @@
 // Writes the program's run-time files (pictures, panel frames, sounds, the plugin framework's
 // stand-in) into the program folder. The build runs it whenever its own sources change.
 //
-//   veltro-assetgen PROGRAM_FOLDER [--contact-sheet FILE.png]
+//   veltro-assetgen PROGRAM_FOLDER [--contact-sheet FILE.png] [--desktop-files SHARE_FOLDER]
 
 #include "Generators.h"
 
@@ -14,17 +14,20 @@
 int main(int argc, char** argv) {
   std::filesystem::path programFolder;
   std::filesystem::path contactSheet;
+  std::filesystem::path desktopFiles;
+  const char* usage = "usage: %s PROGRAM_FOLDER [--contact-sheet FILE.png] [--desktop-files SHARE_FOLDER]\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--contact-sheet" && i + 1 < argc) contactSheet = argv[++i];
+    else if (arg == "--desktop-files" && i + 1 < argc) desktopFiles = argv[++i];
     else if (programFolder.empty() && !arg.starts_with("--")) programFolder = arg;
     else {
-      std::fprintf(stderr, "usage: %s PROGRAM_FOLDER [--contact-sheet FILE.png]\n", argv[0]);
+      std::fprintf(stderr, usage, argv[0]);
       return 2;
     }
   }
   if (programFolder.empty()) {
-    std::fprintf(stderr, "usage: %s PROGRAM_FOLDER [--contact-sheet FILE.png]\n", argv[0]);
+    std::fprintf(stderr, usage, argv[0]);
     return 2;
   }
   // Text needs a GUI application for its fonts; no display is needed.
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
     assetgen::writeSounds(out);
     assetgen::writeFoundation(out);
     if (!contactSheet.empty()) assetgen::writeContactSheet(out, contactSheet);
+    if (!desktopFiles.empty()) assetgen::writeSystemDesktopFiles(desktopFiles);
     std::printf("veltro-assetgen: %zu files written to %s\n", out.written(),
                 programFolder.string().c_str());
   } catch (const std::exception& error) {

@@ -10,11 +10,10 @@ namespace fs = std::filesystem;
 namespace veltro::cli {
 namespace {
 
-// The folder the veltro program lies in: it holds ShipTGLs, Foundation and Sfx.
-std::string ownProgramFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path().string() : self.parent_path().string();
+std::string absoluteFolder(const std::string& folder) {
+    std::string absolute = fs::absolute(folder).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return absolute;
 }
 
 } // namespace
@@ -24,12 +23,12 @@ void Folders::addOptions(CLI::App* command, bool withProgramDir) {
         ->default_str("the folder the game-folder lookup finds");
     if (withProgramDir) {
         command->add_option("--program-dir", programDir, "The program folder (holds ShipTGLs and Foundation)")
-            ->default_str("the veltro program's own folder");
+            ->default_str("the veltro program's own folder, or when installed its data folder and the per-user folder for ShipTGLs");
     }
 }
 
 void Folders::resolve() {
-    if (programDir.empty()) programDir = ownProgramFolder();
+    program = programDir.empty() ? locateProgramFolders() : ProgramFolders(programDir);
     if (gamePath.empty()) {
         app::SettingsState state;
         app::LookUpGameFolder(state);
@@ -37,9 +36,8 @@ void Folders::resolve() {
     }
     if (gamePath.empty()) throw Error("veltro", "No game folder was found: name it with --game-path.");
     gamePath = fs::absolute(gamePath).lexically_normal().string();
-    programDir = fs::absolute(programDir).lexically_normal().string();
     while (gamePath.size() > 1 && gamePath.back() == '/') gamePath.pop_back();
-    while (programDir.size() > 1 && programDir.back() == '/') programDir.pop_back();
+    program = {absoluteFolder(program.data), absoluteFolder(program.writable)};
 }
 
 } // namespace veltro::cli

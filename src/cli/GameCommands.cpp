@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 
 #include "app/Settings.h"
+#include "platform/NativePath.h"
+#include "platform/ProgramPath.h"
 
 #include <iostream>
 #include <memory>
@@ -10,12 +12,16 @@ namespace veltro::cli {
 void addGameCommands(CLI::App& app) {
     auto* game = app.add_subcommand(
         "game", "Find the game folder as the program's start does (and store it, as the start does); "
-                "print it and where it came from");
+                "print it and where it came from, and the folders the program reads its data from and "
+                "writes its ship tables to");
     setAction(game, [] {
         app::SettingsState state;
         const auto origin = app::LookUpGameFolder(state);
+        const ProgramFolders program = locateProgramFolders();
         std::cout << "Game folder: " << (state.GamePath.empty() ? "(none)" : state.GamePath) << '\n'
-                  << "Found by: " << app::describe(origin) << '\n';
+                  << "Found by: " << app::describe(origin) << '\n'
+                  << "Program data: " << nativePath(program.data).string() << '\n'
+                  << "Ship tables: " << nativePath(program.writable + "\\ShipTGLs").string() << '\n';
         return 0;
     });
 

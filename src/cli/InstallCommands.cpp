@@ -129,7 +129,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     TerminalHost host(overwrite);
     install::InstallerSetup setup;
     setup.gamePath = folders.gamePath;
-    setup.programFolder = folders.programDir;
+    setup.program = folders.program;
     setup.shipBatch = install::ShipBatch::WholeRun;
     install::PackageInstaller installer(setup, host);
     const install::InstallSummary summary = installer.InstallSelectedPackages(entries);
@@ -143,6 +143,8 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     }
     std::cout << "Files written: " << written << ", skipped: " << skipped << ", failed: " << failed
               << ", ships registered: " << ships << "\n";
+    // An installed program keeps them in the player's own folder, which is worth knowing.
+    if (ships > 0) std::cout << "Ship tables are in " << nativePath(folders.program.writable + "\\ShipTGLs").string() << "\n";
     if (summary.extractError && summary.packages.size() < entries.size()) {
         std::cout << "Packages not installed after the error: " << entries.size() - summary.packages.size() << "\n";
     }
@@ -151,7 +153,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
 
 int shipCommand(const std::string& id, Folders folders, bool add) {
     folders.resolve();
-    install::ShipTables tables{folders.gamePath, folders.programDir, install::kVersionLabel,
+    install::ShipTables tables{folders.gamePath, folders.program.writable, install::kVersionLabel,
                                [](const std::string& message, install::MessageKind kind) {
                                    std::cerr << assistant::kindText(kind) << ": " << message << std::endl;
                                }};

@@ -21,7 +21,7 @@ using nlohmann::json;
 install::GameInstalledVeltros serviceFor(Folders& folders) {
     folders.resolve();
     return install::GameInstalledVeltros(
-        {folders.gamePath, folders.programDir},
+        {folders.gamePath, folders.program.writable},
         [gamePath = folders.gamePath] { std::cerr << install::waitingMessage(gamePath) << std::endl; },
         [](const install::RecoveryNote& note) { std::cerr << "Warning: " << install::recoveryMessage(note) << std::endl; });
 }

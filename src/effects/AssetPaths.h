@@ -18,6 +18,9 @@ namespace veltro::assets {
 // The logo of the main menu and the Help window (215 x 87), and the About window's picture.
 inline constexpr std::string_view kLogo = "\\Gfx\\Logo.bmp";
 inline constexpr std::string_view kAboutPicture = "\\Gfx\\About.bmp";
+// The program's entry in the desktop's menus: a drawn 256 x 256 icon with transparency (the
+// windows carry programIcon() below).
+inline constexpr std::string_view kMenuIcon = "\\Gfx\\VeltroInstaller.png";
 
 // The assistant's pictures. Figure frames have the assistant window's colour #800080 as
 // background; the kind icons (33 x 34) and the input box's button pictures (80 x 50 and

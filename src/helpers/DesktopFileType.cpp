@@ -147,7 +147,7 @@ std::string mimePackageXml(const FileTypeRecord& record) {
 
 fs::path desktopEntryFile() { return xdgDataHome() / "applications" / std::string(kDesktopEntryId); }
 
-std::string desktopEntry(const fs::path& executable) {
+std::string desktopEntry(const fs::path& executable, std::string_view icon) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.0\n"
@@ -161,7 +161,8 @@ std::string desktopEntry(const fs::path& executable) {
            "MimeType=" +
            std::string(kPackageMimeType) +
            ";\n"
-           "Categories=Game;\n";
+           "Categories=Game;\n" +
+           (icon.empty() ? std::string() : "Icon=" + stringValueEscaped(icon) + "\n");
 }
 
 std::string desktopExecArgument(std::string_view argument) {
@@ -224,12 +225,13 @@ std::string withDefaultApplication(std::string_view mimeAppsList, std::string_vi
     return out;
 }
 
-void writeDesktopFileType(const FileTypeRecord& record, const fs::path& executable, ProcessRunner& runner) {
+void writeDesktopFileType(const FileTypeRecord& record, const fs::path& executable, ProcessRunner& runner,
+                          std::string_view icon) {
     const fs::path mimeFolder = xdgDataHome() / "mime";
     const fs::path applications = xdgDataHome() / "applications";
 
     const bool typeChanged = replaceIfChanged(mimePackageFile(), mimePackageXml(record));
-    const bool entryChanged = replaceIfChanged(desktopEntryFile(), desktopEntry(executable));
+    const bool entryChanged = replaceIfChanged(desktopEntryFile(), desktopEntry(executable, icon));
 
     std::string list;
     if (readExisting(linkTarget(mimeAppsListFile()), list) != Existing::Unreadable)

@@ -21,9 +21,11 @@ std::filesystem::path mimePackageFile();
 std::string mimePackageXml(const FileTypeRecord& record);
 
 // $XDG_DATA_HOME/applications/veltro-installer.desktop: "Veltro Installer", started as
-// `<executable> %f`, handling kPackageMimeType.
+// `<executable> %f`, handling kPackageMimeType, shown with `icon` (a theme icon's name or a
+// picture's full path; none when empty). The package installs the same entry system-wide, with
+// the executable and the icon by their names.
 std::filesystem::path desktopEntryFile();
-std::string desktopEntry(const std::filesystem::path& executable);
+std::string desktopEntry(const std::filesystem::path& executable, std::string_view icon = {});
 
 // One argument of a desktop entry's Exec line: quoted when it holds a reserved character, with
 // the quoting escapes, the escape of "%" and the escapes of a string value applied.
@@ -42,6 +44,6 @@ std::string withDefaultApplication(std::string_view mimeAppsList, std::string_vi
 // update-mime-database / update-desktop-database when the tools are present. Raises
 // std::system_error when a file cannot be written.
 void writeDesktopFileType(const FileTypeRecord& record, const std::filesystem::path& executable,
-                          ProcessRunner& runner);
+                          ProcessRunner& runner, std::string_view icon = {});
 
 } // namespace veltro

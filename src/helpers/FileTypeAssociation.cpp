@@ -1,10 +1,16 @@
 #include "helpers/FileTypeAssociation.h"
 
+#include "effects/AssetPaths.h"
 #include "helpers/DesktopFileType.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramPath.h"
 #include "platform/Registry.h"
 #include "platform/Win32Error.h"
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
 
 namespace veltro {
 namespace {
@@ -64,7 +70,11 @@ void RegisterPackageFileType(const std::filesystem::path& executable, ProcessRun
         const FileTypeRecord record = packageFileTypeRecord(utf8PathText(executable));
         WriteFileTypeKeys(record);
 #ifndef _WIN32
-        writeDesktopFileType(record, executable, runner);
+        // This user's entry takes the place of one installed for everybody, so it shows our icon too.
+        std::error_code ec;
+        const fs::path icon =
+            nativePath(locateProgramFolders(executable.parent_path()).data + std::string(assets::kMenuIcon));
+        writeDesktopFileType(record, executable, runner, fs::is_regular_file(icon, ec) ? utf8PathText(icon) : std::string());
 #else
         (void)runner;
 #endif

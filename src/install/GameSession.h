@@ -28,7 +28,7 @@ namespace veltro::install {
 
 struct GameFolders {
     std::string gamePath;       // the game folder, as the program's path text
-    std::string programFolder;  // holds ShipTGLs
+    std::string programFolder;  // holds ShipTGLs: the program's writable folder (ProgramFolders::writable)
 };
 
 // What opening a session found left by a crash, and did about it.

@@ -32,7 +32,7 @@ enum class RecordKind {
 // Where a recorded file lies.
 enum class FileRoot {
     Game,     // below the game folder
-    Program,  // below the program folder (a ship's own table in ShipTGLs)
+    Program,  // below the program's writable folder (a ship's own table in ShipTGLs)
 };
 
 enum class TglTable { Ships, QuickBattle };

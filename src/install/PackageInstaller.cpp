@@ -71,7 +71,7 @@ PackageInstaller::PackageInstaller(InstallerSetup setup, InstallerHost& host) : 
 PackageInstaller::~PackageInstaller() = default;
 
 void PackageInstaller::sound(const char* file, std::uint32_t flags) {
-    host_.playSound(setup_.programFolder + "\\Sfx\\" + file, flags | effects::SND_FILENAME);
+    host_.playSound(setup_.program.data + "\\Sfx\\" + file, flags | effects::SND_FILENAME);
 }
 
 InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<PackageListEntry>& entries) {
@@ -87,7 +87,7 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
             if (entry.selected) {
                 if (!session) {
                     session = std::make_unique<GameSession>(
-                        GameFolders{setup_.gamePath, setup_.programFolder},
+                        GameFolders{setup_.gamePath, setup_.program.writable},
                         [this] { host_.say(waitingMessage(setup_.gamePath), MessageKind::Information); });
                     session_ = session.get();
                     resolver_ = &session->resolver();
@@ -194,7 +194,7 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
         try {
             package.record->write(change, {entry.content, kLineEnd});
         } catch (const std::exception&) {
-            host_.messageBox(writeFailureMessage(setup_.programFolder + entry.targetPath), std::string(kProgramTitle),
+            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath), std::string(kProgramTitle),
                              MessageBoxIcon::Critical);
             ship.tableWritten = false;
         }
@@ -236,13 +236,13 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
 
 void PackageInstaller::registerPendingShips() {
     if (unfinished_.empty()) return;
-    const ShipTables tables{setup_.gamePath, setup_.programFolder, kVersionLabel,
+    const ShipTables tables{setup_.gamePath, setup_.program.writable, kVersionLabel,
                             [this](const std::string& message, MessageKind kind) { host_.say(message, kind); }};
     bool tablesChanged = false;
     for (auto& package : unfinished_) {
         for (PendingShip& ship : package->ships) {
             try {
-                const ShipEntries entries = readShipEntries(setup_.programFolder, ship.id);
+                const ShipEntries entries = readShipEntries(setup_.program.writable, ship.id);
                 ShipRegistration result = ShipRegistration::Failed;
                 for (EntryChange& change : applyShipEntries(*session_, entries, "Add", result)) {
                     package->record->addEntry(std::move(change));

@@ -2,6 +2,7 @@
 
 #include "install/InstallerHost.h"
 #include "install/ShipRegistration.h"
+#include "platform/ProgramPath.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,7 @@ class RecordedInstall;
 }
 
 // Installs packages into the game: each ordinary file into the game folder (asking before it
-// replaces one), each ship table into the program's ShipTGLs folder and then into the game's
+// replaces one), each ship table into the ShipTGLs folder of the program's writable folder and then into the game's
 // string tables. The screen and the command line both run this.
 namespace veltro::install {
 
@@ -61,7 +62,7 @@ enum class ShipBatch {
 // Where the work happens.
 struct InstallerSetup {
     std::string gamePath;
-    std::string programFolder;
+    ProgramFolders program;  // its sounds; the ShipTGLs folder the ship tables go to
     std::int32_t readChunkSize = kDefaultReadChunkSize;
     ShipBatch shipBatch = ShipBatch::PerPackage;
 };

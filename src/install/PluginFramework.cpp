@@ -69,7 +69,7 @@ void tell(InstallerHost& host, const Told& told) {
 }
 
 std::unique_ptr<GameSession> openSession(const FrameworkSetup& setup, InstallerHost& host, Told& told) {
-    auto session = std::make_unique<GameSession>(GameFolders{setup.gamePath, setup.programFolder}, [&] {
+    auto session = std::make_unique<GameSession>(GameFolders{setup.gamePath, setup.program.writable}, [&] {
         ignoringFailure([&] { host.say(waitingMessage(setup.gamePath), MessageKind::Information); });
     });
     for (const RecoveryNote& note : session->recovered()) told.emplace_back(recoveryMessage(note), MessageKind::Warning);
@@ -95,9 +95,9 @@ struct FrameworkFiles {
     std::optional<std::string> unreadable;  // the first file that could not be read
 };
 
-FrameworkFiles frameworkFiles(const std::string& programFolder) {
+FrameworkFiles frameworkFiles(const std::string& folder) {
     FrameworkFiles copy;
-    const fs::path source = nativePath(programFolder + "\\Foundation");
+    const fs::path source = nativePath(folder + "\\Foundation");
     std::error_code ec;
     for (const auto& top : fs::directory_iterator(source, ec)) {
         if (!top.is_directory()) continue;
@@ -157,8 +157,9 @@ std::optional<std::string> installFramework(const FrameworkSetup& setup, Install
     std::optional<std::string> problem;
     try {
         const std::unique_ptr<GameSession> session = openSession(setup, host, told);
-        const FrameworkFiles copy = frameworkFiles(setup.programFolder);
-        if (copy.unreadable) problem = "The file " + setup.programFolder + "\\Foundation" + *copy.unreadable + " cannot be read.";
+        const std::string source = frameworkSourceFolder(setup.program);
+        const FrameworkFiles copy = frameworkFiles(source);
+        if (copy.unreadable) problem = "The file " + source + "\\Foundation" + *copy.unreadable + " cannot be read.";
 
         RecordedInstall install(*session, kFrameworkRecord, RecordKind::Framework);
         const std::vector<std::size_t> preparation = PrepareFoundationScripts(install, copy.files);
@@ -183,9 +184,9 @@ std::optional<std::string> installFramework(const FrameworkSetup& setup, Install
     return problem;
 }
 
-std::string noRealCopyMessage(const FrameworkSetup& setup, FrameworkCopy copy) {
-    const std::string folder = setup.programFolder + "\\Foundation";
-    const std::string putThere = "Put the real Foundation System into " + folder +
+std::string noRealCopyMessage(const FrameworkSetup& setup, const std::string& source, FrameworkCopy copy) {
+    const std::string folder = source + "\\Foundation";
+    const std::string putThere = "Put the real Foundation System into " + setup.program.writable + "\\Foundation" +
                                  " (its scripts folder goes inside it) and start Veltro again.";
     if (copy == FrameworkCopy::Placeholders) {
         return "The Foundation System in " + folder +
@@ -300,8 +301,8 @@ void upgradeInSession(GameSession& session, const std::string& game, Told& told)
 
 } // namespace
 
-FrameworkCopy frameworkCopyIn(const std::string& programFolder) {
-    const std::string copy = programFolder + "\\Foundation";
+FrameworkCopy frameworkCopyIn(const std::string& folder) {
+    const std::string copy = folder + "\\Foundation";
     if (CheckFile(copy + kFrameworkMarker) != kFileOk) return FrameworkCopy::Missing;
     for (std::string_view script : kFrameworkScripts) {
         const fs::path path = nativePath(copy + std::string(script) + ".py");
@@ -316,16 +317,22 @@ FrameworkCopy frameworkCopyIn(const std::string& programFolder) {
     return FrameworkCopy::Real;
 }
 
+std::string frameworkSourceFolder(const ProgramFolders& program) {
+    if (program.writable != program.data && frameworkCopyIn(program.writable) == FrameworkCopy::Real) return program.writable;
+    return program.data;
+}
+
 void PluginFrameworkCheck(const FrameworkSetup& setup, InstallerHost& host) {
     if (CheckFile(setup.gamePath + kFrameworkMarker) == kFileOk) return;
-    ignoringFailure([&] { host.playSound(setup.programFolder + "\\Sfx\\CriticalError.wav", effects::SND_SYNC | effects::SND_FILENAME); });
+    ignoringFailure([&] { host.playSound(setup.program.data + "\\Sfx\\CriticalError.wav", effects::SND_SYNC | effects::SND_FILENAME); });
     ignoringFailure([&] { host.say("The Newest Foundation System is not installed!!!", MessageKind::Critical); });
     // Only a real framework is offered: our build's placeholders would break the game's scripts.
-    if (const FrameworkCopy copy = frameworkCopyIn(setup.programFolder); copy != FrameworkCopy::Real) {
-        ignoringFailure([&] { host.say(noRealCopyMessage(setup, copy), MessageKind::Information); });
+    const std::string source = frameworkSourceFolder(setup.program);
+    if (const FrameworkCopy copy = frameworkCopyIn(source); copy != FrameworkCopy::Real) {
+        ignoringFailure([&] { host.say(noRealCopyMessage(setup, source, copy), MessageKind::Information); });
         return;
     }
-    ignoringFailure([&] { host.playSound(setup.programFolder + "\\Sfx\\Question.wav", effects::SND_ASYNC | effects::SND_FILENAME); });
+    ignoringFailure([&] { host.playSound(setup.program.data + "\\Sfx\\Question.wav", effects::SND_ASYNC | effects::SND_FILENAME); });
     Answer answer = Answer::None;
     ignoringFailure([&] { answer = host.ask("Install Foundation Now?", MessageKind::Question); });
     if (answer == Answer::Yes) {

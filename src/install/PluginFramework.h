@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/InstallerHost.h"
+#include "platform/ProgramPath.h"
 
 #include <array>
 #include <string>
@@ -14,7 +15,7 @@ namespace veltro::install {
 
 struct FrameworkSetup {
     std::string gamePath;
-    std::string programFolder;  // holds Foundation and Sfx
+    ProgramFolders program;  // Sfx and our Foundation copy; a player's own copy may lie in the writable one
     std::string versionLabel = "BETA v1.3";
 };
 
@@ -56,11 +57,16 @@ enum class FrameworkCopy {
     Placeholders,  // our build's stand-in: for tests and the stand-in game only
     Real,
 };
-// What the program folder's Foundation folder holds.
-FrameworkCopy frameworkCopyIn(const std::string& programFolder);
+// What the Foundation folder inside `folder` holds.
+FrameworkCopy frameworkCopyIn(const std::string& folder);
+// The folder whose Foundation copy is offered: the writable folder's when a real framework was
+// put there (an installed program's data cannot be changed by the player), else the data
+// folder's.
+std::string frameworkSourceFolder(const ProgramFolders& program);
 
-// When the framework's marker file is missing: with a real copy in the program folder, offers to
-// install it (recorded as "Foundation"); without one, says where a real copy belongs. Every
+// When the framework's marker file is missing: with a real copy (frameworkSourceFolder), offers to
+// install it (recorded as "Foundation"); without one, says where a real copy belongs: the
+// writable folder's Foundation. Every
 // step's failure is ignored. "Foundation System has been installed!!!" is said only when every
 // file of the copy arrived; otherwise a critical message names what failed.
 void PluginFrameworkCheck(const FrameworkSetup& setup, InstallerHost& host);

@@ -13,7 +13,7 @@ class GameSession;
 }
 
 // Copies a ship's name, description and quick-battle entries from its own string table
-// (program folder "\ShipTGLs\<id>.TGL") into the game's Ships.TGL and QuickBattle.TGL, or takes
+// (the program's writable folder "\ShipTGLs\<id>.TGL") into the game's Ships.TGL and QuickBattle.TGL, or takes
 // them out again.
 namespace veltro::install {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kVersionLabel = "BETA v1.3";
 
 struct ShipTables {
     std::string gamePath;        // the game folder
-    std::string programFolder;   // holds ShipTGLs
+    std::string programFolder;   // holds ShipTGLs: the program's writable folder
     std::string versionLabel = kVersionLabel;
     // The assistant's message, for the invalid-table report.
     std::function<void(const std::string& message, assistant::MessageKind kind)> say;

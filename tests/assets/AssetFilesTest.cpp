@@ -122,7 +122,7 @@ Wave readWave(const fs::path& path) {
   return wave;
 }
 
-enum class Kind { Bmp24, Bmp24Keyed, Bmp8Keyed, Jpeg, Wave };
+enum class Kind { Bmp24, Bmp24Keyed, Bmp8Keyed, Jpeg, Png, Wave };
 
 struct Expected {
   Kind kind;
@@ -156,6 +156,7 @@ std::map<std::string, Expected> expectedFiles() {
       {"Gfx/TabBorder.bmp", {Kind::Bmp24}},
       {"Gfx/Logo.bmp", {Kind::Bmp24, 215, 87}},
       {"Gfx/About.bmp", {Kind::Bmp24}},
+      {"Gfx/VeltroInstaller.png", {Kind::Png, 256, 256}},
       {"Gfx/Chompa/IconInformation.bmp", {Kind::Bmp24Keyed, 33, 34}},
       {"Gfx/Chompa/IconQuestion.bmp", {Kind::Bmp24Keyed, 33, 34}},
       {"Gfx/Chompa/IconWarning.bmp", {Kind::Bmp24Keyed, 33, 34}},
@@ -206,7 +207,7 @@ TEST(AssetFiles, ProgramFolderHoldsExactlyTheNamedPicturesAndSounds) {
                       std::back_inserter(extra));
   EXPECT_EQ(missing, std::vector<std::string>{});
   EXPECT_EQ(extra, std::vector<std::string>{});
-  EXPECT_EQ(expected.size(), 16u + 6u + 45u + 230u + 10u);
+  EXPECT_EQ(expected.size(), 17u + 6u + 45u + 230u + 10u);
 }
 
 TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {
@@ -216,6 +217,20 @@ TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {
     SCOPED_TRACE(name);
     const fs::path path = kProgram / name;
     if (want.kind == Kind::Wave || !fs::exists(path)) continue;
+    if (want.kind == Kind::Png) {
+      // The signature, then the header chunk's width and height (big-endian).
+      const std::string bytes = veltro::test::readFile(path);
+      ASSERT_GE(bytes.size(), 24u);
+      EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+      const auto number = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<int>(value);
+      };
+      EXPECT_EQ(number(16), want.width);
+      EXPECT_EQ(number(20), want.height);
+      continue;
+    }
     if (want.kind == Kind::Jpeg) {
       const JpegSize size = readJpegSize(path);
       if (want.width) {

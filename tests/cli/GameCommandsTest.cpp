@@ -21,16 +21,18 @@ TEST(GameCommands, GameSaysWhereTheFolderCameFrom) {
     veltro::test::writeFile(driveC / "BC" / "stbc.exe", "MZ");
     fs::remove(fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg");
 
+    // The build tree's program reads and writes its own folder.
+    const std::string folders = std::string("Program data: ") + VELTRO_PROGRAM_DIR + "\nShip tables: " + VELTRO_PROGRAM_DIR + "/ShipTGLs\n";
     veltro::test::writeSystemReg("");
-    EXPECT_EQ(runVeltro("game").output, "Game folder: (none)\nFound by: none\n");
+    EXPECT_EQ(runVeltro("game").output, "Game folder: (none)\nFound by: none\n" + folders);
 
     veltro::test::writeSystemReg(
         "[Software\\\\Wow6432Node\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.1] 1700000000\n"
         "\"INSTALLPATH\"=\"C:\\\\BC\"\n");
     const veltro::test::CommandResult first = runVeltro("game");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.output, "Game folder: " + (driveC / "BC").string() + "\nFound by: V1.1 entry\n");
-    EXPECT_EQ(runVeltro("game").output, "Game folder: " + (driveC / "BC").string() + "\nFound by: stored setting\n");
+    EXPECT_EQ(first.output, "Game folder: " + (driveC / "BC").string() + "\nFound by: V1.1 entry\n" + folders);
+    EXPECT_EQ(runVeltro("game").output, "Game folder: " + (driveC / "BC").string() + "\nFound by: stored setting\n" + folders);
 }
 
 TEST(GameCommands, SettingsGetAndSet) {

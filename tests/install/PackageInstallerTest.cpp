@@ -1,5 +1,6 @@
 #include "install/PackageInstaller.h"
 
+#include "install/GameSession.h"
 #include "install/InstallerTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
@@ -128,6 +129,26 @@ TEST_F(InstallerTest, ShipTablesAreWrittenWithoutAQuestionAndRegisteredInOneStep
     EXPECT_EQ(tglTableRows(quickBattle), (std::vector<TglRow>{{"New", "QB New v1", "QBNew.wav"}, {"Old", "QB Old v2", "QBOld.wav"}}));
     EXPECT_EQ(summary.packages[0].shipsRegistered, 2u);
     EXPECT_FALSE(fs::exists(game / "ShipTGLs"));
+}
+
+TEST_F(InstallerTest, AProgramThatCannotWriteItsFolderKeepsShipTablesInItsWritableOneAndUndoesThemThere) {
+    const std::vector<TglRow> galaxy{{"Galaxy", "Galaxy", "g.wav"}, {"Galaxy Description", "Explorer", "gd.wav"}};
+    writeTglTable(game / "data" / "TGL" / "Ships.TGL", galaxy);
+    writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Galaxy", "Galaxy", "q.wav"}});
+    const fs::path user = root / "user";  // not made yet: the install makes it
+    const std::string table = shipTableBytes("Scout", "v1");
+    PackageInstaller installer(InstallerSetup{game.string(), veltro::ProgramFolders(program.string(), user.string())}, host);
+    const InstallSummary summary =
+        installer.InstallSelectedPackages({package("Scout.Veltro", makePackage({{"\\ShipTGLs\\Scout.TGL", table}}))});
+
+    EXPECT_EQ(summary.packages[0].shipsRegistered, 1u);
+    EXPECT_EQ(readFile(user / "ShipTGLs" / "Scout.TGL"), table + "\r\n");
+    EXPECT_FALSE(fs::exists(program / "ShipTGLs" / "Scout.TGL"));
+    // The record's ship table lies below the same folder, so taking the package out finds it.
+    GameSession session({game.string(), user.string()});
+    EXPECT_TRUE(session.uninstall("Scout", false).removed);
+    EXPECT_FALSE(fs::exists(user / "ShipTGLs" / "Scout.TGL"));
+    EXPECT_EQ(tglTableRows(game / "data" / "TGL" / "Ships.TGL"), galaxy);
 }
 
 TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {

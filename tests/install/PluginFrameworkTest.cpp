@@ -200,13 +200,37 @@ TEST_F(FrameworkTest, WithoutARealCopyNothingIsOfferedAndTheGameStaysAsItWas) {
     }
 }
 
+TEST_F(FrameworkTest, AnInstalledProgramOffersAPlayersRealCopyFromItsWritableFolder) {
+    // The installed data folder holds our placeholders; the player cannot change it.
+    const fs::path data = makeTempDir("share");
+    const fs::path user = makeTempDir("user");
+    writeFile(data / "Foundation" / "scripts" / "Custom" / "FoundationConfig.py", "stand-in");
+    writeFile(data / "Foundation" / "scripts" / "Foundation.py", std::string(kPlaceholderLine) + "\r\n");
+    const FrameworkSetup installed{game.string(), veltro::ProgramFolders(data.string(), user.string())};
+
+    PluginFrameworkCheck(installed, host);
+    ASSERT_EQ(host.said.size(), 2u);
+    EXPECT_THAT(host.said[1], HasSubstr("The Foundation System in " + data.string() + "\\Foundation is only a stand-in"));
+    EXPECT_THAT(host.said[1], HasSubstr("Put the real Foundation System into " + user.string() + "\\Foundation "));
+    EXPECT_TRUE(host.asked.empty());
+
+    writeFile(user / "Foundation" / "scripts" / "Custom" / "FoundationConfig.py", "config");
+    writeFile(user / "Foundation" / "scripts" / "Foundation.py", "framework");
+    EXPECT_EQ(frameworkSourceFolder(installed.program), user.string());
+    RecordingHost yes;
+    yes.answers = {"Yes"};
+    PluginFrameworkCheck(installed, yes);
+    EXPECT_EQ(yes.said.back(), "Information: Foundation System has been installed!!!");
+    EXPECT_EQ(readFile(game / "scripts" / "Foundation.py"), "framework");
+}
+
 TEST_F(FrameworkTest, TheBuildsOwnFrameworkCopyIsPlaceholdersOnly) {
     // What the build writes into the program folder serves the tests and the stand-in game.
     ASSERT_TRUE(fs::is_directory(fs::path(VELTRO_PROGRAM_DIR) / "Foundation")) << "build the assets first";
     EXPECT_EQ(frameworkCopyIn(VELTRO_PROGRAM_DIR), FrameworkCopy::Placeholders);
     host.answers = {"Yes"};
     const auto before = snapshotTree(game);
-    PluginFrameworkCheck({game.string(), VELTRO_PROGRAM_DIR}, host);
+    PluginFrameworkCheck({game.string(), std::string(VELTRO_PROGRAM_DIR)}, host);
     EXPECT_TRUE(host.asked.empty());
     EXPECT_SAME_TREE(before, snapshotTree(game));
 }

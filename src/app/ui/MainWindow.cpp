@@ -23,7 +23,7 @@ public:
     explicit Steps(MainWindow& window) : w_(window), s_(window.services_) {}
 
     std::string commandLineTail() override { return app::commandLineTail(w_.arguments_); }
-    std::string programFolder() override { return w_.programFolder_; }
+    std::string programFolder() override { return w_.programFolder(); }
     std::string checkFile(const std::string& path) override { return s_.checkFile(path); }
     void chompaSay(const std::string& message, const std::string& kind) override {
         s_.chompaSay(message, kind);
@@ -40,7 +40,7 @@ public:
         w_.setStatusText(QString::fromStdString(text));
     }
     void recoverInterruptedChanges() override {
-        install::recoverInterruptedChanges({s_.gamePath(), w_.programFolder_},
+        install::recoverInterruptedChanges({s_.gamePath(), w_.programFolders_.writable},
                                            [this](const std::string& message, assistant::MessageKind kind) {
                                                s_.chompaSay(message, assistant::kindText(kind));
                                            });
@@ -58,14 +58,14 @@ private:
     app::ShellServices& s_;
 };
 
-MainWindow::MainWindow(app::ShellServices& services, std::string programFolder,
+MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
                        std::vector<std::string> arguments, QWidget* parent)
-    : QMainWindow(parent), services_(services), programFolder_(std::move(programFolder)),
+    : QMainWindow(parent), services_(services), programFolders_(std::move(folders)),
       arguments_(std::move(arguments)) {
     installFontLookalikes();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Veltro Installer"));
-    if (const QPixmap icon = loadPictureFile(programFolder_ + assets::programIcon()); !icon.isNull())
+    if (const QPixmap icon = loadPictureFile(programFolder() + assets::programIcon()); !icon.isNull())
         setWindowIcon(QIcon(icon));
     programEnder_ = [] { QCoreApplication::exit(0); };
 
@@ -184,7 +184,7 @@ app::StartOutcome MainWindow::initApplication() {
 
 void MainWindow::loadMainMenuSkin() {
     try {
-        if (mainMenu_) effects::loadSkin(effects::mainMenuSkin(), programFolder_, *mainMenu_);
+        if (mainMenu_) effects::loadSkin(effects::mainMenuSkin(), programFolder(), *mainMenu_);
     } catch (...) {
     }
 }

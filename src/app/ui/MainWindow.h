@@ -2,6 +2,7 @@
 
 #include "app/ShellServices.h"
 #include "app/Startup.h"
+#include "platform/ProgramPath.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -23,7 +24,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments` are the command-line arguments after the program's name.
-    MainWindow(app::ShellServices& services, std::string programFolder,
+    // `folders`: where the program reads its pictures and sounds, and writes its ship tables.
+    MainWindow(app::ShellServices& services, ProgramFolders folders,
                std::vector<std::string> arguments, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -37,7 +39,9 @@ public:
 
     const app::StartGlobals& globals() const { return globals_; }
     app::ShellServices& services() { return services_; }
-    const std::string& programFolder() const { return programFolder_; }
+    // The folder the pictures and sounds are read from.
+    const std::string& programFolder() const { return programFolders_.data; }
+    const ProgramFolders& programFolders() const { return programFolders_; }
 
     QWidget* screenArea() const { return screenArea_; }
     MainMenuScreen* mainMenu() const;
@@ -89,7 +93,7 @@ private:
     void updateClock();
 
     app::ShellServices& services_;
-    std::string programFolder_;
+    ProgramFolders programFolders_;
     std::vector<std::string> arguments_;
     app::StartGlobals globals_;
 

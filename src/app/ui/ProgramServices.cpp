@@ -46,15 +46,15 @@ private:
     MainWindow& window_;
 };
 
-ProgramServices::ProgramServices(std::string programFolder)
-    : programFolder_(std::move(programFolder)),
+ProgramServices::ProgramServices(ProgramFolders folders)
+    : folders_(std::move(folders)),
       settings_(state_, [this](const std::string& message) { chompaSay(message, "Critical"); }),
       sound_(soundDevice_, [this] { return state_.SoundFX; }) {}
 
 ProgramServices::~ProgramServices() = default;
 
 void ProgramServices::attachMainWindow(MainWindow& window) {
-    assistant_ = std::make_unique<ChompaShell>(state_.AssistantOn, programFolder_, &sound_);
+    assistant_ = std::make_unique<ChompaShell>(state_.AssistantOn, folders_.data, &sound_);
     assistant_->setMainWindow(&window);
     assistant_->setMainWindowTimers(window.timerBuffer(), window.msgTimer());
     host_ = std::make_unique<StartHost>(*this, *assistant_, window);
@@ -107,11 +107,11 @@ void ProgramServices::clearGoodbyePending() { assistant_->core().state().Goodbye
 void ProgramServices::closeAssistantWindow() { assistant_->core().HelperWindowUnload(); }
 
 void ProgramServices::checkPluginFramework() {
-    install::PluginFrameworkCheck({state_.GamePath, programFolder_}, *host_);
+    install::PluginFrameworkCheck({state_.GamePath, folders_}, *host_);
 }
 
 void ProgramServices::upgradePluginLayout() {
-    install::UpgradePluginLayout({state_.GamePath, programFolder_}, *host_);
+    install::UpgradePluginLayout({state_.GamePath, folders_}, *host_);
 }
 
 void ProgramServices::registerPackageFileType() { RegisterPackageFileType(); }

@@ -4,6 +4,7 @@
 #include "app/ShellServices.h"
 #include "effects/SoundEffects.h"
 #include "effects/ui/QtSoundDevice.h"
+#include "platform/ProgramPath.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ class StartHost;
 // run's state, the helper layer, PlaySfx over Qt Multimedia, and the assistant.
 class ProgramServices final : public app::ShellServices {
 public:
-    explicit ProgramServices(std::string programFolder);
+    explicit ProgramServices(ProgramFolders folders);
     ~ProgramServices() override;
 
     // The assistant lives beside the main window and drives its timers.
@@ -63,7 +64,7 @@ public:
     void registerPackageFileType() override;
 
 private:
-    std::string programFolder_;
+    ProgramFolders folders_;
     app::SettingsState state_;
     app::RunSettings settings_;
     effects::ui::QtSoundDevice soundDevice_;

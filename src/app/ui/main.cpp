@@ -2,9 +2,9 @@
 #include "app/ui/ProgramServices.h"
 #include "install/ui/InstalledVeltrosScreen.h"
 #include "install/ui/PackagerScreen.h"
+#include "platform/ProgramPath.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <string>
 #include <vector>
@@ -16,12 +16,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
-    // The program's folder holds Gfx, Sfx and Foundation beside the executable.
-    const std::string programFolder =
-        QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString();
-
-    veltro::ui::ProgramServices services(programFolder);
-    veltro::ui::MainWindow window(services, programFolder, arguments);
+    const veltro::ProgramFolders folders = veltro::locateProgramFolders();
+    veltro::ui::ProgramServices services(folders);
+    veltro::ui::MainWindow window(services, folders, arguments);
     services.attachMainWindow(window);
     window.setPackagerFactory([](veltro::ui::MainWindow& w) { return new veltro::ui::PackagerScreen(w); });
     window.setInstalledVeltrosFactory(veltro::ui::openInstalledVeltrosOnGame);

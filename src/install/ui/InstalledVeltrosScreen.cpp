@@ -29,7 +29,7 @@ InstalledVeltrosScreen* openInstalledVeltrosOnGame(MainWindow& window) {
     app::ShellServices& shell = window.services();
     const std::string gamePath = shell.gamePath();
     auto game = std::make_unique<install::GameInstalledVeltros>(
-        install::GameFolders{gamePath, window.programFolder()},
+        install::GameFolders{gamePath, window.programFolders().writable},
         [&shell, gamePath] { shell.chompaSay(install::waitingMessage(gamePath), "Information"); },
         [&shell](const install::RecoveryNote& note) { shell.chompaSay(install::recoveryMessage(note), "Warning"); });
     return new InstalledVeltrosScreen(

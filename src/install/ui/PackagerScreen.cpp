@@ -223,7 +223,7 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
     }
     install::InstallerSetup setup;
     setup.gamePath = services().gamePath();
-    setup.programFolder = programFolder();
+    setup.program = window_.programFolders();
     install::InstallSummary summary;
     try {
         install::PackageInstaller installer(std::move(setup), *this);
