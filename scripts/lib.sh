@@ -12,6 +12,10 @@ VELTRO_APT_PACKAGES=(
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
 )
 
+# What scripts/package needs beyond that: dpkg-shlibdeps (dpkg-dev) and file find the Debian
+# package's dependencies.
+VELTRO_PACKAGING_APT_PACKAGES=(dpkg-dev file)
+
 die() { echo "error: $*" >&2; exit 1; }
 
 as_root() {
