@@ -203,9 +203,14 @@ void writeDosAttributes(const fs::path& path, std::uint32_t attributes) {
 
 std::uint32_t getFileAttributes(const fs::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         failFromErrno(errno, path);
         return kInvalidFileAttributes;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // The link's own: a link to a folder reads as one, as Windows shows a folder link.
+        struct stat target {};
+        return ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? kFileAttributeDirectory : kFileAttributeNormal;
     }
     std::uint32_t attributes = readDosAttributes(path);
     if (S_ISDIR(st.st_mode)) attributes |= kFileAttributeDirectory;
@@ -215,7 +220,10 @@ std::uint32_t getFileAttributes(const fs::path& path) {
 
 bool setFileAttributes(const fs::path& path, std::uint32_t attributes) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return failFromErrno(errno, path);
+    if (::lstat(path.c_str(), &st) != 0) return failFromErrno(errno, path);
+    // A link has no attributes of its own here, and the file it points to may lie anywhere (a
+    // package's target replaces the link instead). Only the normal set needs nothing done.
+    if (S_ISLNK(st.st_mode)) return (attributes & ~kFileAttributeNormal) == 0 ? true : fail(kErrorAccessDenied);
     if (!S_ISDIR(st.st_mode)) {
         // Read-only takes every write bit away; clearing it gives write permission back where
         // there is read permission, within the umask (as Wine does).

@@ -75,6 +75,23 @@ TEST(FileChecks, ClearFileAttributesLeavesAWritableNormalFile) {
     EXPECT_FALSE(fs::exists(dir / "missing.TGL"));
 }
 
+TEST(FileChecks, ClearFileAttributesNeverChangesWhatALinkPointsTo) {
+    const fs::path dir = makeTempDir("clear");
+    const fs::path outside = makeTempDir("outside") / "Ships.TGL";
+    writeFile(outside, "theirs");
+    const std::uint32_t kept = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden;
+    ASSERT_TRUE(win32::setFileAttributes(outside, kept));
+    fs::create_symlink(outside, dir / "Ships.TGL");
+
+    ClearFileAttributes(dir.string() + "\\Ships.TGL");
+    EXPECT_EQ(win32::getFileAttributes(outside), kept);
+    EXPECT_FALSE(isWritable(outside));
+    // The link reads as a normal file of its own, and refuses attributes it cannot hold.
+    EXPECT_EQ(win32::getFileAttributes(dir / "Ships.TGL"), win32::kFileAttributeNormal);
+    EXPECT_FALSE(win32::setFileAttributes(dir / "Ships.TGL", win32::kFileAttributeReadOnly));
+    EXPECT_EQ(win32::getFileAttributes(outside), kept);
+}
+
 TEST(FileChecks, CopyFolderCopiesEveryMatchingFolderAndMerges) {
     const fs::path program = makeTempDir("program");
     const fs::path game = makeTempDir("game");
