@@ -1,10 +1,12 @@
 #include "install/GameSession.h"
 
+#include "helpers/Win32Helpers.h"
 #include "install/ChangeSteps.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 #include "tgl/TGLFile.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,14 @@ namespace fs = std::filesystem;
 namespace veltro::install {
 
 namespace {
+
+// A wrapped error's innermost reason, on one line: the system's text after the last "Reason: ",
+// else the whole description.
+std::string causeOf(const Error& error) {
+    const std::string& text = error.description();
+    const std::size_t at = text.rfind("Reason: ");
+    return oneLine(at == std::string::npos ? text : text.substr(at + 8));
+}
 
 constexpr const char* kSource = "GameSession";
 constexpr std::string_view kRecordExtension = ".json";
@@ -297,8 +307,15 @@ tgl::TGLFile& GameSession::table(TglTable which) {
     auto& slot = tables_[static_cast<int>(which)];
     if (!slot) {
         auto file = std::make_unique<tgl::TGLFile>();
-        file->SetFilename(folders_.gamePath + tablePath(which));
-        file->Load();
+        file->SetFilename(systemPathText(folders_.gamePath + tablePath(which)));
+        try {
+            file->Load();
+        } catch (const Error& e) {
+            std::error_code ec;
+            const bool missing = !fs::exists(nativePath(file->Filename()), ec);
+            throw GameTableError(file->Filename(), false,
+                                 missing ? oneLine(helper_Win32ErrorText(win32::kErrorFileNotFound)) : causeOf(e));
+        }
         slot = std::move(file);
     }
     return *slot;
@@ -313,6 +330,10 @@ void GameSession::discardTables() {
     }
 }
 
+GameTableError::GameTableError(std::string path, bool writing, std::string reason)
+    : std::runtime_error("The game's table " + path + " could not be " + (writing ? "written" : "read") + ": " + reason),
+      path_(std::move(path)), writing_(writing), reason_(std::move(reason)) {}
+
 void GameSession::writeTables() {
     tgl::TGLFile* ships = tableChanged_[0] ? tables_[0].get() : nullptr;
     tgl::TGLFile* quickBattle = tableChanged_[1] ? tables_[1].get() : nullptr;
@@ -320,11 +341,18 @@ void GameSession::writeTables() {
     // sees a ship half registered.
     std::optional<std::string> shipsBefore;
     if (ships && quickBattle) shipsBefore = readWholeFile(nativePath(ships->Filename()));
-    if (ships) ships->Update(ships->Filename(), true);
+    const auto update = [](tgl::TGLFile& table) {
+        try {
+            table.Update(table.Filename(), true);
+        } catch (const Error& e) {
+            throw GameTableError(table.Filename(), true, causeOf(e));
+        }
+    };
+    if (ships) update(*ships);
     tableChanged_[0] = false;
     if (quickBattle) {
         try {
-            quickBattle->Update(quickBattle->Filename(), true);
+            update(*quickBattle);
         } catch (...) {
             if (shipsBefore) {
                 try {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ class TGLFile;
 // files are kept in <game>\Veltro\backup\ (moved there, not copied) for as long as a record
 // needs them.
 namespace veltro::install {
+
+// One of the game's string tables could not be read or written.
+class GameTableError : public std::runtime_error {
+public:
+    GameTableError(std::string path, bool writing, std::string reason);
+    const std::string& path() const noexcept { return path_; }  // with the system's separators
+    bool writing() const noexcept { return writing_; }
+    const std::string& reason() const noexcept { return reason_; }  // the system's, one line
+
+private:
+    std::string path_;
+    bool writing_;
+    std::string reason_;
+};
 
 struct GameFolders {
     std::string gamePath;       // the game folder, as the program's path text

@@ -1,10 +1,13 @@
 #include "install/PackageFile.h"
 
+#include "helpers/Win32Helpers.h"
+#include "install/SafeTarget.h"
 #include "platform/AtomicFile.h"
 #include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -81,6 +84,7 @@ void replaceFile(const fs::path& target, std::string_view text) {
 bool writeTextFileAt(const std::string& path, const fs::path& target, std::string_view text,
                      const MessageBoxFn& messageBox, NativePathResolver* resolver) {
     if (text.empty()) return true;
+    std::string reason;
     try {
         std::error_code ec;
         const bool exists = fs::symlink_status(target, ec).type() != fs::file_type::not_found && !ec;
@@ -89,11 +93,13 @@ bool writeTextFileAt(const std::string& path, const fs::path& target, std::strin
         }
         if (resolver) resolver->remember(target);
         return true;
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        reason = systemReason(e, target);
     } catch (const std::bad_alloc&) {
+        reason = systemReason(std::system_error(std::make_error_code(std::errc::not_enough_memory)));
     }
     if (messageBox) {
-        messageBox(writeFailureMessage(path), std::string(kProgramTitle),
+        messageBox(writeFailureMessage(path, reason), std::string(kProgramTitle),
                    MessageBoxIcon::Critical);
     }
     return false;
@@ -140,8 +146,15 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
     return text;
 }
 
-std::string writeFailureMessage(const std::string& path) {
-    return "Can't write to File " + path + "!!!  This File is Corrupted or Missing!";
+std::string writeFailureMessage(const std::string& path, const std::string& reason) {
+    std::string message = "Can't write to File " + printableName(systemPathText(path)) + "!!!  This File is Corrupted or Missing!";
+    if (!reason.empty()) message += "  Reason: " + reason;
+    return message;
+}
+
+std::string systemReason(const std::system_error& error, const fs::path& path) {
+    const int err = error.code().value();
+    return oneLine(helper_Win32ErrorText(path.empty() ? win32::codeFromErrno(err) : win32::codeFromErrno(err, path)));
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text, const MessageBoxFn& messageBox) {
@@ -202,7 +215,7 @@ std::optional<PackageEntry> PackageCutter::next() {
         std::string_view(targetList_).substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(lineEnd - start)));
     const std::int64_t contentLength = marker - sectionStart - 2;
     if (contentLength < 0) {
-        const std::string which = "Target line " + std::to_string(entry.line) + " (" + entry.targetPath + ")";
+        const std::string which = "Target line " + std::to_string(entry.line) + " (" + printableName(entry.targetPath) + ")";
         if (marker == 0) {
             throw Error(kCutSource, which + " has no section: no \"===Next File===\" marker follows byte " +
                                         std::to_string(sectionStart) + ".");

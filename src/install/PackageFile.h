@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace veltro {
 class NativePathResolver;
@@ -37,8 +39,12 @@ enum class MessageBoxIcon { None, Information, Warning, Critical };
 // A modal message box: text, title, icon.
 using MessageBoxFn = std::function<void(const std::string& text, const std::string& title, MessageBoxIcon icon)>;
 
-// "Can't write to File <path>!!!  This File is Corrupted or Missing!"
-std::string writeFailureMessage(const std::string& path);
+// "Can't write to File <path>!!!  This File is Corrupted or Missing!", the path with the system's
+// separators, then "  Reason: " and the system's reason when there is one.
+std::string writeFailureMessage(const std::string& path, const std::string& reason = {});
+// The system's text for a failed file operation ("Access is denied."), without its line end.
+// With the path, a missing folder on the way is told apart from a missing file, as Windows does.
+std::string systemReason(const std::system_error& error, const std::filesystem::path& path = {});
 
 // Writes text followed by CR LF to the file at path (a program path text, UTF-8). Empty text
 // writes nothing at all. A failure (missing folder, read-only file, full disk) shows

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -39,6 +40,40 @@ std::string fileNameOf(const std::string& targetPath) {
     return slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 }
 
+std::string reasonOf(const std::exception& e) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return systemReason(*system);
+    return oneLine(e.what());
+}
+
+// Names are checked one by one elsewhere; this is what the system takes as a whole: no name
+// longer than it allows in bytes, and no path longer than it can open. A target past either
+// would fail after its folders had been made.
+std::optional<std::string> tooLongReason(const std::string& base, const std::string& target) {
+#ifdef _WIN32
+    constexpr std::size_t kLongestPath = 32767;
+    (void)base;
+    if (target.size() + base.size() < kLongestPath) return std::nullopt;
+    return "the path is longer than the system allows";
+#else
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
+    constexpr std::size_t kLongestNameBytes = NAME_MAX;
+    std::size_t start = 0;
+    while (start < target.size()) {
+        std::size_t end = target.find_first_of("\\/", start);
+        if (end == std::string::npos) end = target.size();
+        if (end - start > kLongestNameBytes) {
+            return "\"" + printableName(target.substr(start, end - start)) + "\" is longer than the system allows (" +
+                   std::to_string(kLongestNameBytes) + " bytes)";
+        }
+        start = end + 1;
+    }
+    if (base.size() + target.size() > kLongestPath) {
+        return "the path is longer than the system allows (" + std::to_string(kLongestPath) + " bytes)";
+    }
+    return std::nullopt;
+#endif
+}
+
 // What WriteTextFile leaves in a file: the text and a line end.
 FileFingerprint writtenFingerprint(std::string_view content) {
     ContentHasher hasher;
@@ -56,6 +91,10 @@ std::string packageTitle(const std::string& name) {
         if (codepage::equalsIgnoreCaseUtf8(tail, extension)) return name.substr(0, name.size() - extension.size());
     }
     return name;
+}
+
+std::string extractErrorMessage(const std::string& cause) {
+    return cause.empty() ? std::string(kExtractError) : std::string(kExtractError) + "  Reason: " + oneLine(cause);
 }
 
 bool InstallSummary::everythingInstalled() const {
@@ -108,10 +147,8 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
         } catch (...) {
         }
         summary.extractError = true;
-        if (const auto* error = dynamic_cast<const Error*>(&e); error && error->source() == "GameSession") {
-            host_.say(error->description(), MessageKind::Critical);
-        }
-        host_.say(kExtractError, MessageKind::Critical);
+        const auto* error = dynamic_cast<const Error*>(&e);
+        host_.say(extractErrorMessage(error ? error->description() : e.what()), MessageKind::Critical);
     }
     unfinished_.clear();
     session_ = nullptr;
@@ -135,6 +172,9 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
                                 [this](std::int64_t value) { host_.setProgressValue(value); }};
     const std::string text = ReadPackageFile(path, setup_.readChunkSize, &progress);
     sound("BackgroundBeep.wav", effects::SND_ASYNC);
+    if (text.empty()) {
+        throw Error("ReadPackageFile", "The package " + printableName(systemPathText(path)) + " is empty or cannot be read.");
+    }
 
     // The whole cut comes first: the record names every change before the first is made. A cut
     // that breaks off still installs what came before the break, as it always has.
@@ -154,9 +194,12 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), contentHash(text));
     std::vector<std::optional<std::size_t>> changeOf(pairs.size());
+    std::vector<std::optional<std::string>> refusals(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PackageEntry& pair = pairs[i];
-        if (refusalReason(pair) || pair.content.empty()) continue;
+        refusals[i] = refusalReason(pair);
+        if (!refusals[i]) refusals[i] = tooLongReason(pair.isShipTable ? setup_.program.writable : setup_.gamePath, pair.targetPath);
+        if (refusals[i] || pair.content.empty()) continue;
         if (pair.isShipTable) {
             changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, writtenFingerprint(pair.content));
         } else {
@@ -171,7 +214,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PackageEntry& pair = pairs[i];
-        if (auto reason = refusalReason(pair)) {
+        if (const auto& reason = refusals[i]) {
             host_.say(refusalMessage(pair, *reason), MessageKind::Critical);
             ++outcome.filesFailed;
         } else if (pair.isShipTable) {
@@ -193,9 +236,9 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
     if (change != SIZE_MAX) {
         try {
             package.record->write(change, {entry.content, kLineEnd});
-        } catch (const std::exception&) {
-            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath), std::string(kProgramTitle),
-                             MessageBoxIcon::Critical);
+        } catch (const std::exception& e) {
+            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath, reasonOf(e)),
+                             std::string(kProgramTitle), MessageBoxIcon::Critical);
             ship.tableWritten = false;
         }
     }
@@ -220,16 +263,14 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
             return;
         }
     }
+    // An empty section writes nothing, so it counts neither as written nor as failed.
+    if (change == SIZE_MAX) return;
     // The earlier file is moved aside whole, attributes and all, so it comes back as it was.
-    if (change == SIZE_MAX) {  // an empty text writes nothing
-        ++outcome.filesWritten;
-        return;
-    }
     try {
         package.record->write(change, {entry.content, kLineEnd});
         ++outcome.filesWritten;
-    } catch (const std::exception&) {
-        host_.messageBox(writeFailureMessage(path), std::string(kProgramTitle), MessageBoxIcon::Critical);
+    } catch (const std::exception& e) {
+        host_.messageBox(writeFailureMessage(path, reasonOf(e)), std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;
     }
 }
@@ -249,12 +290,8 @@ void PackageInstaller::registerPendingShips() {
                     tablesChanged = true;
                 }
                 ship.registered = true;
-            } catch (const std::exception&) {
-                if (auto reason = unsafeShipIdReason(ship.id)) {
-                    host_.say("The ship id " + ship.id + " was refused: " + *reason + ".", MessageKind::Critical);
-                } else {
-                    ReportInvalidShipTGL(tables, ship.id + ".TGL");
-                }
+            } catch (const std::exception& e) {
+                reportRegistrationFailure(tables, ship.id, e);
             }
         }
     }
@@ -263,13 +300,13 @@ void PackageInstaller::registerPendingShips() {
         for (auto& package : unfinished_) package->record->save();
         try {
             session_->writeTables();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             for (auto& package : unfinished_) {
                 package->record->dropEntriesFrom(0);
                 for (PendingShip& ship : package->ships) {
                     if (!ship.registered) continue;
                     ship.registered = false;
-                    ReportInvalidShipTGL(tables, ship.id + ".TGL");
+                    reportRegistrationFailure(tables, ship.id, e);
                 }
             }
         }

@@ -25,6 +25,8 @@ class RecordedInstall;
 namespace veltro::install {
 
 inline constexpr const char* kExtractError = "An Error Occured while trying to extract!";
+// The extract error, then "  Reason: " and what broke the install (the cut's own description).
+std::string extractErrorMessage(const std::string& cause);
 
 // The package's name as messages and install records give it: its file name without ".Veltro"
 // (in any case).

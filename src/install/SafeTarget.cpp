@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <utility>
 
 namespace veltro::install {
 namespace {
@@ -35,17 +37,57 @@ bool isDeviceName(std::string_view component) {
     return false;
 }
 
+// The code point of the UTF-8 sequence at `at`, and its length; malformed bytes count as one.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (length == 1 || at + length > text.size()) return {lead, 1};
+    char32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {lead, 1};
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    return {point, length};
+}
+
+// C0 and C1 controls and DEL. The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) arrive as the C1 controls of the same value; no file system should get them.
+bool isControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point <= 0x9F); }
+
 // The reason one path component is refused, if it is.
 std::optional<std::string> unsafeComponentReason(std::string_view component) {
+    const std::string quoted = "\"" + printableName(component) + "\"";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < component.size();) {
+        const auto [point, length] = codePointAt(component, at);
+        if (point == 0) return quoted + " holds a NUL character";
+        if (point == 0x81 || point == 0x8D || point == 0x8F || point == 0x90 || point == 0x9D) {
+            return quoted + " holds a character the Windows-1252 code page does not define";
+        }
+        if (isControl(point)) return quoted + " holds a control character";
+        at += length;
+        ++characters;
+    }
     if (component.find(':') != std::string_view::npos) {
-        return "\"" + std::string(component) + "\" names a drive or an alternate data stream";
+        return quoted + " names a drive or an alternate data stream";
     }
     if (component.find_first_not_of(". ") == std::string_view::npos && component != ".") {
         // "..", and forms Windows trims to it ("...", ".. ").
-        return "\"" + std::string(component) + "\" climbs out of its folder";
+        return quoted + " climbs out of its folder";
     }
     if (isDeviceName(component)) {
-        return "\"" + std::string(component) + "\" is a device name";
+        return quoted + " is a device name";
+    }
+    if (const std::size_t at = component.find_first_of("<>\"|?*"); at != std::string_view::npos) {
+        return quoted + " holds the character " + std::string(1, component[at]) + ", which Windows does not allow in names";
+    }
+    if (component != "." && (component.back() == '.' || component.back() == ' ')) {
+        // Windows trims them, so the file would land under another name than the one recorded.
+        return quoted + " ends in a " + (component.back() == '.' ? "dot" : "space");
+    }
+    if (characters > kLongestName) {
+        return quoted + " is longer than " + std::to_string(kLongestName) + " characters";
     }
     return std::nullopt;
 }
@@ -93,7 +135,24 @@ std::optional<std::string> refusalReason(const PackageEntry& entry) {
 }
 
 std::string refusalMessage(const PackageEntry& entry, const std::string& reason) {
-    return "The package's target " + entry.targetPath + " was refused and not installed: " + reason + ".";
+    return "The package's target " + printableName(entry.targetPath) + " was refused and not installed: " + reason + ".";
+}
+
+std::string printableName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const auto [point, length] = codePointAt(name, at);
+        if (isControl(point)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(point));
+            shown += escaped;
+        } else {
+            shown.append(name.substr(at, length));
+        }
+        at += length;
+    }
+    return shown;
 }
 
 } // namespace veltro::install

@@ -25,6 +25,13 @@ std::optional<std::string> unsafeShipIdReason(std::string_view shipId);
 // lands in the ShipTGLs folder and is the very file that gets registered.
 std::optional<std::string> refusalReason(const PackageEntry& entry);
 
+// The longest file or folder name Windows and the usual file systems take, in characters.
+inline constexpr std::size_t kLongestName = 255;
+
+// A name from a package as it may be shown on a screen or a terminal: control characters (which
+// a terminal would obey) become \xNN, everything else stays.
+std::string printableName(std::string_view name);
+
 // The critical message that tells the user an entry was refused, naming it and why.
 std::string refusalMessage(const PackageEntry& entry, const std::string& reason);
 

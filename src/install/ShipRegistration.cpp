@@ -5,6 +5,7 @@
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 #include "tgl/TGLFile.h"
 
 namespace veltro::install {
@@ -25,16 +26,37 @@ std::u16string_view quickBattleKey(const tgl::TGLString& entry) {
 
 } // namespace
 
-void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName) {
-    if (tables.say) {
-        tables.say("Your " + tableName + " file is not Valid with " + tables.versionLabel + ", Please make a new one!", MessageKind::Critical);
+void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName, const std::string& reason) {
+    if (!tables.say) return;
+    std::string message = "Your " + printableName(tableName) + " file is not Valid with " + tables.versionLabel + ", Please make a new one!";
+    if (!reason.empty()) message += "  Reason: " + reason;
+    tables.say(message, MessageKind::Critical);
+}
+
+std::string gameTableFailureMessage(const GameTableError& failure, const std::string& id) {
+    return "The game's table " + printableName(failure.path()) + " could not be " + (failure.writing() ? "written" : "read") +
+           ", so the ship " + printableName(id) + " was not registered!  Reason: " + failure.reason();
+}
+
+void reportRegistrationFailure(const ShipTables& tables, const std::string& id, const std::exception& failure) {
+    if (!tables.say) return;
+    if (const auto* table = dynamic_cast<const GameTableError*>(&failure)) {
+        tables.say(gameTableFailureMessage(*table, id), MessageKind::Critical);
+    } else if (auto reason = unsafeShipIdReason(id)) {
+        tables.say("The ship id " + printableName(id) + " was refused: " + *reason + ".", MessageKind::Critical);
+    } else if (const auto* error = dynamic_cast<const Error*>(&failure); error && error->source() == "GameSession") {
+        tables.say(oneLine(error->description()), MessageKind::Critical);  // the game folder itself
+    } else if (error) {
+        ReportInvalidShipTGL(tables, id + ".TGL", oneLine(error->description()));
+    } else {
+        ReportInvalidShipTGL(tables, id + ".TGL", oneLine(failure.what()));
     }
 }
 
 ShipEntries readShipEntries(const std::string& programFolder, const std::string& id) {
     if (auto reason = unsafeShipIdReason(id)) throw Error(kSource, "The ship id " + id + " was refused: " + *reason + ".");
     tgl::TGLFile shipTable;
-    shipTable.SetFilename(programFolder + "\\ShipTGLs\\" + id + ".TGL");
+    shipTable.SetFilename(systemPathText(programFolder + "\\ShipTGLs\\" + id + ".TGL"));
     shipTable.Load();
     const std::u16string key = codepage::utf8ToUtf16(id);
     const tgl::TGLStringRef name = shipTable.Strings().Lookup(key);
@@ -92,14 +114,8 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
         applyShipEntries(session, ship, mode, result);
         session.writeTables();
         return result;
-    } catch (const Error& e) {
-        if (e.source() == kSource && e.description().starts_with("The ship id") && tables.say) {
-            tables.say(e.description(), MessageKind::Critical);
-        } else {
-            ReportInvalidShipTGL(tables, id + ".TGL");
-        }
-    } catch (const std::exception&) {
-        ReportInvalidShipTGL(tables, id + ".TGL");
+    } catch (const std::exception& e) {
+        reportRegistrationFailure(tables, id, e);
     }
     return ShipRegistration::Failed;
 }

@@ -10,6 +10,7 @@
 
 namespace veltro::install {
 class GameSession;
+class GameTableError;
 }
 
 // Copies a ship's name, description and quick-battle entries from its own string table
@@ -59,7 +60,16 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
 // True when the ship was registered and its entries have been removed ("Delete").
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode);
 
-// "Your <table name> file is not Valid with <version>, Please make a new one!" (Critical).
-void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName);
+// "Your <table name> file is not Valid with <version>, Please make a new one!" (Critical), then
+// "  Reason: " and why, when that is known.
+void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName, const std::string& reason = {});
+
+// Tells the user why the ship was not registered: its id was refused, its own table is unusable
+// (the invalid-table message, naming what is wrong with it), or one of the game's tables could
+// not be read or written (naming the file and the system's reason; the ship is not to blame).
+void reportRegistrationFailure(const ShipTables& tables, const std::string& id, const std::exception& failure);
+
+// "The game's table <path> could not be written, so the ship <id> was not registered!  Reason: ..."
+std::string gameTableFailureMessage(const GameTableError& failure, const std::string& id);
 
 } // namespace veltro::install

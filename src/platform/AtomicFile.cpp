@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 namespace veltro {
 namespace {
 
+int simulatedWriteError = 0;
+fs::path simulatedFolder;
+
 [[noreturn]] void fail(int err, const std::string& what, const fs::path& path) {
     throw std::system_error(err, std::generic_category(), what + " '" + path.string() + "'");
 }
@@ -52,7 +55,7 @@ int openTempFile(const fs::path& target, fs::path& temp) {
     errno = EEXIST;
     return -1;
 }
-int writeSome(int fd, const char* data, std::size_t size) {
+int writeSomeBytes(int fd, const char* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
 }
 int syncFile(int fd) { return _commit(fd); }
@@ -84,7 +87,7 @@ int openTempFile(const fs::path& target, fs::path& temp) {
     ::fchmod(fd, mode);
     return fd;
 }
-ssize_t writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+ssize_t writeSomeBytes(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 int syncFile(int fd) { return ::fsync(fd); }
 int closeFile(int fd) { return ::close(fd); }
 int replaceFile(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()); }
@@ -98,7 +101,20 @@ void syncFolder(const fs::path& target) {
 
 #endif
 
+auto writeSome(const fs::path& target, int fd, const char* data, std::size_t size) {
+    if (simulatedWriteError != 0 && (simulatedFolder.empty() || target.parent_path() == simulatedFolder)) {
+        errno = simulatedWriteError;
+        return decltype(writeSomeBytes(fd, data, size))(-1);
+    }
+    return writeSomeBytes(fd, data, size);
+}
+
 } // namespace
+
+void simulateWriteFailure(int err, const fs::path& folder) {
+    simulatedWriteError = err;
+    simulatedFolder = folder;
+}
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& target) : target_(target) {
     refuseReadOnlyTarget(target_);
@@ -117,7 +133,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) fail(EBADF, "cannot write after committing", target_);
     while (!bytes.empty()) {
-        const auto written = writeSome(fd_, bytes.data(), bytes.size());
+        const auto written = writeSome(target_, fd_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot write the new content of", target_);
@@ -174,7 +190,7 @@ void writeNewFile(const fs::path& target, std::initializer_list<std::string_view
 #endif
     for (std::string_view bytes : left) {
         while (!bytes.empty() && err == 0) {
-            const auto written = writeSome(fd, bytes.data(), bytes.size());
+            const auto written = writeSome(target, fd, bytes.data(), bytes.size());
             if (written < 0) {
                 if (errno != EINTR) err = errno;
                 continue;

@@ -50,4 +50,9 @@ void writeNewFile(const std::filesystem::path& target, std::initializer_list<std
 // file systems it is copied whole and then removed. Throws std::system_error.
 void moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// From now on every write of file content through these functions into `folder` (into any
+// folder when it is empty) fails with `err` (ENOSPC: a full disk), or works again with 0. For
+// tests: nothing else can fill a disk on demand.
+void simulateWriteFailure(int err, const std::filesystem::path& folder = {});
+
 } // namespace veltro

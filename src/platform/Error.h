@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace veltro {
 
@@ -29,5 +30,9 @@ private:
     std::string source_;
     std::string description_;
 };
+
+// A description as one line: each line break inside (the system's texts end in CR LF and wrapping
+// steps put one before "Reason: ") becomes two blanks, and trailing blanks and breaks go.
+std::string oneLine(std::string_view text);
 
 } // namespace veltro

@@ -1,5 +1,7 @@
 #include "platform/NativePath.h"
 
+#include <algorithm>
+
 #include "platform/CodePage.h"
 
 #include <optional>
@@ -138,5 +140,15 @@ fs::path NativePathResolver::resolve(std::string_view windowsStylePath) {
 }
 
 #endif
+
+std::string systemPathText(std::string_view windowsStylePath) {
+    std::string text(windowsStylePath);
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '/', '\\');
+#else
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
 
 } // namespace veltro

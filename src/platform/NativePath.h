@@ -17,6 +17,10 @@ namespace veltro {
 //     on Windows or under Wine; components that do not exist keep the case they were given.
 std::filesystem::path nativePath(std::string_view windowsStylePath);
 
+// A path text as messages show it: with the system's own separators ("/" here, "\\" on
+// Windows), nothing else changed and nothing looked up.
+std::string systemPathText(std::string_view windowsStylePath);
+
 // The other way: a native path as the program's UTF-8 text (on Windows from its UTF-16 form).
 std::string utf8PathText(const std::filesystem::path& path);
 

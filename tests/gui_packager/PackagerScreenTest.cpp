@@ -194,7 +194,10 @@ TEST_F(PackagerTest, ABrokenPackageStopsWithTheExtractErrorAndRereadsTheList) {
 
     EXPECT_EQ(readFile(game / "a.txt"), "A\r\n");
     EXPECT_FALSE(fs::exists(game / "later.txt"));
-    EXPECT_EQ(saidOfKind("Critical"), (std::vector<std::string>{"An Error Occured while trying to extract!"}));
+    // The assistant gives the cause after the extract error.
+    EXPECT_EQ(saidOfKind("Critical"), (std::vector<std::string>{
+                                          "An Error Occured while trying to extract!  Reason: Target line 2 (\\b.txt) has no "
+                                          "section: no \"===Next File===\" marker follows byte 50."}));
     EXPECT_TRUE(saidOfKind("Information").empty());
     EXPECT_FALSE(screen->fraProgress()->isVisible());
     EXPECT_EQ(screen->lstFileSelect()->count(), 3);

@@ -1,16 +1,19 @@
 #include "install/PackageFile.h"
 #include "install/SafeTarget.h"
 
+#include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace veltro::install;
+namespace codepage = veltro::codepage;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::writeFile;
@@ -162,9 +165,12 @@ TEST(WriteTextFile, WritesTheTextAndALineEndOrReportsThePath) {
     fs::permissions(dir / "locked.txt", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
     EXPECT_FALSE(WriteTextFile(dir.string() + "\\locked.txt", "new", box));
     EXPECT_EQ(readFile(dir / "locked.txt"), "old");
+    // The path as the system writes it, and why.
     EXPECT_EQ(boxes, (std::vector<std::string>{
-                         "Can't write to File " + missingFolder + "!!!  This File is Corrupted or Missing!",
-                         "Can't write to File " + dir.string() + "\\locked.txt!!!  This File is Corrupted or Missing!"}));
+                         "Can't write to File " + (dir / "nowhere" / "x.txt").string() +
+                             "!!!  This File is Corrupted or Missing!  Reason: The system cannot find the path specified.",
+                         "Can't write to File " + (dir / "locked.txt").string() +
+                             "!!!  This File is Corrupted or Missing!  Reason: Access is denied."}));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
@@ -207,6 +213,56 @@ TEST(SafeTarget, RefusesEveryWayOutOfTheBaseFolder) {
     EXPECT_TRUE(unsafeShipIdReason("a/b"));
     EXPECT_TRUE(unsafeShipIdReason("NUL"));
     EXPECT_EQ(*unsafeTargetReason("\\scripts\\..\\x"), "\"..\" climbs out of its folder");
+}
+
+TEST(SafeTarget, RefusesNamesThatNoSystemReadsAsTheyStand) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string path;
+        std::string reason;  // as the refusal message shows it
+    };
+    const std::string longName(256, 'a');
+    const Case cases[] = {
+        {"\\CON\0.txt"s, "\"CON\\x00.txt\" holds a NUL character"},
+        {"\\scripts\\x.py\0.exe"s, "\"x.py\\x00.exe\" holds a NUL character"},
+        {"\\scripts\0\\x.py"s, "\"scripts\\x00\" holds a NUL character"},
+        {"\\scripts\\x.py.", "\"x.py.\" ends in a dot"},
+        {"\\scripts\\x.py ", "\"x.py \" ends in a space"},
+        {"\\scripts \\x.py", "\"scripts \" ends in a space"},
+        {"\\a<b.py", "\"a<b.py\" holds the character <, which Windows does not allow in names"},
+        {"\\a>b.py", "\"a>b.py\" holds the character >, which Windows does not allow in names"},
+        {"\\a\"b.py", "\"a\"b.py\" holds the character \", which Windows does not allow in names"},
+        {"\\a|b.py", "\"a|b.py\" holds the character |, which Windows does not allow in names"},
+        {"\\a?b.py", "\"a?b.py\" holds the character ?, which Windows does not allow in names"},
+        {"\\a*?<>|\".py", "\"a*?<>|\".py\" holds the character *, which Windows does not allow in names"},
+        {"\\a:b.py", "\"a:b.py\" names a drive or an alternate data stream"},
+        {"\\x\x1b[2J.py", "\"x\\x1B[2J.py\" holds a control character"},
+        {"\\tab\there.py", "\"tab\\x09here.py\" holds a control character"},
+        {"\\del\x7f.py", "\"del\\x7F.py\" holds a control character"},
+        {"\\" + longName, "\"" + longName + "\" is longer than 255 characters"},
+    };
+    for (const Case& c : cases) {
+        PackageEntry entry;
+        entry.targetPath = c.path;
+        const auto reason = refusalReason(entry);
+        ASSERT_TRUE(reason.has_value()) << printableName(c.path);
+        EXPECT_EQ(*reason, c.reason);
+        // The message names the target without a raw control character in it.
+        const std::string message = refusalMessage(entry, *reason);
+        EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << message;
+    }
+    // The five bytes Windows-1252 leaves undefined, as the cut hands them on.
+    for (const char byte : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+        const std::string path = codepage::bytesToUtf8("\\a"s + byte + ".py");
+        const auto reason = unsafeTargetReason(path);
+        ASSERT_TRUE(reason.has_value()) << static_cast<int>(static_cast<unsigned char>(byte));
+        EXPECT_THAT(*reason, testing::EndsWith(" holds a character the Windows-1252 code page does not define"));
+    }
+    // Still fine: a 255-character name, a name of defined high characters, dots and spaces inside.
+    EXPECT_FALSE(unsafeTargetReason("\\" + std::string(255, 'a')));
+    EXPECT_FALSE(unsafeTargetReason(codepage::bytesToUtf8("\\\x80\xE9\x9C.py")));
+    EXPECT_FALSE(unsafeTargetReason("\\my ship. v2\\x.py"));
 }
 
 TEST(SafeTarget, ShipTablesMustLandInTheShipTGLsFolderUnderTheirOwnId) {

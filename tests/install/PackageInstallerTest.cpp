@@ -2,6 +2,8 @@
 
 #include "install/GameSession.h"
 #include "install/InstallerTestSupport.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace fs = std::filesystem;
 using namespace veltro::install;
@@ -160,14 +163,17 @@ TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {
     EXPECT_FALSE(summary.everythingInstalled());
     // What came before the break is installed and recorded, so it can be taken out again.
     EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/broken.json", "one.txt", "two.txt"}));
-    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!"));
+    // The extract error goes on with its cause, as `veltro check` gives it.
+    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!  Reason: Target line 3 "
+                                       "(\\three.txt) has no section: no \"===Next File===\" marker follows byte 81."));
     EXPECT_EQ(host.events.back(), "reread");
     EXPECT_EQ(host.progress.back(), "hide");
 }
 
 TEST_F(InstallerTest, AnEmptyPackageIsAnExtractErrorAndStaysWhereItIs) {
     installer().InstallSelectedPackages({package("empty.Veltro", "")});
-    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!"));
+    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!  Reason: The package " +
+                                       (packages / "empty.Veltro").string() + " is empty or cannot be read."));
     EXPECT_TRUE(fs::exists(packages / "empty.Veltro"));
 }
 
@@ -183,7 +189,8 @@ TEST_F(InstallerTest, AFailedWriteIsReportedAndThePackageIsOnlyPartlyInstalled) 
     writeFile(game / "data", "a file where a folder should be");
     const InstallSummary summary = installer().InstallSelectedPackages(
         {package("p.Veltro", makePackage({{"\\data\\x.txt", "x"}, {"\\ok.txt", "ok"}}))});
-    EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + game.string() + "\\data\\x.txt!!!  This File is Corrupted or Missing!"));
+    EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + (game / "data" / "x.txt").string() +
+                                        "!!!  This File is Corrupted or Missing!  Reason: The system cannot find the path specified."));
     EXPECT_EQ(readFile(game / "ok.txt"), "ok\r\n");
     EXPECT_THAT(host.said, ElementsAre("Critical: Veltro \"p\" was only partly installed into your Game: 1 file could not be installed!"));
     EXPECT_EQ(summary.packages[0].filesFailed, 1u);
@@ -226,4 +233,87 @@ TEST_F(InstallerTest, CreateTargetFoldersMakesEveryFolderOfTheTarget) {
     EXPECT_TRUE(fs::is_directory(game / "scripts" / "Custom" / "Ships"));
     EXPECT_FALSE(fs::exists(game / "SCRIPTS"));
     EXPECT_FALSE(fs::exists(game / "top.txt"));
+}
+
+TEST_F(InstallerTest, RefusedAndEmptyTargetsCreateNothingAndCountAsNothingWritten) {
+    using namespace std::string_literals;
+    const std::string deep = "\\deep" + std::string(20, 'x');
+    std::string tooDeep;
+    while (tooDeep.size() < 4200) tooDeep += deep;
+    const InstallSummary summary = installer().InstallSelectedPackages({package(
+        "p.Veltro", makePackage({{"\\new\\CON\0.txt"s, "x"}, {"\\new2\\x.py.", "x"}, {"\\new3\\" + std::string(256, 'n') + "\\x", "x"},
+                                 {tooDeep + "\\x.txt", "x"}, {"\\empty\\e.txt", ""}, {"\\ok.txt", "ok"}}))});
+
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/p.json", "ok.txt"}));
+    for (const char* folder : {"new", "new2", "new3", "deepxxxxxxxxxxxxxxxxxxxx"}) EXPECT_FALSE(fs::exists(game / folder)) << folder;
+    ASSERT_EQ(summary.packages.size(), 1u);
+    EXPECT_EQ(summary.packages[0].filesWritten, 1u);
+    EXPECT_EQ(summary.packages[0].filesFailed, 4u);
+    EXPECT_THAT(host.said[0], HasSubstr("The package's target \\new\\CON\\x00.txt was refused"));
+    EXPECT_THAT(host.said[3], HasSubstr("the path is longer than the system allows"));
+}
+
+TEST_F(InstallerTest, FailedShipRegistrationSaysWhichTableFailedAndWhy) {
+    const fs::path tables = game / "data" / "TGL";
+    writeTglTable(tables / "Ships.TGL", {{"Akira", "Akira", "a.wav"}});
+    writeTglTable(tables / "QuickBattle" / "QuickBattle.TGL", {{"Akira", "Akira", "a.wav"}});
+    const std::string galaxy = makePackage({{"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")}});
+    const auto registration = [&] {
+        host.said.clear();
+        installer().InstallSelectedPackages({package("Galaxy.Veltro", galaxy)});
+        // A failed table write may leave an earlier install's removal for the next one to end.
+        const auto critical = std::find_if(host.said.begin(), host.said.end(),
+                                           [](const std::string& message) { return message.starts_with("Critical: "); });
+        return critical == host.said.end() ? std::string() : *critical;
+    };
+
+    // The ship's own table lacks an entry: the ship is to blame, and the entry is named.
+    writeTglTable(root / "Bad.TGL", {{"Bad", "Bad", "b.wav"}, {"Bad Description", "About", "d.wav"}});
+    host.said.clear();
+    installer().InstallSelectedPackages({package("Bad.Veltro", makePackage({{"\\ShipTGLs\\Bad.TGL", readFile(root / "Bad.TGL")}}))});
+    EXPECT_EQ(host.said.front(), "Critical: Your Bad.TGL file is not Valid with BETA v1.3, Please make a new one!  "
+                                 "Reason: The ship table Bad.TGL lacks its entry \"QBBad\".");
+
+    // The game's table cannot be written: the file is named with the system's reason.
+    fs::permissions(tables / "Ships.TGL", fs::perms::owner_read, fs::perm_options::replace);
+    EXPECT_EQ(registration(), "Critical: The game's table " + (tables / "Ships.TGL").string() +
+                                  " could not be written, so the ship Galaxy was not registered!  Reason: Access is denied.");
+    fs::permissions(tables / "Ships.TGL", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+    // A full disk.
+    veltro::simulateWriteFailure(ENOSPC, tables);
+    const std::string full = registration();
+    veltro::simulateWriteFailure(0);
+    EXPECT_EQ(full, "Critical: The game's table " + (tables / "Ships.TGL").string() +
+                        " could not be written, so the ship Galaxy was not registered!  Reason: There is not enough space on the disk.");
+    EXPECT_EQ(tglTableRows(tables / "Ships.TGL"), (std::vector<TglRow>{{"Akira", "Akira", "a.wav"}}));
+
+    // The game's table cannot be read.
+    fs::remove(tables / "QuickBattle" / "QuickBattle.TGL");
+    EXPECT_EQ(registration(), "Critical: The game's table " + (tables / "QuickBattle" / "QuickBattle.TGL").string() +
+                                  " could not be read, so the ship Galaxy was not registered!  Reason: The system cannot find the file specified.");
+}
+
+TEST_F(InstallerTest, AFullDiskIsNamedForTheFileThatCouldNotBeWritten) {
+    veltro::simulateWriteFailure(ENOSPC, game / "scripts");
+    installer().InstallSelectedPackages({package("p.Veltro", makePackage({{"\\scripts\\x.py", "x"}}))});
+    veltro::simulateWriteFailure(0);
+    EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + (game / "scripts" / "x.py").string() +
+                                        "!!!  This File is Corrupted or Missing!  Reason: There is not enough space on the disk."));
+    EXPECT_FALSE(fs::exists(game / "scripts" / "x.py"));
+}
+
+TEST_F(InstallerTest, ALinkWhereAFileGoesIsReplacedAndWhatItPointsToIsLeftAlone) {
+    const fs::path outside = root / "outside.txt";
+    writeFile(outside, "outside");
+    ASSERT_TRUE(veltro::win32::setFileAttributes(outside, veltro::win32::kFileAttributeReadOnly | veltro::win32::kFileAttributeHidden));
+    const auto before = veltro::win32::getFileAttributes(outside);
+    fs::create_symlink(outside, game / "scripts" / "x.py");
+    host.answers = {"Yes"};
+    installer().InstallSelectedPackages({package("p.Veltro", makePackage({{"\\scripts\\x.py", "new"}}))});
+
+    EXPECT_FALSE(fs::is_symlink(game / "scripts" / "x.py"));
+    EXPECT_EQ(readFile(game / "scripts" / "x.py"), "new\r\n");
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_EQ(veltro::win32::getFileAttributes(outside), before);
 }

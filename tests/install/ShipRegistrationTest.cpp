@@ -105,26 +105,36 @@ TEST_F(ShipRegistrationTest, ReinstallingMendsWhateverEntriesTheTablesLacked) {
     EXPECT_TRUE(said.empty());
 }
 
-TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTable) {
+TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTableAndIsNamedWithItsCause) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        std::string message;  // what is said begins with it
     };
+    const std::string invalid = "Critical: Your Galaxy.TGL file is not Valid with BETA v1.3, Please make a new one!  Reason: ";
+    const std::string unreadable = "An error occurred while attempting to read the file.  Error: ";
     const Case cases[] = {
-        {"ship table without its quick-battle entry", [&] { shipTable("Galaxy", "v1", false); }},
+        {"ship table without its quick-battle entry", [&] { shipTable("Galaxy", "v1", false); },
+         invalid + "The ship table Galaxy.TGL lacks its entry \"QBGalaxy\"."},
         {"registered ship, table without its quick-battle entry",
          [&] {
              shipTable("Galaxy", "v1");
              install("Galaxy");
              shipTable("Galaxy", "v2", false);
-         }},
-        {"missing ship table", [&] { fs::remove(root / "program" / "ShipTGLs" / "Galaxy.TGL"); }},
-        {"ship table that is no TGL file", [&] { writeFile(root / "program" / "ShipTGLs" / "Galaxy.TGL", "not a table"); }},
+         },
+         invalid + "The ship table Galaxy.TGL lacks its entry \"QBGalaxy\"."},
+        {"missing ship table", [&] { fs::remove(root / "program" / "ShipTGLs" / "Galaxy.TGL"); },
+         invalid + unreadable + "Couldn't find source file '" + (root / "program" / "ShipTGLs" / "Galaxy.TGL").string() + ".'"},
+        {"ship table that is no TGL file", [&] { writeFile(root / "program" / "ShipTGLs" / "Galaxy.TGL", "not a table"); },
+         invalid + unreadable},
+        // Not the ship's fault: the game's table is named.
         {"unreadable quick-battle table",
          [&] {
              shipTable("Galaxy", "v1");
              writeFile(quickBattle, "garbage");
-         }},
+         },
+         "Critical: The game's table " + quickBattle.string() + " could not be read, so the ship Galaxy was not registered!  Reason: " +
+             unreadable},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -135,8 +145,7 @@ TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTable) {
         EXPECT_EQ(registerShip(tables, "Galaxy", "Add"), ShipRegistration::Failed) << c.name;
         EXPECT_EQ(readFile(ships), shipsBefore) << c.name;
         EXPECT_EQ(readFile(quickBattle), quickBattleBefore) << c.name;
-        EXPECT_THAT(said, ElementsAre("Critical: Your Galaxy.TGL file is not Valid with BETA v1.3, Please make a new one!"))
-            << c.name;
+        EXPECT_THAT(said, ElementsAre(testing::StartsWith(c.message))) << c.name;
     }
 }
 
