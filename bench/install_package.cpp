@@ -133,6 +133,7 @@ void BM_VeltroInstall_5000Files_200MB(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         freshFolder(game);
+        std::ofstream(game / "stbc.exe").flush();  // the command installs only into a game folder
         state.ResumeTiming();
         run("'" + veltroProgram().string() + "' install '" + w.package.string() + "' --game-path '" + game.string() +
             "' --program-dir '" + w.root.string() + "' --overwrite all >/dev/null 2>&1");

@@ -1,6 +1,7 @@
 #include "cli/Folders.h"
 
 #include "app/Settings.h"
+#include "helpers/FileChecks.h"
 #include "platform/Error.h"
 
 #include <filesystem>
@@ -38,6 +39,10 @@ void Folders::resolve() {
     gamePath = fs::absolute(gamePath).lexically_normal().string();
     while (gamePath.size() > 1 && gamePath.back() == '/') gamePath.pop_back();
     program = {absoluteFolder(program.data), absoluteFolder(program.writable)};
+    // Checked before anything is written: files meant for the game must not land elsewhere.
+    if (CheckFile(gamePath + "\\stbc.exe") != kFileOk) {
+        throw Error("veltro", "The folder " + gamePath + " is not a game folder: it holds no stbc.exe.");
+    }
 }
 
 } // namespace veltro::cli

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/TerminalHost.h"
 #include "cli/Folders.h"
 
 #include "install/InstalledVeltros.h"
@@ -22,8 +23,8 @@ install::GameInstalledVeltros serviceFor(Folders& folders) {
     folders.resolve();
     return install::GameInstalledVeltros(
         {folders.gamePath, folders.program.writable},
-        [gamePath = folders.gamePath] { std::cerr << install::waitingMessage(gamePath) << std::endl; },
-        [](const install::RecoveryNote& note) { std::cerr << "Warning: " << install::recoveryMessage(note) << std::endl; });
+        [gamePath = folders.gamePath] { std::cerr << terminalLine(install::waitingMessage(gamePath)) << std::endl; },
+        [](const install::RecoveryNote& note) { std::cerr << terminalLine("Warning: " + install::recoveryMessage(note)) << std::endl; });
 }
 
 const char* kindText(install::RecordKind kind) { return kind == install::RecordKind::Package ? "package" : "framework"; }
@@ -127,19 +128,19 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
         const auto installed = service.list();
         if (std::none_of(installed.begin(), installed.end(),
                          [&](const install::InstalledVeltro& veltro) { return codepage::equalsIgnoreCaseUtf8(veltro.name, name); })) {
-            std::cerr << "veltro uninstall: No Veltro named \"" << name << "\" is installed in " << folders.gamePath << ".\n";
+            std::cerr << terminalLine("uninstall: No Veltro named \"" + name + "\" is installed in " + folders.gamePath + ".") << "\n";
             everything = false;
             continue;
         }
         const install::UninstallOutcome outcome = service.uninstall(name, force);
         for (const auto& kept : outcome.keptChanged) {
-            std::cerr << "Warning: " << install::keptChangeMessage(name, kept) << "\n";
+            std::cerr << terminalLine("Warning: " + install::keptChangeMessage(name, kept)) << "\n";
         }
-        for (const auto& failure : outcome.failures) std::cerr << "Critical: " << failure << "\n";
+        for (const auto& failure : outcome.failures) std::cerr << terminalLine("Critical: " + failure) << "\n";
         if (outcome.removed) std::cout << install::removedMessage(name) << "\n";
         everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty();
     }
-    if (!everything && !force) std::cerr << "Use --force to put back what was changed since the install as well.\n";
+    if (!everything && !force) std::cerr << terminalLine("Use --force to put back what was changed since the install as well.") << "\n";
     return everything ? 0 : 1;
 }
 

@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
+#include "cli/TerminalHost.h"
 
 #include "install/GameSession.h"
+#include "install/PackageFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -49,10 +51,24 @@ void appendEscaped(std::string& out, std::u16string_view text) {
 ExclusiveFileLock lockBeside(const std::string& path) {
     try {
         return install::lockTable(nativePath(path), [&] {
-            std::cerr << "Waiting for another change of " << path << " to finish..." << std::endl;
+            std::cerr << terminalLine("Waiting for another change of " + path + " to finish...") << std::endl;
         });
     } catch (const std::system_error& e) {
-        throw Error("veltro tgl", "The table " + path + " cannot be locked.  Reason: " + e.what());
+        throw Error("veltro tgl", "The table " + systemPathText(path) + " cannot be locked.  Reason: " + install::systemReason(e, nativePath(path)));
+    }
+}
+
+// The file system's errors name only the system's reason; they get a sentence naming the table
+// first and keep their source.
+void update(TGLFile& file, const std::string& path, bool overwrite) {
+    try {
+        file.Update(path, overwrite);
+    } catch (const Error& e) {
+        if (!e.source().starts_with("helper_")) throw;
+        throw Error(e.source(), "The table " + systemPathText(path) + " cannot be written.  Reason: " +
+                                    (e.description().find("Reason: ") == std::string::npos
+                                         ? oneLine(e.description())
+                                         : oneLine(e.description().substr(e.description().rfind("Reason: ") + 8))));
     }
 }
 
@@ -67,13 +83,14 @@ int dump(const std::string& path, bool asJson) {
     const TGLFile file = loadTable(path);
     std::string out;
     if (asJson) {
-        nlohmann::json entries = nlohmann::json::array();
+        // Keys in the order the help gives them.
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
         for (const auto& entry : file.Strings()) {
             entries.push_back({{"name", utf16ToUtf8(entry->Name)},
                                {"text", utf16ToUtf8(entry->Data)},
                                {"sound", utf16ToUtf8(entry->MediaFilename)}});
         }
-        out = nlohmann::json{{"entries", std::move(entries)}}.dump() + "\n";
+        out = nlohmann::ordered_json{{"entries", std::move(entries)}}.dump() + "\n";
     } else {
         for (const auto& entry : file.Strings()) {
             appendEscaped(out, entry->Name);
@@ -135,7 +152,7 @@ int build(const std::string& jsonPath, const std::string& outPath, bool overwrit
         if (sound && tgl::isBlank(*sound)) entry->MediaFilename = *sound;
     }
     const ExclusiveFileLock lock = lockBeside(outPath);
-    file.Update(outPath, overwrite);
+    update(file, outPath, overwrite);
     return 0;
 }
 
@@ -150,7 +167,7 @@ int set(const std::string& path, const std::string& name, const std::optional<st
     } else {
         file.Strings().Add(key, utf8ToUtf16(text.value_or("")), utf8ToUtf16(sound.value_or("")));
     }
-    file.Update(file.Filename(), true);
+    update(file, file.Filename(), true);
     return 0;
 }
 
@@ -158,7 +175,7 @@ int remove(const std::string& path, const std::string& name) {
     const ExclusiveFileLock lock = lockBeside(path);
     TGLFile file = loadTable(path);
     file.Strings().Remove(std::u16string_view(utf8ToUtf16(name)));
-    file.Update(file.Filename(), true);
+    update(file, file.Filename(), true);
     return 0;
 }
 

@@ -42,7 +42,7 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
     auto run = tgl("dump --json " + shellQuoted(table));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
-              R"({"entries":[{"name":"B","sound":"B.wav","text":"Yo"},{"name":"A","sound":"A.wav","text":"Hi"}]})"
+              R"({"entries":[{"name":"B","text":"Yo","sound":"B.wav"},{"name":"A","text":"Hi","sound":"A.wav"}]})"
               "\n");
 
     // What dump prints builds the same table again.
@@ -56,7 +56,7 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
     writeFile(blanks, R"({"entries":[{"name":"C","text":"","sound":"  "},{"name":"D"}]})");
     ASSERT_EQ(tgl("build " + shellQuoted(blanks) + " " + shellQuoted(dir / "blanks.TGL")).status, 0);
     EXPECT_EQ(tgl("dump --json " + shellQuoted(dir / "blanks.TGL")).output,
-              R"({"entries":[{"name":"C","sound":"  ","text":""},{"name":"D","sound":"D.wav","text":" "}]})"
+              R"({"entries":[{"name":"C","text":"","sound":"  "},{"name":"D","text":" ","sound":"D.wav"}]})"
               "\n");
 
     ASSERT_EQ(tgl("set " + shellQuoted(table) + " Galaxy --text 'Caf\xC3\xA9\tbar'").status, 0);
@@ -77,13 +77,13 @@ TEST(TglCommands, ErrorsGoToStderrWithStatus1AndUsageErrorsGive2) {
         std::string stderrText;
     } cases[] = {
         {"dump " + shellQuoted(dir / "none.TGL"),
-         "TGLFileRep.ReadFile: An error occurred while attempting to read the file.  Error: Couldn't find source file '" +
+         "veltro: TGLFileRep.ReadFile: An error occurred while attempting to read the file.  Error: Couldn't find source file '" +
              (dir / "none.TGL").string() + ".'  Load failed.\n"},
         {"build " + shellQuoted(dir / "dup.json") + " " + shellQuoted(table),
-         "veltro tgl build: Entry 2 of '" + (dir / "dup.json").string() +
+         "veltro: veltro tgl build: Entry 2 of '" + (dir / "dup.json").string() +
              "': the name 'GALAXY' is already in the table (names are compared without regard to case).\n"},
         {"build " + shellQuoted(dir / "wide.json") + " " + shellQuoted(table),
-         "TGLFile.Update: The TGL string 'Ship \xE4\xB8\x80' cannot be written: its name holds a character that "
+         "veltro: TGLFile.Update: The TGL string 'Ship \xE4\xB8\x80' cannot be written: its name holds a character that "
          "Windows-1252 cannot hold in one byte.  Update failed.\n"},
     };
     for (const auto& c : cases) {
@@ -94,18 +94,26 @@ TEST(TglCommands, ErrorsGoToStderrWithStatus1AndUsageErrorsGive2) {
     }
     const auto bad = tglErrors("build " + shellQuoted(dir / "bad.json") + " " + shellQuoted(table));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.output.rfind("veltro tgl build: The file '" + (dir / "bad.json").string() + "' is not valid JSON: ", 0), 0u);
+    EXPECT_EQ(bad.output.rfind("veltro: veltro tgl build: The file '" + (dir / "bad.json").string() + "' is not valid JSON: ", 0), 0u);
     EXPECT_FALSE(fs::exists(table));
 
     writeFile(dir / "one.json", R"({"entries":[{"name":"A"}]})");
     ASSERT_EQ(tgl("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table)).status, 0);
     const auto exists = tglErrors("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table));
     EXPECT_EQ(exists.status, 1);
-    EXPECT_EQ(exists.output, "TGLFile.Update: Output file '" + table.string() +
+    EXPECT_EQ(exists.output, "veltro: TGLFile.Update: Output file '" + table.string() +
                                  "' already exists and Overwrite parameter is False.  Update failed.\n");
     EXPECT_EQ(tgl("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(table) + " --overwrite").status, 0);
     EXPECT_EQ(tglErrors("remove " + shellQuoted(table) + " Missing").output,
-              "TGLStrings.Remove: There is no TGL string under the key 'Missing' to remove.\n");
+              "veltro: TGLStrings.Remove: There is no TGL string under the key 'Missing' to remove.\n");
+
+    // A table whose folder is missing: the table is named, then the system's reason, on one line.
+    const auto nowhere = tglErrors("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(dir / "missing" / "x.tgl"));
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.output.find((dir / "missing" / "x.tgl").string()), std::string::npos) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("Reason: The system cannot find the path specified.\n"), std::string::npos) << nowhere.output;
+    EXPECT_EQ(nowhere.output.find('\r'), std::string::npos);
+    EXPECT_EQ(nowhere.output.rfind("veltro: ", 0), 0u);
 
     EXPECT_EQ(tgl("hash").status, 2);
     EXPECT_EQ(tgl("dump").status, 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ protected:
 
     void SetUp() override {
         std::filesystem::create_directories(game / "scripts");
+        writeFile(game / "stbc.exe", "");
         std::filesystem::create_directories(program / "ShipTGLs");
         std::filesystem::create_directories(packages);
     }
@@ -34,9 +36,13 @@ protected:
         return (packages / name).string();
     }
 
+    // Without a terminal to ask on, files that exist are kept unless the test says otherwise.
     ProgramRun install(const std::vector<std::string>& packagesAndOptions) {
         std::vector<std::string> arguments = {"install", "--game-path", game.string(), "--program-dir", program.string()};
         arguments.insert(arguments.end(), packagesAndOptions.begin(), packagesAndOptions.end());
+        if (std::find(arguments.begin(), arguments.end(), "--overwrite") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--overwrite", "none"});
+        }
         return runVeltro(arguments);
     }
 

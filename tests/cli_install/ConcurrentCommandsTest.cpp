@@ -18,6 +18,7 @@ using veltro::test::readFile;
 using veltro::test::shellQuoted;
 using veltro::test::TglRow;
 using veltro::test::tglTableRows;
+using veltro::test::writeFile;
 using veltro::test::writeTglTable;
 
 namespace {
@@ -78,11 +79,12 @@ TEST_F(ConcurrentCommandsTest, TwoInstallsAtOnceBothRegisterTheirShips) {
         writeTglTable(roundGame / "data" / "TGL" / "Ships.TGL", kShipsBefore);
         writeTglTable(roundGame / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", kQuickBattleBefore);
         fs::create_directories(roundProgram / "ShipTGLs");
+        writeFile(roundGame / "stbc.exe", "");
 
         std::vector<std::vector<std::string>> commands;
         for (const std::string id : {"Alpha", "Beta"}) {
             commands.push_back({"install", (packages / (id + ".Veltro")).string(), "--game-path", roundGame.string(),
-                                "--program-dir", roundProgram.string()});
+                                "--program-dir", roundProgram.string(), "--overwrite", "none"});
         }
         const std::vector<int> statuses = runAtOnce(commands, here / "log");
         EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << readFile(here / "log0") << readFile(here / "log1");
@@ -105,7 +107,8 @@ TEST_F(ConcurrentCommandsTest, AnInstallWaitsForTheLockAndThenReadsTheTablesAfre
 
     fs::create_directories(game / "Veltro");
     veltro::ExclusiveFileLock held = veltro::ExclusiveFileLock::acquire(game / "Veltro" / "lock");
-    FILE* pipe = popen((commandLine({"install", galaxy, "--game-path", game.string(), "--program-dir", program.string()}) +
+    FILE* pipe = popen((commandLine({"install", galaxy, "--game-path", game.string(), "--program-dir", program.string(),
+                                     "--overwrite", "none"}) +
                         " </dev/null 2>&1")
                            .c_str(),
                        "r");

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -23,8 +24,9 @@ TEST_F(InstallCommandTest, InstallsTheNamedPackageAndSumsUp) {
     const std::string path = package("Galaxy.Veltro", makePackage({{"\\scripts\\old.py", "new"}, {"\\scripts\\Ships\\g.py", "g"}}));
     const ProgramRun run = install({path, "--overwrite", "none"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Information: Veltro \"Galaxy\" has been installed into your Game!"));
-    EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 1, failed: 0, ships registered: 0"));
+    // Messages on standard error, each from the program; standard output holds only the sum.
+    EXPECT_THAT(run.err, HasSubstr("veltro: Information: Veltro \"Galaxy\" has been installed into your Game!\n"));
+    EXPECT_EQ(run.out, "Files written: 1, skipped: 1, failed: 0, ships registered: 0\n");
     EXPECT_EQ(readFile(game / "scripts" / "old.py"), "old");
     EXPECT_EQ(readFile(game / "scripts" / "Ships" / "g.py"), "g\r\n");
 
@@ -36,27 +38,30 @@ TEST_F(InstallCommandTest, SelectsExactlyTheNamedPackage) {
     package("Galaxy.Veltro", makePackage({{"\\galaxy.txt", "g"}}));
     const std::string big = package("Big Galaxy.Veltro", makePackage({{"\\big.txt", "b"}}));
     EXPECT_EQ(install({big}).status, 0);
-    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/Big Galaxy.json", "big.txt"}));
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/Big Galaxy.json", "big.txt", "stbc.exe"}));
 }
 
 TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
     const std::string hostile = package("evil.Veltro", makePackage({{"\\..\\escaped.txt", "x"}, {"\\fine.txt", "y"}}));
     ProgramRun run = install({hostile});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("Critical: The package's target \\..\\escaped.txt was refused"));
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The package's target \\..\\escaped.txt was refused"));
     EXPECT_THAT(run.out, HasSubstr("Files written: 1, skipped: 0, failed: 1, ships registered: 0"));
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 
     const std::string broken = package("broken.Veltro", "H\r\n\r\n\\a.txt\r\n;\r\nno marker");
     run = install({broken});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("Critical: An Error Occured while trying to extract!"));
+    // The cause is the one `check` gives.
+    const std::string cause = "Target line 1 (\\a.txt) has no section: no \"===Next File===\" marker follows byte 17.";
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: An Error Occured while trying to extract!  Reason: " + cause + "\n"));
+    EXPECT_THAT(runVeltro({"check", broken}).err, HasSubstr("PackageCutter: " + cause));
 
     run = install({(packages / "missing.Veltro").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("missing.Veltro cannot be found"));
 
-    run = runVeltro({"install", (packages / "evil.Veltro").string()});
+    run = runVeltro({"install", (packages / "evil.Veltro").string(), "--overwrite", "all"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("--game-path"));
 }
@@ -81,7 +86,7 @@ TEST_F(InstallCommandTest, CheckListsTargetsOrNamesTheFirstProblem) {
         EXPECT_EQ(run.status, 1) << c.problem;
         EXPECT_THAT(run.err, HasSubstr(c.problem));
     }
-    EXPECT_TRUE(filesBelow(game).empty());
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"stbc.exe"}));
 }
 
 namespace {
@@ -164,5 +169,89 @@ TEST_F(InstallCommandTest, ShipRegisterAndUnregister) {
 
     run = ship("register", "Nothing");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("Critical: Your Nothing.TGL file is not Valid with BETA v1.3, Please make a new one!"));
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: Your Nothing.TGL file is not Valid with BETA v1.3, Please make a new one!  Reason: "));
+}
+
+TEST_F(InstallCommandTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
+    const std::string path = package("p.Veltro", makePackage({{"\\scripts\\p.py", "p"}}));
+    const fs::path nowhere = root / "nonexistent";
+    const fs::path notAGame = root / "not a game";
+    fs::create_directories(notAGame);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"install", path, "--game-path", nowhere.string(), "--overwrite", "all"},
+         1,
+         "veltro: The folder " + nowhere.string() + " is not a game folder: it holds no stbc.exe.\n"},
+        {{"install", path, "--game-path", notAGame.string(), "--overwrite", "all"},
+         1,
+         "veltro: The folder " + notAGame.string() + " is not a game folder: it holds no stbc.exe.\n"},
+        // Standard input is /dev/null: nobody could answer a question.
+        {{"install", path, "--game-path", game.string()}, 2, "pass --overwrite all or --overwrite none"},
+        {{"install", path, "--game-path", game.string(), "--overwrite", "ask"}, 2, "pass --overwrite all or --overwrite none"},
+        {{"install", path, "--overwrite", "sometimes"}, 2, "veltro: --overwrite: "},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = runVeltro(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(run.err.rfind("veltro: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_TRUE(fs::is_empty(notAGame));
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"stbc.exe"}));
+}
+
+TEST_F(InstallCommandTest, CommandLineConventions) {
+    ProgramRun run = runVeltro({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Veltro Installer (BETA v1.3)\n");
+
+    // Nothing asked for: the usage, as a usage error.
+    run = runVeltro({});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("Usage: "));
+    EXPECT_THAT(run.err, HasSubstr("install"));
+    EXPECT_EQ(run.out, "");
+
+    // Quiet: nothing but warnings and errors.
+    const std::string path = package("q.Veltro", makePackage({{"\\scripts\\q.py", "q"}}));
+    run = install({path, "-q"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(game / "scripts" / "q.py"), "q\r\n");
+    run = install({package("bad.Veltro", makePackage({{"\\..\\x.py", "x"}})), "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The package's target \\..\\x.py was refused"));
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(InstallCommandTest, NamesReachTheTerminalWithTheirControlCharactersEscaped) {
+    const std::string path = package("esc.Veltro", makePackage({{"\\scripts\\x\x1b[2J\a.py", "x"}}));
+    for (const auto& run : {install({path}), runVeltro({"check", path})}) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("\\scripts\\x\\x1B[2J\\x07.py"));
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    }
+    EXPECT_EQ(filesBelow(game / "scripts"), (std::vector<std::string>{}));
+}
+
+TEST_F(InstallCommandTest, AFailedRegistrationNamesTheGameTableThatCouldNotBeWritten) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    writeTable(ships, {{"Akira", {"Akira", "a.wav"}}});
+    writeTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Akira", {"Akira", "a.wav"}}});
+    fs::permissions(ships, fs::perms::owner_read, fs::perm_options::replace);
+    const fs::path table = root / "Galaxy.TGL";
+    veltro::test::writeTglTable(table, {{"Galaxy", "G", "g.wav"}, {"Galaxy Description", "D", "d.wav"}, {"QBGalaxy", "Q", "q.wav"}});
+    const ProgramRun run = install({package("Galaxy.Veltro", makePackage({{"\\ShipTGLs\\Galaxy.TGL", readFile(table)}}))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The game's table " + ships.string() +
+                                   " could not be written, so the ship Galaxy was not registered!  Reason: Access is denied.\n"));
+    EXPECT_EQ(tableAt(ships).size(), 1u);
 }

@@ -231,7 +231,7 @@ TEST_F(RecordCommandsTest, AnUnknownNameFailsAndIsNamed) {
     // The known one is still taken out; the command fails for the other.
     run = onGame({"uninstall", "Nothing", "Galaxy"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("veltro uninstall: " + missing));
+    EXPECT_THAT(run.err, HasSubstr("veltro: uninstall: " + missing));
     EXPECT_EQ(run.out, "Veltro \"Galaxy\" has been removed from your Game!\n");
     EXPECT_FALSE(fs::exists(game / "scripts" / "g.py"));
 }

@@ -1,0 +1,94 @@
+#include "cli/TerminalHost.h"
+
+#include "install/SafeTarget.h"
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+
+#include <istream>
+#include <ostream>
+
+namespace veltro::cli {
+namespace {
+
+constexpr auto kBarDelay = std::chrono::milliseconds(500);
+constexpr int kBarWidth = 40;
+
+} // namespace
+
+std::string terminalLine(const std::string& text) { return "veltro: " + install::printableName(oneLine(text)); }
+
+TerminalHost::TerminalHost(TerminalOptions options, std::ostream& messages, std::istream& answers, Clock clock)
+    : options_(options), out_(messages), in_(answers), clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)) {}
+
+void TerminalHost::say(const std::string& message, install::MessageKind kind) {
+    const bool alarming = kind == install::MessageKind::Critical || kind == install::MessageKind::Warning;
+    if (options_.quiet && !alarming) return;
+    endBar();
+    out_ << terminalLine(assistant::kindText(kind) + ": " + message) << std::endl;
+}
+
+install::Answer TerminalHost::ask(const std::string& question, install::MessageKind kind) {
+    if (options_.overwrite == Overwrite::All) return install::Answer::All;
+    if (options_.overwrite == Overwrite::None) return install::Answer::No;
+    endBar();
+    for (;;) {
+        out_ << terminalLine(assistant::kindText(kind) + ": " + question) << " [y]es / [n]o / [a]ll: " << std::flush;
+        std::string line;
+        // The command refuses to ask without a terminal; one that closes meanwhile keeps the file.
+        if (!std::getline(in_, line)) {
+            out_ << "\n";
+            return install::Answer::No;
+        }
+        if (line == "y" || line == "Y" || line == "yes" || line == "Yes") return install::Answer::Yes;
+        if (line == "n" || line == "N" || line == "no" || line == "No") return install::Answer::No;
+        if (line == "a" || line == "A" || line == "all" || line == "All") return install::Answer::All;
+    }
+}
+
+void TerminalHost::messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon) {
+    endBar();
+    out_ << terminalLine(title + ": " + text) << std::endl;
+}
+
+void TerminalHost::showProgress(const std::string& packagePath) {
+    endBar();
+    started_ = clock_();
+    maximum_ = 0;
+    value_ = 0;
+    percent_ = -1;
+    if (!options_.quiet) out_ << terminalLine("Installing " + systemPathText(packagePath)) << std::endl;
+}
+
+void TerminalHost::setProgressMaximum(std::int64_t maximum) {
+    maximum_ = maximum;
+    value_ = 0;
+}
+
+void TerminalHost::setProgressValue(std::int64_t value) {
+    value_ = value;
+    if (options_.quiet || !options_.barAllowed || maximum_ <= 0) return;
+    if (!barShown_ && clock_() - started_ < kBarDelay) return;
+    drawBar(static_cast<int>(value_ * 100 / maximum_));
+}
+
+void TerminalHost::hideProgress() { endBar(); }
+
+void TerminalHost::drawBar(int percent) {
+    if (percent > 100) percent = 100;
+    if (barShown_ && percent == percent_) return;
+    percent_ = percent;
+    const int filled = percent * kBarWidth / 100;
+    out_ << "\rveltro: reading [" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] " << percent << "%" << std::flush;
+    barShown_ = true;
+}
+
+void TerminalHost::endBar() {
+    if (!barShown_) return;
+    // Whatever comes after the bar comes after the whole package was read.
+    drawBar(100);
+    out_ << "\n";
+    barShown_ = false;
+}
+
+} // namespace veltro::cli

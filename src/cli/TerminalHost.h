@@ -1,0 +1,59 @@
+#pragma once
+
+#include "install/InstallerHost.h"
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace veltro::cli {
+
+// How `install` treats files that exist.
+enum class Overwrite { Ask, All, None };
+
+struct TerminalOptions {
+    Overwrite overwrite = Overwrite::Ask;
+    bool quiet = false;          // only warnings and errors
+    bool barAllowed = false;     // the message stream is a terminal
+};
+
+// The terminal as the installer's host. Messages, questions and the progress bar all go to the
+// message stream (standard error), so standard output carries only what a script reads; every
+// line starts with the program's name. The bar appears once a package has taken half a second
+// and ends at 100%.
+class TerminalHost : public install::InstallerHost {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    TerminalHost(TerminalOptions options, std::ostream& messages, std::istream& answers, Clock clock = {});
+
+    void playSound(const std::string&, std::uint32_t) override {}
+    void say(const std::string& message, install::MessageKind kind) override;
+    install::Answer ask(const std::string& question, install::MessageKind kind) override;
+    void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon) override;
+    void showProgress(const std::string& packagePath) override;
+    void setProgressMaximum(std::int64_t maximum) override;
+    void setProgressValue(std::int64_t value) override;
+    void hideProgress() override;
+
+private:
+    void drawBar(int percent);
+    void endBar();
+
+    TerminalOptions options_;
+    std::ostream& out_;
+    std::istream& in_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point started_{};
+    std::int64_t maximum_ = 0;
+    std::int64_t value_ = 0;
+    int percent_ = -1;
+    bool barShown_ = false;
+};
+
+// A line of the command as the terminal gets it: "veltro: " and the text on one line, with the
+// control characters of names escaped, so nothing in a package can steer the terminal.
+std::string terminalLine(const std::string& text);
+
+} // namespace veltro::cli
