@@ -22,6 +22,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/veltro-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 pristine="$work/pristine" game="$work/game" program="$work/program"
 mkdir -p "$pristine/game/data/TGL/QuickBattle" "$pristine/program/ShipTGLs"
+: >"$pristine/game/stbc.exe"
 
 # ---- the game before: big tables, files the package replaces, a ShipTGLs folder -----------------
 awk -v n="$entries" -v ships="$ships" 'BEGIN {

@@ -109,7 +109,7 @@ timed() {
 best() { printf '%s\n' "$@" | sort -n | head -1; }
 
 game="$work/game"
-fresh_game() { rm -rf "$game" "$work/program/ShipTGLs"; mkdir -p "$game" "$work/program/ShipTGLs"; }
+fresh_game() { rm -rf "$game" "$work/program/ShipTGLs"; mkdir -p "$game" "$work/program/ShipTGLs"; : >"$game/stbc.exe"; }
 game_with_tree() { fresh_game; tar -xf "$work/tree.tar" -C "$game"; }
 game_with_tables() {
   fresh_game
@@ -123,13 +123,13 @@ install_new=() tar_new=() install_over=() tar_over=() uninstall_new=() uninstall
 for _ in $(seq "$repeats"); do
   tar_new+=("$(timed fresh_game tar -xf "$work/tree.tar" -C "$game")")
   rm_tree+=("$(timed nothing rm -r "$game/data")")
-  install_new+=("$(timed fresh_game "$veltro" install "$work/Bench.Veltro" --game-path "$game" --program-dir "$work/program")")
+  install_new+=("$(timed fresh_game "$veltro" install "$work/Bench.Veltro" --game-path "$game" --program-dir "$work/program" --overwrite none)")
   uninstall_new+=("$(timed nothing "$veltro" uninstall Bench --game-path "$game" --program-dir "$work/program")")
   tar_over+=("$(timed game_with_tree tar -xf "$work/tree.tar" -C "$game")")
   install_over+=("$(timed game_with_tree "$veltro" install "$work/Bench.Veltro" --game-path "$game" --program-dir "$work/program" --overwrite all)")
   uninstall_over+=("$(timed nothing "$veltro" uninstall Bench --game-path "$game" --program-dir "$work/program")")
   tables_cp+=("$(timed game_with_tables cp "$work/Ships.TGL" "$work/QuickBattle.TGL" "$game/")")
-  ship_install+=("$(timed game_with_tables "$veltro" install "${ship_packages[@]}" --game-path "$game" --program-dir "$work/program")")
+  ship_install+=("$(timed game_with_tables "$veltro" install "${ship_packages[@]}" --game-path "$game" --program-dir "$work/program" --overwrite none)")
 done
 
 # A check that the runs did what they are timed for.
