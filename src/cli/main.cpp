@@ -10,7 +10,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    CLI::App app{"veltro: install Veltro packages into Star Trek: Bridge Commander and edit its TGL string tables"};
+    CLI::App app{"veltro: install Veltro packages into Star Trek: Bridge Commander and edit its TGL string tables", "veltro"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("veltro ") + VELTRO_VERSION + " (" + veltro::install::kVersionLabel + ")");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {

@@ -214,7 +214,7 @@ TEST_F(InstallCommandTest, CommandLineConventions) {
     // Nothing asked for: the usage, as a usage error.
     run = runVeltro({});
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("Usage: "));
+    EXPECT_THAT(run.err, HasSubstr("Usage: veltro [OPTIONS] SUBCOMMAND"));
     EXPECT_THAT(run.err, HasSubstr("install"));
     EXPECT_EQ(run.out, "");
 
