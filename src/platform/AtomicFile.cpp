@@ -101,8 +101,12 @@ void syncFolder(const fs::path& target) {
 
 #endif
 
+bool writeFailsFor(const fs::path& target) {
+    return simulatedWriteError != 0 && (simulatedFolder.empty() || target.parent_path() == simulatedFolder);
+}
+
 auto writeSome(const fs::path& target, int fd, const char* data, std::size_t size) {
-    if (simulatedWriteError != 0 && (simulatedFolder.empty() || target.parent_path() == simulatedFolder)) {
+    if (writeFailsFor(target)) {
         errno = simulatedWriteError;
         return decltype(writeSomeBytes(fd, data, size))(-1);
     }
@@ -178,7 +182,7 @@ void writeNewFile(const fs::path& target, std::initializer_list<std::string_view
             pieces[i] = {const_cast<char*>(left[i].data()), left[i].size()};
             total += left[i].size();
         }
-        ssize_t written = ::writev(fd, pieces, static_cast<int>(left.size()));
+        ssize_t written = writeFailsFor(target) ? (errno = simulatedWriteError, -1) : ::writev(fd, pieces, static_cast<int>(left.size()));
         if (written < 0 && errno != EINTR) err = errno;
         if (written == static_cast<ssize_t>(total)) left.clear();
         for (std::size_t i = 0; written > 0 && i < left.size(); ++i) {
