@@ -209,7 +209,7 @@ TEST_F(InstallCommandTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
 TEST_F(InstallCommandTest, CommandLineConventions) {
     ProgramRun run = runVeltro({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Veltro Installer (BETA v1.3)\n");
+    EXPECT_EQ(run.out, "veltro 1.3 (BETA v1.3)\n");
 
     // Nothing asked for: the usage, as a usage error.
     run = runVeltro({});
