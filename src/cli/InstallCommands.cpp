@@ -9,13 +9,13 @@
 #include "install/SafeTarget.h"
 #include "install/ShipRegistration.h"
 #include "platform/Error.h"
+#include "platform/FileReader.h"
 #include "platform/NativePath.h"
 
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace veltro::cli {
 namespace {
@@ -132,14 +132,14 @@ void addInstallCommands(CLI::App& app) {
     install->add_flag("-q,--quiet", installOptions.quiet, "Print only warnings and errors");
     install->parse_complete_callback([] {
         // Checked before anything is written: a question nobody can answer would keep files silently.
-        if (installOptions.overwrite == Overwrite::Ask && !::isatty(STDIN_FILENO)) {
+        if (installOptions.overwrite == Overwrite::Ask && !isTerminal(0)) {
             throw CLI::ValidationError("--overwrite",
                                        "ask needs a terminal to ask on, and standard input is none: pass --overwrite all "
                                        "or --overwrite none");
         }
     });
     setAction(install, [] {
-        installOptions.barAllowed = ::isatty(STDERR_FILENO) != 0;
+        installOptions.barAllowed = isTerminal(2);
         return installPackages(installList, installFolders, installOptions);
     });
 

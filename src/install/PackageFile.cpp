@@ -6,15 +6,12 @@
 #include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/FileReader.h"
 #include "platform/NativePath.h"
 #include "platform/Win32Error.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -45,20 +42,6 @@ void replaceAll(std::string& text, std::string_view what) {
     result.append(text, from, std::string::npos);
     text = std::move(result);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A file that did not exist holds nothing worth keeping, so it is written in place (no
 // temporary copy and no sync per file); a failed write removes the part that was written.
@@ -109,12 +92,10 @@ bool writeTextFileAt(const std::string& path, const fs::path& target, std::strin
 
 std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize, const ReadProgress* progress) {
     std::string text;
-    FileDescriptor file(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return text;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return text;
+    FileReader file(nativePath(path));
+    if (!file.open() || file.size() <= 0) return text;
 
-    const std::int64_t length = info.st_size;
+    const std::int64_t length = file.size();
     const std::int64_t chunkSize = readChunkSize < 1 ? 1 : readChunkSize;
     std::int64_t value = 1;
     if (progress && progress->setMaximum) progress->setMaximum(length);
@@ -128,8 +109,7 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
         const std::int64_t wanted = std::min(length - position, chunkSize);
         std::int64_t got = 0;
         while (got < wanted) {
-            const ssize_t n = ::read(file.get(), text.data() + position + got, static_cast<std::size_t>(wanted - got));
-            if (n < 0 && errno == EINTR) continue;
+            const std::int64_t n = file.read(text.data() + position + got, static_cast<std::size_t>(wanted - got));
             if (n <= 0) {
                 // Failed, or the file shrank under us: keep what was read.
                 text.resize(static_cast<std::size_t>(position + got));
