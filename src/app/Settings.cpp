@@ -6,8 +6,11 @@
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "platform/Win32Error.h"
+#include "platform/WinePrefixes.h"
 
 #include <cctype>
+#include <filesystem>
+#include <utility>
 
 namespace veltro::app {
 namespace {
@@ -35,14 +38,68 @@ std::optional<std::string> readStoredSetting(std::string_view key) {
     return text;
 }
 
-// A game entry's INSTALLPATH; empty when the key or value is missing or cannot be read.
-std::string readGameEntry(std::string_view keyPath) {
+// A game entry's folder; empty when the key or value is missing or cannot be read.
+std::string readGameEntry(win32::RegistryKey hive, std::string_view keyPath, std::string_view valueName) {
     try {
-        return helper_RegReadString(win32::kHkeyLocalMachine, std::string(keyPath), std::string(kInstallPathValue));
+        return helper_RegReadString(hive, std::string(keyPath), std::string(valueName));
     } catch (const Error&) {
         return "";
     }
 }
+
+std::vector<std::string> subKeyNames(win32::RegistryKey hive, std::string_view keyPath) {
+    std::vector<std::string> names;
+    win32::RegistryKey key = 0;
+    if (win32::regOpenKey(hive, keyPath, key) != win32::kErrorSuccess) return names;
+    std::string name;
+    for (std::uint32_t index = 0; win32::regEnumKey(key, index, name) == win32::kErrorSuccess; ++index)
+        names.push_back(name);
+    win32::regCloseKey(key);
+    return names;
+}
+
+std::string placeName(const win32::WinePrefixPlace& place) {
+    return std::string(win32::frontEndName(place.frontEnd)) + " prefix " + place.prefix.string();
+}
+
+// The game's entries in one registry, in their order; false once `found` stopped the search.
+// Only the system's own publisher entries are taken without stbc.exe, as the start always took
+// them; anywhere else an entry naming no game would hide the next place's real one.
+bool findInRegistry(win32::RegistryKey hive, const std::string& place, bool publisherEntriesAsTheyAre,
+                    const std::function<bool(const GameInstall&)>& found) {
+    const std::pair<std::string_view, GamePathOrigin> publisherEntries[] = {
+        {kGameEntryV10, GamePathOrigin::V10Entry}, {kGameEntryV11, GamePathOrigin::V11Entry}};
+    for (const auto& [keyPath, origin] : publisherEntries) {
+        GameInstall install{readGameEntry(hive, keyPath, kInstallPathValue), origin, "", place, false};
+        if (install.Folder.empty()) continue;
+        install.HoldsGame = IsValidGameFolder(install.Folder);
+        if ((install.HoldsGame || publisherEntriesAsTheyAre) && !found(install)) return false;
+    }
+    for (const std::string& game : subKeyNames(hive, kGogGamesKey)) {
+        GameInstall install{readGameEntry(hive, std::string(kGogGamesKey) + "\\" + game, kGogPathValue),
+                            GamePathOrigin::GogEntry, game, place, false};
+        install.HoldsGame = IsValidGameFolder(install.Folder);
+        if (install.HoldsGame && !found(install)) return false;
+    }
+    return true;
+}
+
+// Another Wine prefix's registry, closed however the search through it ends.
+class PrefixRegistry {
+public:
+    explicit PrefixRegistry(const std::filesystem::path& prefix) {
+        if (win32::regOpenWinePrefixMachine(prefix, hive_) != win32::kErrorSuccess) hive_ = 0;
+    }
+    ~PrefixRegistry() {
+        if (hive_) win32::regCloseKey(hive_);
+    }
+    PrefixRegistry(const PrefixRegistry&) = delete;
+    PrefixRegistry& operator=(const PrefixRegistry&) = delete;
+    win32::RegistryKey hive() const { return hive_; }
+
+private:
+    win32::RegistryKey hive_ = 0;
+};
 
 // A number as the settings may hold one: blanks around it, a sign, digits with an optional
 // fraction and exponent. Its value only matters as zero or not.
@@ -95,14 +152,17 @@ void WriteSetting(std::string_view key, std::string_view value) {
     }
 }
 
-std::string_view describe(GamePathOrigin origin) {
-    switch (origin) {
+std::string describe(const GameInstall& install) {
+    std::string text;
+    switch (install.Origin) {
     case GamePathOrigin::StoredSetting: return "stored setting";
-    case GamePathOrigin::V10Entry: return "V1.0 entry";
-    case GamePathOrigin::V11Entry: return "V1.1 entry";
-    case GamePathOrigin::None: break;
+    case GamePathOrigin::V10Entry: text = "V1.0 entry"; break;
+    case GamePathOrigin::V11Entry: text = "V1.1 entry"; break;
+    case GamePathOrigin::GogEntry: text = "GOG entry " + install.GogGame; break;
+    case GamePathOrigin::None: return "none";
     }
-    return "none";
+    if (!install.Place.empty()) text += " in " + install.Place;
+    return text;
 }
 
 // An empty folder would put "\stbc.exe" at the root of the file system; it names no game.
@@ -110,22 +170,37 @@ bool IsValidGameFolder(const std::string& folder) {
     return !folder.empty() && CheckFile(folder + "\\stbc.exe") == kFileOk;
 }
 
-GamePathOrigin LookUpGameFolder(SettingsState& state) {
-    const std::string v10 = readGameEntry(kGameEntryV10);
-    const std::optional<std::string> stored = readStoredSetting(kGamePathSetting);
-    GamePathOrigin origin = stored ? GamePathOrigin::StoredSetting : GamePathOrigin::V10Entry;
-    state.GamePath = stored.value_or(v10);
-    if (!IsValidGameFolder(state.GamePath)) state.GamePath.clear();
-    if (state.GamePath.empty()) {
-        state.GamePath = readGameEntry(kGameEntryV10);
-        origin = GamePathOrigin::V10Entry;
-        if (state.GamePath.empty()) {
-            state.GamePath = readGameEntry(kGameEntryV11);
-            origin = state.GamePath.empty() ? GamePathOrigin::None : GamePathOrigin::V11Entry;
-        }
+void FindGameInstalls(const std::function<bool(const GameInstall&)>& found) {
+    if (const auto stored = readStoredSetting(kGamePathSetting); stored && IsValidGameFolder(*stored)) {
+        if (!found(GameInstall{*stored, GamePathOrigin::StoredSetting, "", "", true})) return;
     }
+    const std::vector<win32::WinePrefixPlace> prefixes = win32::winePrefixPlaces();
+    const std::string systemPlace = prefixes.empty() ? std::string() : placeName(prefixes.front());
+    if (!findInRegistry(win32::kHkeyLocalMachine, systemPlace, true, found)) return;
+    for (std::size_t i = 1; i < prefixes.size(); ++i) {
+        const PrefixRegistry registry(prefixes[i].prefix);
+        if (registry.hive() && !findInRegistry(registry.hive(), placeName(prefixes[i]), false, found)) return;
+    }
+}
+
+std::vector<GameInstall> FindGameInstalls() {
+    std::vector<GameInstall> installs;
+    FindGameInstalls([&](const GameInstall& install) {
+        installs.push_back(install);
+        return true;
+    });
+    return installs;
+}
+
+GameInstall LookUpGameFolder(SettingsState& state) {
+    GameInstall chosen;
+    FindGameInstalls([&](const GameInstall& install) {
+        chosen = install;
+        return false;
+    });
+    state.GamePath = chosen.Folder;
     WriteSetting(kGamePathSetting, state.GamePath);
-    return origin;
+    return chosen;
 }
 
 std::optional<bool> ReadFlagText(std::string_view text) {

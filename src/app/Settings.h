@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The program's per-user settings (application "Veltro Installer", section "Settings"), the
 // game-folder lookup and the switches that carry the settings through a run.
@@ -23,6 +24,9 @@ inline constexpr std::string_view kLastPathSetting = "Veltro_LastPath";
 inline constexpr std::string_view kGameEntryV10 = "SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.0";
 inline constexpr std::string_view kGameEntryV11 = "SOFTWARE\\Activision\\Star Trek: Bridge Commander\\V1.1";
 inline constexpr std::string_view kInstallPathValue = "INSTALLPATH";
+// The GOG release's entries: one key per game below this one, the game's folder in "path".
+inline constexpr std::string_view kGogGamesKey = "SOFTWARE\\GOG.com\\Games";
+inline constexpr std::string_view kGogPathValue = "path";
 
 // What a run carries: the game folder and the three switches. Empty and off until the start
 // routine has run the lookup and loaded the flags.
@@ -38,17 +42,39 @@ std::string ReadSetting(std::string_view key, std::string_view defaultValue);
 // Stores the text, replacing an earlier value. Raises when the store cannot be written.
 void WriteSetting(std::string_view key, std::string_view value);
 
-// Where the game folder the lookup settled on came from.
-enum class GamePathOrigin { StoredSetting, V10Entry, V11Entry, None };
-std::string_view describe(GamePathOrigin origin);
+// Which entry named a game folder.
+enum class GamePathOrigin { StoredSetting, V10Entry, V11Entry, GogEntry, None };
+
+// A game folder found, and where: the registry entry and, on Linux, the Wine prefix it is in
+// (Place, such as "Lutris prefix /home/me/Games/bc"; empty for the system's own registry).
+struct GameInstall {
+    std::string Folder;
+    GamePathOrigin Origin = GamePathOrigin::None;
+    std::string GogGame; // the GOG entry's key name
+    std::string Place;
+    bool HoldsGame = false; // stbc.exe lies in Folder
+};
+// "stored setting", "V1.0 entry in Wine prefix /home/me/.wine", "GOG entry 1207658853", "none".
+std::string describe(const GameInstall& install);
 
 // A folder is the game's when stbc.exe lies directly in it.
 bool IsValidGameFolder(const std::string& folder);
 
-// The lookup of the start: the stored folder while it still holds stbc.exe, else the game's
-// V1.0 entry, else its V1.1 entry (both taken as they are), else empty. Sets GamePath and always
-// stores it, also when empty.
-GamePathOrigin LookUpGameFolder(SettingsState& state);
+// Every game folder the lookup can see, best first, each as often as an entry names it:
+//   1. the stored folder while it still holds stbc.exe;
+//   2. the game's V1.0, then V1.1 entry in the system's registry (on Linux the Wine prefix's
+//      that HKEY_LOCAL_MACHINE reads), taken as they are, with or without stbc.exe;
+//   3. there too, the GOG release's entries whose folder holds stbc.exe;
+//   4. on Linux, in each other Wine prefix (win32::winePrefixPlaces()), its V1.0, V1.1 and GOG
+//      entries whose folder holds stbc.exe.
+// `found` is called with each in that order and stops the search by returning false.
+void FindGameInstalls(const std::function<bool(const GameInstall&)>& found);
+std::vector<GameInstall> FindGameInstalls();
+
+// The lookup of the start: the first install FindGameInstalls() gives (so the stored folder
+// while it still holds stbc.exe, else the game's V1.0 entry, else its V1.1 entry, ...), else
+// none. Sets GamePath and always stores it, also when empty.
+GameInstall LookUpGameFolder(SettingsState& state);
 
 // The three switches of the store, each with its key and what a key never written means.
 enum class Switch { ChompaHelper, SoundFX, VideoFX };

@@ -6,21 +6,44 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace veltro::cli {
 
+namespace {
+
+void printInstall(const app::GameInstall& install) {
+    std::cout << "Game folder: " << (install.Folder.empty() ? "(none)" : install.Folder) << '\n'
+              << "Found by: " << app::describe(install);
+    if (!install.Folder.empty() && !install.HoldsGame) std::cout << " (the folder holds no stbc.exe)";
+    std::cout << '\n';
+}
+
+} // namespace
+
 void addGameCommands(CLI::App& app) {
+    static bool all = false;
     auto* game = app.add_subcommand(
         "game", "Find the game folder as the program's start does (and store it, as the start does); "
                 "print it and where it came from, and the folders the program reads its data from and "
                 "writes its ship tables to");
+    game->add_flag("--all", all,
+                   "Print every game folder found instead, best first (the program takes the first), and "
+                   "where each came from; nothing is stored");
     setAction(game, [] {
+        if (all) {
+            const std::vector<app::GameInstall> installs = app::FindGameInstalls();
+            for (std::size_t i = 0; i < installs.size(); ++i) {
+                if (i) std::cout << '\n';
+                printInstall(installs[i]);
+            }
+            if (installs.empty()) printInstall({});
+            return 0;
+        }
         app::SettingsState state;
-        const auto origin = app::LookUpGameFolder(state);
+        printInstall(app::LookUpGameFolder(state));
         const ProgramFolders program = locateProgramFolders();
-        std::cout << "Game folder: " << (state.GamePath.empty() ? "(none)" : state.GamePath) << '\n'
-                  << "Found by: " << app::describe(origin) << '\n'
-                  << "Program data: " << nativePath(program.data).string() << '\n'
+        std::cout << "Program data: " << nativePath(program.data).string() << '\n'
                   << "Ship tables: " << nativePath(program.writable + "\\ShipTGLs").string() << '\n';
         return 0;
     });

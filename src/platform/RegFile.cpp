@@ -387,6 +387,16 @@ RegKey& RegFile::create(std::string_view path) {
     return it->second;
 }
 
+std::vector<const RegKey*> RegFile::children(std::string_view path) const {
+    const std::string below = path.empty() ? std::string() : foldedKey(path) + '\\';
+    std::vector<const RegKey*> found;
+    for (auto it = keys_.lower_bound(below); it != keys_.end() && it->first.starts_with(below); ++it) {
+        if (it->first.size() > below.size() && it->first.find('\\', below.size()) == std::string::npos)
+            found.push_back(&it->second);
+    }
+    return found;
+}
+
 bool RegFile::remove(std::string_view path) {
     const std::string folded = foldedKey(path);
     if (keys_.find(folded) == keys_.end()) return false;

@@ -51,6 +51,8 @@ public:
     // The key, created with its missing ancestors when it does not exist.
     RegKey& create(std::string_view path);
     bool contains(std::string_view path) const { return find(path) != nullptr; }
+    // The keys directly below `path` (the root's when empty), in the order they are written.
+    std::vector<const RegKey*> children(std::string_view path) const;
     // Removes the key and everything below it; false when it did not exist.
     bool remove(std::string_view path);
 

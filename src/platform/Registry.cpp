@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -54,6 +55,10 @@ fs::path winePrefix() {
 fs::path userRegistryFile() { return xdgConfigHome() / "veltro-installer" / "user.reg"; }
 
 std::string nativePathFromWinePath(std::string_view windowsPath) {
+    return nativePathFromWinePath(winePrefix(), windowsPath);
+}
+
+std::string nativePathFromWinePath(const fs::path& prefix, std::string_view windowsPath) {
     const bool isDrivePath = windowsPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(windowsPath[0])) &&
                              windowsPath[1] == ':' &&
                              (windowsPath.size() == 2 || windowsPath[2] == '\\' || windowsPath[2] == '/');
@@ -61,9 +66,9 @@ std::string nativePathFromWinePath(std::string_view windowsPath) {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
     fs::path drive;
     if (letter == 'c') {
-        drive = winePrefix() / "drive_c";
+        drive = prefix / "drive_c";
     } else {
-        drive = winePrefix() / "dosdevices" / std::string{letter, ':'};
+        drive = prefix / "dosdevices" / std::string{letter, ':'};
         std::error_code ec;
         if (const fs::path resolved = fs::canonical(drive, ec); !ec) drive = resolved;
     }
@@ -163,6 +168,21 @@ std::uint32_t regCloseKey(RegistryKey key) {
     return static_cast<std::uint32_t>(RegCloseKey(reinterpret_cast<HKEY>(key)));
 }
 
+std::uint32_t regEnumKey(RegistryKey key, std::uint32_t index, std::string& name) {
+    std::wstring prefix;
+    wchar_t buffer[256]; // the longest key name the registry allows, and its NUL
+    DWORD length = 256;
+    const LONG code =
+        RegEnumKeyExW(rootOf(key, prefix), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+    if (code == ERROR_SUCCESS) name = codepage::utf16ToUtf8(std::u16string(buffer, buffer + length));
+    return static_cast<std::uint32_t>(code);
+}
+
+std::uint32_t regOpenWinePrefixMachine(const fs::path&, RegistryKey& result) {
+    result = 0;
+    return kErrorNotSupported;
+}
+
 #else
 
 namespace {
@@ -172,6 +192,7 @@ enum class Store { Machine, User };
 struct OpenKey {
     Store store;
     std::string path; // within the store
+    fs::path prefix;  // the Wine prefix of a machine key
 };
 
 struct CachedFile {
@@ -194,19 +215,38 @@ public:
         const std::string path = join(base->path, subKey);
         if (base->store == Store::Machine) {
             if (create) return kErrorAccessDenied;
-            const RegFile& machine = load(Store::Machine);
+            const RegFile& machine = load(fileOf(*base));
             for (const std::string& candidate : {wow64View(path), path}) {
-                if (const RegKey* key = machine.find(candidate)) return handOut({Store::Machine, key->path}, result);
+                if (const RegKey* key = machine.find(candidate))
+                    return handOut({Store::Machine, key->path, base->prefix}, result);
             }
             return kErrorFileNotFound;
         }
-        RegFile& user = load(Store::User);
-        if (const RegKey* key = user.find(path)) return handOut({Store::User, key->path}, result);
+        RegFile& user = load(userRegistryFile());
+        if (const RegKey* key = user.find(path)) return handOut({Store::User, key->path, {}}, result);
         if (!create) return kErrorFileNotFound;
         RegFile changed = user;
         const std::string created = changed.create(path).path;
         if (const auto code = save(std::move(changed)); code != kErrorSuccess) return code;
-        return handOut({Store::User, created}, result);
+        return handOut({Store::User, created, {}}, result);
+    }
+
+    std::uint32_t openPrefix(const fs::path& prefix, RegistryKey& result) {
+        std::lock_guard lock(mutex_);
+        return handOut({Store::Machine, "", prefix}, result);
+    }
+
+    std::uint32_t enumerate(RegistryKey handle, std::uint32_t index, std::string& name) {
+        std::lock_guard lock(mutex_);
+        const auto open = resolve(handle);
+        if (!open) return kErrorInvalidHandle;
+        const RegFile& file = load(fileOf(*open));
+        if (!open->path.empty() && !file.find(open->path)) return kErrorKeyDeleted;
+        const std::vector<const RegKey*> below = file.children(open->path);
+        if (index >= below.size()) return kErrorNoMoreItems;
+        const std::string& path = below[index]->path;
+        name = path.substr(path.rfind('\\') + 1);
+        return kErrorSuccess;
     }
 
     std::uint32_t query(RegistryKey handle, std::string_view valueName, std::uint32_t* type, char* data,
@@ -214,7 +254,7 @@ public:
         std::lock_guard lock(mutex_);
         const auto open = resolve(handle);
         if (!open) return kErrorInvalidHandle;
-        const RegKey* key = load(open->store).find(open->path);
+        const RegKey* key = load(fileOf(*open)).find(open->path);
         if (!key) return open->path.empty() ? kErrorFileNotFound : kErrorKeyDeleted;
         const RegValue* value = key->find(valueName);
         if (!value) return kErrorFileNotFound;
@@ -223,7 +263,7 @@ public:
         if (open->store == Store::Machine && value->type != kRegMultiSz) {
             const bool terminated = !text.empty() && text.back() == '\0';
             if (terminated) text.pop_back();
-            text = nativePathFromWinePath(text);
+            text = nativePathFromWinePath(open->prefix, text);
             if (terminated) text += '\0';
         }
         return deliver(value->type, text, type, data, size);
@@ -235,7 +275,7 @@ public:
         const auto open = resolve(handle);
         if (!open) return kErrorInvalidHandle;
         if (open->store == Store::Machine) return kErrorAccessDenied;
-        RegFile changed = load(Store::User);
+        RegFile changed = load(userRegistryFile());
         if (const auto code = apply(changed, open->path); code != kErrorSuccess) return code;
         return save(std::move(changed));
     }
@@ -243,14 +283,24 @@ public:
     std::uint32_t close(RegistryKey handle) {
         std::lock_guard lock(mutex_);
         if (handle >= kHkeyClassesRoot && handle <= kHkeyLocalMachine) return kErrorSuccess;
-        return handles_.erase(handle) ? kErrorSuccess : kErrorInvalidHandle;
+        const auto it = handles_.find(handle);
+        if (it == handles_.end()) return kErrorInvalidHandle;
+        const OpenKey closed = std::move(it->second);
+        handles_.erase(it);
+        // Another prefix's registry is read for one look; it need not stay in memory after it.
+        if (closed.store == Store::Machine && closed.prefix != winePrefix() &&
+            std::none_of(handles_.begin(), handles_.end(),
+                         [&](const auto& entry) { return entry.second.prefix == closed.prefix; })) {
+            cache_.erase(fileOf(closed));
+        }
+        return kErrorSuccess;
     }
 
 private:
     std::optional<OpenKey> resolve(RegistryKey handle) const {
-        if (handle == kHkeyLocalMachine) return OpenKey{Store::Machine, ""};
-        if (handle == kHkeyCurrentUser) return OpenKey{Store::User, ""};
-        if (handle == kHkeyClassesRoot) return OpenKey{Store::User, "Software\\Classes"};
+        if (handle == kHkeyLocalMachine) return OpenKey{Store::Machine, "", winePrefix()};
+        if (handle == kHkeyCurrentUser) return OpenKey{Store::User, "", {}};
+        if (handle == kHkeyClassesRoot) return OpenKey{Store::User, "Software\\Classes", {}};
         const auto it = handles_.find(handle);
         if (it == handles_.end()) return std::nullopt;
         return it->second;
@@ -278,14 +328,13 @@ private:
         return kErrorSuccess;
     }
 
-    static fs::path fileOf(Store store) {
-        return store == Store::Machine ? winePrefix() / "system.reg" : userRegistryFile();
+    static fs::path fileOf(const OpenKey& key) {
+        return key.store == Store::Machine ? key.prefix / "system.reg" : userRegistryFile();
     }
 
     // The parsed file; parsed again only when its text changed. (Time stamps are too coarse to
     // tell two quick writes apart.)
-    RegFile& load(Store store) {
-        const fs::path file = fileOf(store);
+    RegFile& load(const fs::path& file) {
         CachedFile& cached = cache_[file];
         std::string text;
         if (std::ifstream in(file, std::ios::binary | std::ios::ate); in) {
@@ -382,6 +431,14 @@ std::uint32_t regDeleteKey(RegistryKey parent, std::string_view subKey) {
 }
 
 std::uint32_t regCloseKey(RegistryKey key) { return registry().close(key); }
+
+std::uint32_t regEnumKey(RegistryKey key, std::uint32_t index, std::string& name) {
+    return registry().enumerate(key, index, name);
+}
+
+std::uint32_t regOpenWinePrefixMachine(const fs::path& prefix, RegistryKey& result) {
+    return registry().openPrefix(prefix, result);
+}
 
 #endif
 

@@ -41,6 +41,13 @@ std::uint32_t regDeleteValue(RegistryKey key, std::string_view valueName);
 // Removes the key with everything below it.
 std::uint32_t regDeleteKey(RegistryKey parent, std::string_view subKey);
 std::uint32_t regCloseKey(RegistryKey key);
+// As RegEnumKeyEx: the name of the key's `index`th subkey; kErrorNoMoreItems past the last.
+std::uint32_t regEnumKey(RegistryKey key, std::uint32_t index, std::string& name);
+
+// HKEY_LOCAL_MACHINE of another Wine prefix than winePrefix(), read as that one is (drive paths
+// made native inside `prefix`): open subkeys from it, and close it when done. Windows has no
+// such thing (kErrorNotSupported).
+std::uint32_t regOpenWinePrefixMachine(const std::filesystem::path& prefix, RegistryKey& result);
 
 // Where the stand-ins keep their data.
 std::filesystem::path winePrefix();
@@ -48,5 +55,6 @@ std::filesystem::path userRegistryFile();
 // "C:\Games\STBC" -> "<prefix>/drive_c/Games/STBC"; "D:\..." through "<prefix>/dosdevices/d:";
 // any other text is returned unchanged.
 std::string nativePathFromWinePath(std::string_view windowsPath);
+std::string nativePathFromWinePath(const std::filesystem::path& prefix, std::string_view windowsPath);
 
 } // namespace veltro::win32

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace veltro::app;
@@ -18,15 +22,12 @@ namespace {
 void forgetSettings() { fs::remove(veltro::win32::userRegistryFile()); }
 
 std::string machineKey(const char* view, std::string_view version, const std::string& value) {
-    return std::string("[Software\\\\") + view + "Activision\\\\Star Trek: Bridge Commander\\\\" +
-           std::string(version) + "] 1700000000\n" + value + "\n\n";
+    return veltro::test::regKey(std::string("Software\\") + view + "Activision\\Star Trek: Bridge Commander\\" +
+                                    std::string(version),
+                                value);
 }
 
-std::string installPath(const std::string& windowsPath) {
-    std::string escaped;
-    for (char c : windowsPath) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "\"INSTALLPATH\"=\"" + escaped + "\"";
-}
+std::string installPath(const std::string& windowsPath) { return veltro::test::regString("INSTALLPATH", windowsPath); }
 
 } // namespace
 
@@ -77,31 +78,31 @@ TEST(Settings, GameFolderLookupFollowsItsOrder) {
     };
     const std::string v10 = installPath("C:\\Games\\BC10"), v11 = installPath("C:\\Games\\BC11");
     const Case cases[] = {
-        {"first start, V1.0 only", machineKey("Wow6432Node\\\\", "V1.0", v10), std::nullopt, false,
+        {"first start, V1.0 only", machineKey("Wow6432Node\\", "V1.0", v10), std::nullopt, false,
          games + "/BC10", GamePathOrigin::V10Entry},
         {"V1.0 in a 32-bit prefix", machineKey("", "V1.0", v10), std::nullopt, false, games + "/BC10",
          GamePathOrigin::V10Entry},
-        {"V1.1 only, taken without stbc.exe", machineKey("Wow6432Node\\\\", "V1.1", installPath("C:\\Games\\Empty")),
+        {"V1.1 only, taken without stbc.exe", machineKey("Wow6432Node\\", "V1.1", installPath("C:\\Games\\Empty")),
          std::nullopt, false, games + "/Empty", GamePathOrigin::V11Entry},
-        {"stored folder still valid", machineKey("Wow6432Node\\\\", "V1.0", v10), games + "/Mine", false,
+        {"stored folder still valid", machineKey("Wow6432Node\\", "V1.0", v10), games + "/Mine", false,
          games + "/Mine", GamePathOrigin::StoredSetting},
         {"stored folder stale, V1.0 taken without stbc.exe",
-         machineKey("Wow6432Node\\\\", "V1.0", installPath("C:\\Games\\Empty")) +
-             machineKey("Wow6432Node\\\\", "V1.1", v11),
+         machineKey("Wow6432Node\\", "V1.0", installPath("C:\\Games\\Empty")) +
+             machineKey("Wow6432Node\\", "V1.1", v11),
          games + "/Gone", false, games + "/Empty", GamePathOrigin::V10Entry},
-        {"stored folder stale, V1.0 empty", machineKey("Wow6432Node\\\\", "V1.0", installPath("")) +
-                                                machineKey("Wow6432Node\\\\", "V1.1", v11),
+        {"stored folder stale, V1.0 empty", machineKey("Wow6432Node\\", "V1.0", installPath("")) +
+                                                machineKey("Wow6432Node\\", "V1.1", v11),
          games + "/Gone", false, games + "/BC11", GamePathOrigin::V11Entry},
-        {"V1.0 unreadable", machineKey("Wow6432Node\\\\", "V1.0", "\"INSTALLPATH\"=hex:01,02,03,04,05") +
-                                machineKey("Wow6432Node\\\\", "V1.1", v11),
+        {"V1.0 unreadable", machineKey("Wow6432Node\\", "V1.0", "\"INSTALLPATH\"=hex:01,02,03,04,05") +
+                                machineKey("Wow6432Node\\", "V1.1", v11),
          std::nullopt, false, games + "/BC11", GamePathOrigin::V11Entry},
-        {"stored empty text", machineKey("Wow6432Node\\\\", "V1.0", v10), std::string(), false, games + "/BC10",
+        {"stored empty text", machineKey("Wow6432Node\\", "V1.0", v10), std::string(), false, games + "/BC10",
          GamePathOrigin::V10Entry},
         {"nothing at all", "", std::nullopt, false, "", GamePathOrigin::None},
         {"nothing valid, nothing in the registry", "", games + "/Gone", false, "", GamePathOrigin::None},
-        {"V1.0 names a drive root", machineKey("Wow6432Node\\\\", "V1.0", installPath("C:\\")), std::nullopt, true,
+        {"V1.0 names a drive root", machineKey("Wow6432Node\\", "V1.0", installPath("C:\\")), std::nullopt, true,
          driveC.string() + "/", GamePathOrigin::V10Entry},
-        {"stored drive root still valid", machineKey("Wow6432Node\\\\", "V1.0", v10), driveC.string() + "/", true,
+        {"stored drive root still valid", machineKey("Wow6432Node\\", "V1.0", v10), driveC.string() + "/", true,
          driveC.string() + "/", GamePathOrigin::StoredSetting},
     };
     for (const auto& c : cases) {
@@ -113,10 +114,162 @@ TEST(Settings, GameFolderLookupFollowsItsOrder) {
 
         SettingsState state;
         state.GamePath = "left over";
-        EXPECT_EQ(LookUpGameFolder(state), c.origin) << c.name;
+        EXPECT_EQ(LookUpGameFolder(state).Origin, c.origin) << c.name;
         EXPECT_EQ(state.GamePath, c.gamePath) << c.name;
         EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), c.gamePath) << c.name;
     }
+}
+
+TEST(Settings, GameIsFoundInTheWineFrontEndsPrefixes) {
+    using veltro::test::gogEntry;
+    using veltro::test::publisherEntry;
+    struct Case {
+        const char* name;
+        std::string prefix; // below the home
+        std::string entries;
+        GamePathOrigin origin;
+        std::string frontEnd; // empty when the prefix is not looked at
+    };
+    const std::string gog = "1207658853";
+    const Case cases[] = {
+        {"Lutris", "Games/star-trek-bridge-commander", publisherEntry("V1.0", "C:\\Games\\BC"),
+         GamePathOrigin::V10Entry, "Lutris"},
+        {"Bottles", ".local/share/bottles/bottles/Bridge Commander", gogEntry(gog, "C:\\Games\\BC", false),
+         GamePathOrigin::GogEntry, "Bottles"},
+        {"Bottles from Flatpak", ".var/app/com.usebottles.bottles/data/bottles/bottles/BC",
+         publisherEntry("V1.1", "C:\\Games\\BC"), GamePathOrigin::V11Entry, "Bottles"},
+        {"PlayOnLinux", ".PlayOnLinux/wineprefix/STBC", publisherEntry("V1.0", "C:\\Games\\BC", false),
+         GamePathOrigin::V10Entry, "PlayOnLinux"},
+        {"Proton under ~/.steam/steam", ".steam/steam/steamapps/compatdata/2000/pfx", gogEntry(gog, "C:\\Games\\BC"),
+         GamePathOrigin::GogEntry, "Proton"},
+        {"Proton under ~/.local/share/Steam", ".local/share/Steam/steamapps/compatdata/2000/pfx",
+         publisherEntry("V1.0", "C:\\Games\\BC"), GamePathOrigin::V10Entry, "Proton"},
+        {"Heroic, a prefix per game", "Games/Heroic/Prefixes/Star Trek Bridge Commander",
+         gogEntry(gog, "C:\\Games\\BC"), GamePathOrigin::GogEntry, "Heroic"},
+        {"Heroic, by Wine version", "Games/Heroic/Prefixes/default/Star Trek Bridge Commander",
+         gogEntry(gog, "C:\\Games\\BC"), GamePathOrigin::GogEntry, "Heroic"},
+        {"Heroic, deeper than it puts prefixes", "Games/Heroic/Prefixes/a/b/c/BC", gogEntry(gog, "C:\\Games\\BC"),
+         GamePathOrigin::None, ""},
+        {"Steam's game folder, not its pfx", ".steam/steam/steamapps/compatdata/2000",
+         publisherEntry("V1.0", "C:\\Games\\BC"), GamePathOrigin::None, ""},
+        {"a front-end's own folder", ".local/share/bottles", publisherEntry("V1.0", "C:\\Games\\BC"),
+         GamePathOrigin::None, ""},
+    };
+    for (const auto& c : cases) {
+        const veltro::test::ScopedHome home;
+        forgetSettings();
+        const fs::path prefix = home.path() / c.prefix;
+        const fs::path game = veltro::test::installGame(prefix);
+        veltro::test::writeSystemReg(prefix, c.entries);
+
+        const std::vector<GameInstall> installs = FindGameInstalls();
+        SettingsState state;
+        const GameInstall chosen = LookUpGameFolder(state);
+        if (c.frontEnd.empty()) {
+            EXPECT_TRUE(installs.empty()) << c.name << ": " << installs.front().Folder;
+            EXPECT_EQ(chosen.Origin, GamePathOrigin::None) << c.name;
+            continue;
+        }
+        ASSERT_EQ(installs.size(), 1u) << c.name;
+        EXPECT_EQ(installs[0].Folder, game.string()) << c.name;
+        EXPECT_EQ(installs[0].Origin, c.origin) << c.name;
+        EXPECT_EQ(installs[0].Place, c.frontEnd + " prefix " + prefix.string()) << c.name;
+        EXPECT_TRUE(installs[0].HoldsGame) << c.name;
+        EXPECT_EQ(state.GamePath, game.string()) << c.name;
+        EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), game.string()) << c.name;
+    }
+}
+
+TEST(Settings, GameInstallsComeInTheLookupsOrder) {
+    using veltro::test::gogEntry;
+    using veltro::test::installGame;
+    using veltro::test::publisherEntry;
+    using veltro::test::writeSystemReg;
+    const veltro::test::ScopedHome home;
+    const fs::path wineprefix = home.path() / "prefix", dotWine = home.path() / ".wine",
+                   lutris = home.path() / "Games" / "bc", bottles = home.path() / ".local/share/bottles/bottles/bc";
+    const veltro::test::ScopedEnv prefixVariable("WINEPREFIX", wineprefix.string());
+    forgetSettings();
+    const fs::path mine = home.path() / "Mine";
+    writeFile(mine / "stbc.exe", "MZ");
+    WriteSetting("GamePath", mine.string());
+    // Lutris's and Bottles' entries are met first in the file and in the folder, but come last.
+    writeSystemReg(bottles, publisherEntry("V1.0", "C:\\Games\\BC"));
+    writeSystemReg(lutris, gogEntry("1207658853", "C:\\Games\\BC", false));
+    writeSystemReg(dotWine, publisherEntry("V1.1", "C:\\Games\\BC"));
+    writeSystemReg(wineprefix, gogEntry("1207658853", "C:\\Games\\GOG") + publisherEntry("V1.1", "C:\\Games\\BC") +
+                                   publisherEntry("V1.0", "C:\\Games\\Gone"));
+    const fs::path bottlesGame = installGame(bottles), lutrisGame = installGame(lutris),
+                   dotWineGame = installGame(dotWine), v11Game = installGame(wineprefix),
+                   gogGame = installGame(wineprefix, "Games/GOG");
+
+    struct Expected {
+        std::string folder;
+        std::string foundBy;
+        bool holdsGame;
+    };
+    const std::string inPrefix = " in Wine prefix " + wineprefix.string();
+    const Expected expected[] = {
+        {mine.string(), "stored setting", true},
+        {(wineprefix / "drive_c/Games/Gone").string(), "V1.0 entry" + inPrefix, false},
+        {v11Game.string(), "V1.1 entry" + inPrefix, true},
+        {gogGame.string(), "GOG entry 1207658853" + inPrefix, true},
+        {dotWineGame.string(), "V1.1 entry in Wine prefix " + dotWine.string(), true},
+        {lutrisGame.string(), "GOG entry 1207658853 in Lutris prefix " + lutris.string(), true},
+        {bottlesGame.string(), "V1.0 entry in Bottles prefix " + bottles.string(), true},
+    };
+    const std::vector<GameInstall> installs = FindGameInstalls();
+    ASSERT_EQ(installs.size(), std::size(expected));
+    for (std::size_t i = 0; i < installs.size(); ++i) {
+        EXPECT_EQ(installs[i].Folder, expected[i].folder) << i;
+        EXPECT_EQ(describe(installs[i]), expected[i].foundBy) << i;
+        EXPECT_EQ(installs[i].HoldsGame, expected[i].holdsGame) << i;
+    }
+
+    // The start takes the first; each place it finds nothing in hands on to the next. (What it
+    // takes it stores, so the stored folder goes each time.)
+    const std::pair<std::function<void()>, std::string> steps[] = {
+        {[] {}, mine.string()},
+        {[] {}, (wineprefix / "drive_c/Games/Gone").string()},
+        {[&] { writeSystemReg(wineprefix, ""); }, dotWineGame.string()},
+        {[&] { writeSystemReg(dotWine, ""); }, lutrisGame.string()},
+        {[&] { writeSystemReg(lutris, ""); }, bottlesGame.string()},
+        {[&] { fs::remove(bottles / "system.reg"); }, ""},
+    };
+    for (const auto& [change, chosen] : steps) {
+        change();
+        SettingsState state;
+        EXPECT_EQ(LookUpGameFolder(state).Folder, chosen);
+        EXPECT_EQ(state.GamePath, chosen);
+        EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), chosen);
+        forgetSettings();
+    }
+}
+
+TEST(Settings, EntriesNamingNoGameAreSkippedOutsideTheStartsOwnRules) {
+    using veltro::test::gogEntry;
+    using veltro::test::publisherEntry;
+    const veltro::test::ScopedHome home;
+    forgetSettings();
+    const fs::path wine = home.path() / ".wine", broken = home.path() / "Games" / "a-broken",
+                   good = home.path() / "Games" / "b-good";
+    // The folders are there, with something in them, but no game.
+    writeFile(wine / "drive_c/GOG Games/BC/readme.txt", "x");
+    writeFile(broken / "drive_c/Games/BC/readme.txt", "x");
+    veltro::test::writeSystemReg(wine, gogEntry("1207658853", "C:\\GOG Games\\BC"));
+    veltro::test::writeSystemReg(broken, publisherEntry("V1.0", "C:\\Games\\BC") +
+                                             publisherEntry("V1.1", "C:\\Missing") +
+                                             gogEntry("1207658853", "C:\\Games\\BC") +
+                                             gogEntry("1", "") + veltro::test::regKey("Software\\GOG.com\\Games\\2", ""));
+    const fs::path game = veltro::test::installGame(good);
+    veltro::test::writeSystemReg(good, publisherEntry("V1.0", "C:\\Games\\BC"));
+
+    const std::vector<GameInstall> installs = FindGameInstalls();
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_EQ(describe(installs[0]), "V1.0 entry in Lutris prefix " + good.string());
+    SettingsState state;
+    EXPECT_EQ(LookUpGameFolder(state).Folder, game.string());
+    EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), game.string());
 }
 
 TEST(Settings, FlagsLoadByTheReadingRules) {

@@ -31,7 +31,7 @@ TEST(GameCommands, GameSaysWhereTheFolderCameFrom) {
         "\"INSTALLPATH\"=\"C:\\\\BC\"\n");
     const veltro::test::CommandResult first = runVeltro("game");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.output, "Game folder: " + (driveC / "BC").string() + "\nFound by: V1.1 entry\n" + folders);
+    EXPECT_EQ(first.output, "Game folder: " + (driveC / "BC").string() + "\nFound by: V1.1 entry in Wine prefix " + veltro::test::winePrefix().string() + "\n" + folders);
     EXPECT_EQ(runVeltro("game").output, "Game folder: " + (driveC / "BC").string() + "\nFound by: stored setting\n" + folders);
 }
 
@@ -52,4 +52,38 @@ TEST(GameCommands, SettingsGetAndSet) {
     }
     EXPECT_EQ(runVeltro("settings get").status, 2);
     EXPECT_EQ(runVeltro("settings set OnlyKey").status, 2);
+}
+
+TEST(GameCommands, GameAllListsEveryInstallFoundAndWhereItCameFrom) {
+    const veltro::test::ScopedHome home;
+    fs::remove(fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg");
+    EXPECT_EQ(runVeltro("game --all").output, "Game folder: (none)\nFound by: none\n");
+
+    const fs::path lutris = home.path() / "Games" / "star-trek-bridge-commander";
+    const fs::path bottles = home.path() / ".local/share/bottles/bottles/Bridge Commander";
+    const fs::path lutrisGame = veltro::test::installGame(lutris, "GOG Games/Star Trek Bridge Commander");
+    const fs::path bottlesGame = veltro::test::installGame(bottles, "Program Files/Activision/Bridge Commander");
+    veltro::test::writeSystemReg(lutris, veltro::test::gogEntry("1207658853", "C:\\GOG Games\\Star Trek Bridge Commander"));
+    veltro::test::writeSystemReg(
+        bottles, veltro::test::publisherEntry("V1.0", "C:\\Program Files\\Activision\\Bridge Commander"));
+    // ~/.wine names a folder it lost: the start would still take it, so it leads the list.
+    veltro::test::writeSystemReg(home.path() / ".wine", veltro::test::publisherEntry("V1.1", "C:\\Gone"));
+
+    const veltro::test::CommandResult all = runVeltro("game --all");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.output, "Game folder: " + (home.path() / ".wine/drive_c/Gone").string() + "\n" +
+                              "Found by: V1.1 entry in Wine prefix " + (home.path() / ".wine").string() +
+                              " (the folder holds no stbc.exe)\n\n" +
+                              "Game folder: " + lutrisGame.string() + "\n" +
+                              "Found by: GOG entry 1207658853 in Lutris prefix " + lutris.string() + "\n\n" +
+                              "Game folder: " + bottlesGame.string() + "\n" +
+                              "Found by: V1.0 entry in Bottles prefix " + bottles.string() + "\n");
+    EXPECT_EQ(runVeltro("settings get GamePath --default '(not stored)'").output, "(not stored)\n")
+        << "listing decides nothing";
+
+    fs::remove(home.path() / ".wine" / "system.reg");
+    const std::string chosen = runVeltro("game").output;
+    EXPECT_EQ(chosen.substr(0, chosen.find("Program data:")),
+              "Game folder: " + lutrisGame.string() + "\nFound by: GOG entry 1207658853 in Lutris prefix " +
+                  lutris.string() + "\n");
 }

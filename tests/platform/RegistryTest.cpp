@@ -155,3 +155,67 @@ TEST(Registry, UserKeysLiveInTheProgramsOwnFile) {
         EXPECT_EQ(entry.path().filename(), "user.reg") << "no temporary file is left";
     }
 }
+
+TEST(Registry, SubkeysAreListedInOrderWithTheKeysWineLeavesOut) {
+    veltro::test::writeSystemReg(veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1207658853", "") +
+                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1111\\Sub", "") +
+                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games2", "") +
+                                 veltro::test::regKey("Software\\GOG.com\\Games\\Plain view", ""));
+    const auto names = [](win32::RegistryKey hive, const std::string& path) {
+        std::vector<std::string> found;
+        win32::RegistryKey key = 0;
+        EXPECT_EQ(win32::regOpenKey(hive, path, key), win32::kErrorSuccess) << path;
+        std::string name;
+        std::uint32_t code = 0, index = 0;
+        while ((code = win32::regEnumKey(key, index++, name)) == win32::kErrorSuccess) found.push_back(name);
+        EXPECT_EQ(code, win32::kErrorNoMoreItems) << path;
+        win32::regCloseKey(key);
+        return found;
+    };
+    // Read as a 32-bit program sees it: the Wow6432Node view when the prefix has one.
+    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games"),
+              (std::vector<std::string>{"1111", "1207658853"}));
+    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games\\1207658853"), std::vector<std::string>{});
+
+    win32::RegistryKey key = 0;
+    ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, "Software\\Veltro Test\\B", key), win32::kErrorSuccess);
+    win32::regCloseKey(key);
+    ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, "Software\\Veltro Test\\a", key), win32::kErrorSuccess);
+    win32::regCloseKey(key);
+    EXPECT_EQ(names(win32::kHkeyCurrentUser, "Software\\Veltro Test"), (std::vector<std::string>{"a", "B"}));
+    std::string name;
+    EXPECT_EQ(win32::regEnumKey(0xBAD, 0, name), win32::kErrorInvalidHandle);
+}
+
+TEST(Registry, AnotherPrefixIsReadAsTheOwnOneWithItsOwnDrives) {
+    const fs::path other = veltro::test::makeTempDir("other-prefix");
+    const fs::path games = veltro::test::makeTempDir("other-d-drive");
+    fs::create_directories(other / "dosdevices");
+    fs::create_directory_symlink(games, other / "dosdevices" / "d:");
+    veltro::test::writeSystemReg(other, veltro::test::publisherEntry("V1.0", "C:\\Games\\BC") +
+                                            veltro::test::publisherEntry("V1.1", "D:\\BC", false) +
+                                            veltro::test::gogEntry("1207658853", "C:\\GOG Games\\BC"));
+    veltro::test::writeSystemReg(veltro::test::publisherEntry("V1.0", "C:\\Own"));
+
+    win32::RegistryKey machine = 0;
+    ASSERT_EQ(win32::regOpenWinePrefixMachine(other, machine), win32::kErrorSuccess);
+    const std::string entry = "SOFTWARE\\Activision\\Star Trek: Bridge Commander\\";
+    EXPECT_EQ(readValue(machine, entry + "V1.0", "INSTALLPATH"), (other / "drive_c/Games/BC").string() + '\0');
+    EXPECT_EQ(readValue(machine, entry + "V1.1", "INSTALLPATH"), (games / "BC").string() + '\0');
+    EXPECT_EQ(readValue(machine, "SOFTWARE\\GOG.com\\Games\\1207658853", "path"),
+              (other / "drive_c/GOG Games/BC").string() + '\0');
+    std::string name;
+    win32::RegistryKey games32 = 0;
+    ASSERT_EQ(win32::regOpenKey(machine, "SOFTWARE\\GOG.com\\Games", games32), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regEnumKey(games32, 0, name), win32::kErrorSuccess);
+    EXPECT_EQ(name, "1207658853");
+    win32::regCloseKey(games32);
+    win32::RegistryKey created = 0;
+    EXPECT_EQ(win32::regCreateKey(machine, "SOFTWARE\\Veltro", created), win32::kErrorAccessDenied);
+    EXPECT_EQ(win32::regCloseKey(machine), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regCloseKey(machine), win32::kErrorInvalidHandle);
+
+    // The prefix's own registry is untouched by the other one.
+    EXPECT_EQ(readValue(win32::kHkeyLocalMachine, entry + "V1.0", "INSTALLPATH"),
+              (veltro::test::winePrefix() / "drive_c/Own").string() + '\0');
+}
