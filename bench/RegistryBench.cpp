@@ -1,5 +1,7 @@
 // Reading HKLM from a Wine prefix: parsing a system.reg of the size a used prefix has (tens of
-// thousands of keys) and the game-folder lookup's registry reads over it.
+// thousands of keys) and the game-folder lookup's registry reads over it; and the search through
+// every Wine front-end's prefixes when none of them holds the game (the most it reads).
+#include "app/Settings.h"
 #include "helpers/Win32Helpers.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
@@ -15,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemRegText(int keys) {
+std::string systemRegText(int keys, bool withGameEntry = true) {
     std::string text = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n";
     for (int i = 0; i < keys; ++i) {
         text += "\n[Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(100000 + i) +
@@ -23,6 +25,7 @@ std::string systemRegText(int keys) {
                 "@=\"C:\\\\windows\\\\system32\\\\ole32.dll\"\n\"ThreadingModel\"=\"Both\"\n"
                 "\"Flags\"=dword:00000001\n\"Data\"=hex:01,02,03,04,05,06,07,08\n";
     }
+    if (!withGameEntry) return text;
     text += "\n[Software\\\\Wow6432Node\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.0] 1700000000\n"
             "\"INSTALLPATH\"=\"C:\\\\Program Files (x86)\\\\Activision\\\\Bridge Commander\"\n";
     return text;
@@ -35,6 +38,7 @@ const fs::path& sandbox() {
         if (!mkdtemp(pattern.data())) std::abort();
         setenv("WINEPREFIX", (fs::path(pattern) / "prefix").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (fs::path(pattern) / "config").c_str(), 1);
+        setenv("HOME", (fs::path(pattern) / "home").c_str(), 1);
         fs::create_directories(fs::path(pattern) / "prefix");
         return fs::path(pattern);
     }();
@@ -60,6 +64,26 @@ void BM_ReadInstallPath(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadInstallPath)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Arg 0: how many Lutris prefixes, each with a used prefix's system.reg; arg 1: 1 when each has the
+// game's entry (naming a folder without the game, so every prefix is still read), 0 when none has.
+void BM_FindGameInstallsInFrontEndPrefixes(benchmark::State& state) {
+    const std::string text = systemRegText(30000, state.range(1) != 0);
+    const fs::path games = sandbox() / "home" / "Games";
+    fs::remove_all(games);
+    for (int i = 0; i < state.range(0); ++i) {
+        fs::create_directories(games / std::to_string(i));
+        std::ofstream(games / std::to_string(i) / "system.reg") << text;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(veltro::app::FindGameInstalls());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0) * text.size()));
+}
+BENCHMARK(BM_FindGameInstallsInFrontEndPrefixes)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({1, 1})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

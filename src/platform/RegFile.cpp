@@ -2,7 +2,10 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <set>
 
 namespace veltro::win32 {
@@ -263,6 +266,26 @@ std::string regStringData(std::string_view utf8, bool terminated) {
 
 std::string regStringText(std::string_view utf16leBytes) {
     return codepage::utf16ToUtf8(utf16FromBytes(utf16leBytes));
+}
+
+bool RegFile::mayContain(std::string_view text, std::string_view path) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::string folded; // made only when there is something to look for
+    for (const std::string_view part : components(path)) {
+        const bool writtenAsItIs = std::all_of(part.begin(), part.end(), [](char c) {
+            return c >= ' ' && c <= '~' && c != '[' && c != ']' && c != '\\';
+        });
+        if (!writtenAsItIs) continue;
+        if (folded.empty()) {
+            folded.resize(text.size());
+            std::transform(text.begin(), text.end(), folded.begin(), lower);
+        }
+        std::string wanted;
+        std::transform(part.begin(), part.end(), std::back_inserter(wanted), lower);
+        const std::boyer_moore_horspool_searcher searcher(wanted.begin(), wanted.end());
+        if (std::search(folded.begin(), folded.end(), searcher) == folded.end()) return false;
+    }
+    return true;
 }
 
 RegFile RegFile::parse(std::string_view text) {

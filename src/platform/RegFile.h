@@ -44,6 +44,10 @@ struct RegKey {
 class RegFile {
 public:
     static RegFile parse(std::string_view text);
+    // False when the file's text cannot hold the key `path`: a part of its name that is written
+    // as it is (printable ASCII but for brackets and backslash, as Wine writes them) appears
+    // nowhere in the text, in any letter case. Much quicker than parsing a large file to find that.
+    static bool mayContain(std::string_view text, std::string_view path);
     std::string serialize() const;
 
     const RegKey* find(std::string_view path) const;

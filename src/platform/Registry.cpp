@@ -215,7 +215,12 @@ public:
         const std::string path = join(base->path, subKey);
         if (base->store == Store::Machine) {
             if (create) return kErrorAccessDenied;
-            const RegFile& machine = load(fileOf(*base));
+            // Every prefix a player has is asked for the game's keys; most have none, and a used
+            // prefix's registry takes a good part of a second to parse.
+            const fs::path file = fileOf(*base);
+            std::string text = readText(file);
+            if (!RegFile::mayContain(text, path)) return kErrorFileNotFound;
+            const RegFile& machine = parsed(file, std::move(text));
             for (const std::string& candidate : {wow64View(path), path}) {
                 if (const RegKey* key = machine.find(candidate))
                     return handOut({Store::Machine, key->path, base->prefix}, result);
@@ -334,8 +339,9 @@ private:
 
     // The parsed file; parsed again only when its text changed. (Time stamps are too coarse to
     // tell two quick writes apart.)
-    RegFile& load(const fs::path& file) {
-        CachedFile& cached = cache_[file];
+    RegFile& load(const fs::path& file) { return parsed(file, readText(file)); }
+
+    static std::string readText(const fs::path& file) {
         std::string text;
         if (std::ifstream in(file, std::ios::binary | std::ios::ate); in) {
             text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
@@ -343,6 +349,11 @@ private:
             in.read(text.data(), static_cast<std::streamsize>(text.size()));
             text.resize(static_cast<std::size_t>(in.gcount()));
         }
+        return text;
+    }
+
+    RegFile& parsed(const fs::path& file, std::string text) {
+        CachedFile& cached = cache_[file];
         if (!cached.parsed || text != cached.text) {
             cached.content = RegFile::parse(text);
             cached.text = std::move(text);

@@ -79,6 +79,39 @@ TEST(RegFile, ReadsWinesTextForm) {
     }
 }
 
+TEST(RegFile, MayContainNeverMissesAKeyTheTextHolds) {
+    const char* held[] = {
+        "Software\\Wow6432Node\\Activision\\Star Trek: Bridge Commander\\V1.0",
+        "Software\\Odd [Name]\\Sub",
+        "Software\\Café\\Ünïcode Ωmega",
+        "Software\\Quote \"q\"\\Back`tick~",
+        "Software\\Tab\tand\nline",
+    };
+    win32::RegFile file;
+    for (const char* path : held) file.create(path).values.push_back({"v", win32::kRegSz, win32::regStringData("x")});
+    const std::string text = file.serialize();
+    const auto parsed = win32::RegFile::parse(text);
+    for (const char* path : held) {
+        std::string upper = path;
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (const std::string& asked : {std::string(path), upper}) {
+            ASSERT_NE(parsed.find(asked), nullptr) << asked;
+            EXPECT_TRUE(win32::RegFile::mayContain(text, asked)) << asked;
+        }
+    }
+
+    struct Case { const char* path; bool may; };
+    const Case cases[] = {
+        {"SOFTWARE\\GOG.com\\Games", false},
+        {"Software\\Activision\\Star Trek: Bridge Commander\\V1.1", false},
+        {"Software\\Nowhere\\Café", false},
+        {"Software\\Star Trek", true}, // a part of another key's name: only parsing can tell
+        {"Ωmega\\[Name]", true},       // nothing written as it is to look for
+        {"", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win32::RegFile::mayContain(text, c.path), c.may) << c.path;
+}
+
 TEST(Registry, MachineKeysComeFromTheWinePrefixWithDrivePathsMadeNative) {
     const fs::path prefix = veltro::test::winePrefix();
     const fs::path games = veltro::test::makeTempDir("d-drive");
