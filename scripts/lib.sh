@@ -12,6 +12,9 @@ VELTRO_APT_PACKAGES=(
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
 )
 
+# What scripts/test needs beyond that: a sound server the sound test can listen on.
+VELTRO_TEST_APT_PACKAGES=(pulseaudio pulseaudio-utils)
+
 # What scripts/package needs beyond that: dpkg-shlibdeps (dpkg-dev) and file find the Debian
 # package's dependencies.
 VELTRO_PACKAGING_APT_PACKAGES=(dpkg-dev file)
@@ -35,6 +38,43 @@ ensure_packages() {
   as_root apt-get update -qq || die "apt-get update failed; cannot install ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" \
     || die "could not install: ${missing[*]}"
+}
+
+# start_sound_server FOLDER: a PulseAudio server of our own with one null sink, its socket,
+# home and runtime folders inside FOLDER, so nothing of the machine's own sound is touched;
+# PULSE_SERVER points at it. It runs in the foreground of a background job (no daemon to
+# lose), never exits for idleness, and is ended by stop_sound_server. When it cannot start,
+# the sound test says why it skipped.
+start_sound_server() {
+  local dir=$1 i
+  mkdir -p "$dir/home" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  printf '%s\n' \
+    "load-module module-null-sink sink_name=veltro_test_sink" \
+    "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+    "set-default-sink veltro_test_sink" >"$dir/server.pa"
+  # As root (CI) the server warns that it is meant for users, and runs as one all the same.
+  HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+    XDG_STATE_HOME="$dir/home/.state" \
+    pulseaudio --system=false --daemonize=no --use-pid-file=false --exit-idle-time=-1 \
+      -n -F "$dir/server.pa" --log-target="file:$dir/server.log" </dev/null >/dev/null 2>&1 &
+  VELTRO_SOUND_SERVER_PID=$!
+  export PULSE_SERVER="unix:$dir/native"
+  for i in $(seq 50); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$VELTRO_SOUND_SERVER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "warning: the test sound server did not start (see $dir/server.log); the sound test will skip" >&2
+  stop_sound_server
+  unset PULSE_SERVER
+}
+
+stop_sound_server() {
+  [ -n "${VELTRO_SOUND_SERVER_PID:-}" ] || return 0
+  kill "$VELTRO_SOUND_SERVER_PID" 2>/dev/null || true
+  wait "$VELTRO_SOUND_SERVER_PID" 2>/dev/null || true
+  VELTRO_SOUND_SERVER_PID=
 }
 
 # build_flavour NAME CMAKE_ARGS...: configure once, then build what changed.
