@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,7 +34,9 @@ public:
     // File and system helpers.
     virtual std::string checkFile(const std::string& path) = 0;   // "--> OK!" or the error text
     virtual void clearFileAttributes(const std::string& path) = 0;
-    virtual void sendMail() = 0;                  // a new mail to the program's contact address
+    // A new mail to the program's contact address; `unavailable` runs, in this thread, when no
+    // mail program takes it.
+    virtual void sendMail(std::function<void()> unavailable) = 0;
     // A text value under HKEY_LOCAL_MACHINE; nothing when the key or value cannot be read.
     virtual std::optional<std::string> readMachineText(const std::string& keyPath,
                                                        const std::string& valueName) = 0;

@@ -110,6 +110,8 @@ std::uint32_t helper_SetFilePointer(win32::FileHandle handle, std::int32_t dista
 
 bool helper_FileExists(const std::string& path) { return !win32::findFiles(nativePath(path)).empty(); }
 
-void SendMail(Shell& shell) { shell.open(std::string("mailto:") + kContactAddress); }
+void SendMail(Shell& shell, std::function<void()> unavailable) {
+    if (!shell.open(std::string("mailto:") + kContactAddress, unavailable) && unavailable) unavailable();
+}
 
 } // namespace veltro

@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ std::uint32_t helper_SetFilePointer(win32::FileHandle handle, std::int32_t dista
 // True when anything (file or folder) matches; the last component may hold wildcards.
 bool helper_FileExists(const std::string& path);
 
-// Opens a new mail to the program's contact address. The result is not looked at.
-void SendMail(Shell& shell = systemShell());
+// Opens a new mail to the program's contact address. `unavailable` runs when no mail program
+// takes it: at once when the desktop refuses, later (on another thread) when it tells only then.
+void SendMail(Shell& shell = systemShell(), std::function<void()> unavailable = {});
 
 } // namespace veltro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace veltro {
@@ -9,12 +10,15 @@ namespace veltro {
 class Shell {
 public:
     virtual ~Shell() = default;
-    // True when the desktop accepted the request; nothing waits for the opened program.
-    virtual bool open(const std::string& target) = 0;
+    // False when the desktop refused the request at once. Where it can only tell later (the
+    // opener runs as long as the program it starts), `failed` runs then, on another thread.
+    // Nothing waits for the opened program.
+    virtual bool open(const std::string& target, std::function<void()> failed = {}) = 0;
 };
 
 // The system's own: ShellExecuteA on Windows, xdg-open elsewhere (started directly, no shell
-// command line, so the target cannot change what runs).
+// command line, so the target cannot change what runs; its complaints go nowhere, for the
+// caller says what went wrong in its own words).
 Shell& systemShell();
 
 } // namespace veltro

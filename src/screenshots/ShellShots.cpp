@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <map>
 
@@ -39,6 +40,21 @@ QImage framed(QWidget* window) {
     painter.drawImage(border, caption, client);
     return picture;
 }
+
+// The Help window on a display without a window manager, where nothing frames it.
+class UnframedHelpWindow final : public ui::HelpWindow {
+public:
+    using HelpWindow::HelpWindow;
+
+protected:
+    bool framedByDesktop() const override { return false; }
+};
+
+// A desktop without a mail program: the mail link says so at once.
+class NoMailServices final : public StillServices {
+public:
+    void sendMail(std::function<void()> unavailable) override { unavailable(); }
+};
 
 } // namespace
 
@@ -70,6 +86,22 @@ void takeShellShots(const QDir& output, const std::string& programFolder) {
     ui::HelpWindow help(services, programFolder);
     help.show();
     save(output, QStringLiteral("help"), help.grab().toImage());
+    UnframedHelpWindow unframed(services, programFolder);
+    unframed.show();
+    save(output, QStringLiteral("help-unframed"), unframed.grab().toImage());
+    unframed.close();
+    // The mail link on a computer with no mail program.
+    NoMailServices noMail;
+    ui::HelpWindow helpWithoutMail(noMail, programFolder);
+    helpWithoutMail.show();
+    QTimer::singleShot(0, qApp, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            save(output, QStringLiteral("help-mail-address"), box->grab().toImage());
+            box->close();
+        }
+    });
+    helpWithoutMail.sendMail();
+    helpWithoutMail.close();
     help.close();
 
     ui::AboutWindow about(services, programFolder);

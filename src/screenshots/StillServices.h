@@ -27,7 +27,7 @@ public:
     bool videoFX() override { return true; }
     std::string checkFile(const std::string& path) override { return CheckFile(path); }
     void clearFileAttributes(const std::string&) override {}
-    void sendMail() override {}
+    void sendMail(std::function<void()>) override {}
     std::optional<std::string> readMachineText(const std::string&, const std::string&) override { return std::nullopt; }
     bool startProgram(const std::string&) override { return false; }
     void playSfx(const std::string&, std::uint32_t) override {}

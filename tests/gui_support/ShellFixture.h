@@ -48,7 +48,12 @@ public:
     bool videoFX() override { return video; }
     std::string checkFile(const std::string& path) override;
     void clearFileAttributes(const std::string& path) override { log.push_back("clear " + path); }
-    void sendMail() override { log.push_back("sendMail"); }
+    // With `mailUnavailable` the desktop has no mail program: the window is told so.
+    bool mailUnavailable = false;
+    void sendMail(std::function<void()> unavailable) override {
+        log.push_back("sendMail");
+        if (mailUnavailable) QTimer::singleShot(0, qApp, std::move(unavailable));
+    }
     std::optional<std::string> readMachineText(const std::string&, const std::string&) override {
         return std::nullopt;
     }

@@ -25,7 +25,7 @@ void makeReadOnly(const fs::path& path) {
 
 class RecordingShell : public Shell {
 public:
-    bool open(const std::string& target) override {
+    bool open(const std::string& target, std::function<void()>) override {
         opened.push_back(target);
         return true;
     }

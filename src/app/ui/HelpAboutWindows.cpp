@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 
@@ -24,17 +26,6 @@ constexpr int kVersionMinor = 3;
 constexpr int kVersionRevision = 5;
 
 constexpr const char* kCreditLine = "The Veltro Installer team";
-
-void makeToolWindow(QDialog* dialog, double widthTwips, double heightTwips) {
-    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(px(widthTwips), px(heightTwips));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dialog->move(area.left() + (area.width() - dialog->width()) / 2,
-                     area.top() + (area.height() - dialog->height()) / 2);
-    }
-}
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry,
               const QFont& font, QColor colour, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
@@ -50,11 +41,36 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect g
 
 } // namespace
 
+ToolWindow::ToolWindow(double widthTwips, double heightTwips, QWidget* parent) : QDialog(parent) {
+    // A tool window is left out of the taskbar by the desktop itself.
+    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(px(widthTwips), px(heightTwips));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+}
+
+QColor ToolWindow::frameColour() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Window); }
+
+// A window manager's frame makes the frame geometry larger than the window's own.
+bool ToolWindow::framedByDesktop() const { return frameGeometry() != geometry(); }
+
+void ToolWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (framedByDesktop()) return;
+    QPainter painter(this);
+    constexpr int edge = 2;
+    painter.setPen(QPen(frameColour(), edge, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(edge / 2.0, edge / 2.0, -edge / 2.0, -edge / 2.0));
+}
+
 HelpWindow::HelpWindow(app::ShellServices& services, const std::string& programFolder, QWidget* parent)
-    : QDialog(parent), services_(services) {
+    : ToolWindow(3435, 3420, parent), services_(services) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Veltro Help Infomation..."));
-    makeToolWindow(this, 3435, 3420);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -83,16 +99,27 @@ HelpWindow::HelpWindow(app::ShellServices& services, const std::string& programF
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == email_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        services_.sendMail();
+        sendMail();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
+void HelpWindow::sendMail() {
+    services_.sendMail([window = QPointer<HelpWindow>(this)] {
+        const QString address = QString::fromLatin1(veltro::kContactAddress);
+        QMessageBox box(QMessageBox::Information, window ? window->windowTitle() : QStringLiteral("Veltro Installer"),
+                        QStringLiteral("No mail program is set up on this computer.\n\nYou can write to: ") + address,
+                        QMessageBox::Ok, window);
+        box.setObjectName(QStringLiteral("mailAddressMessage"));
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    });
+}
+
 AboutWindow::AboutWindow(app::ShellServices& services, std::string programFolder, QWidget* parent)
-    : QDialog(parent), services_(services), programFolder_(std::move(programFolder)) {
+    : ToolWindow(5730, 3960, parent), services_(services), programFolder_(std::move(programFolder)) {
     setObjectName(QStringLiteral("frmAbout"));
-    makeToolWindow(this, 5730, 3960);
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));

@@ -11,6 +11,7 @@
 #include "platform/NativePath.h"
 #include "platform/Registry.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QProcess>
 
@@ -66,7 +67,13 @@ void ProgramServices::loadFlags() { app::LoadFlags(state_); }
 
 std::string ProgramServices::checkFile(const std::string& path) { return CheckFile(path); }
 void ProgramServices::clearFileAttributes(const std::string& path) { ClearFileAttributes(path); }
-void ProgramServices::sendMail() { SendMail(); }
+void ProgramServices::sendMail(std::function<void()> unavailable) {
+    // The opener may answer from its own thread; the answer is shown from this one.
+    SendMail(systemShell(), [unavailable = std::move(unavailable)] {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, unavailable, Qt::QueuedConnection);
+    });
+}
 
 std::optional<std::string> ProgramServices::readMachineText(const std::string& keyPath, const std::string& valueName) {
     // Outside Windows this is the Wine prefix's registry, with its drive paths made native.

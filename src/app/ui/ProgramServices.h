@@ -41,7 +41,7 @@ public:
 
     std::string checkFile(const std::string& path) override;
     void clearFileAttributes(const std::string& path) override;
-    void sendMail() override;
+    void sendMail(std::function<void()> unavailable) override;
     std::optional<std::string> readMachineText(const std::string& keyPath,
                                                const std::string& valueName) override;
     bool startProgram(const std::string& path) override;
