@@ -37,6 +37,16 @@ void grid(QPainter& p, const QRectF& area, double step, const QColor& colour) {
   p.restore();
 }
 
+// A blinking status block with its number. Lit, the number is black on the block's colour;
+// dark, it is lit in that colour on the darkened block, so it can be read either way.
+void statusBlock(QPainter& p, const QRectF& block, const QRectF& label, const QColor& colour, bool on,
+                 double dimmed, const QString& number, bool roundRight = false) {
+  const QColor fill = on ? colour : dim(colour, dimmed);
+  if (roundRight) halfPill(p, block, fill, false);
+  else p.fillRect(block, fill);
+  text(p, label, number, 10, on ? kBlack : colour, Qt::AlignRight | Qt::AlignVCenter);
+}
+
 // Main menu: a sensor scan with two traces, a sweeping cursor, level bars and status blocks.
 QImage mainFrame(double t) {
   QImage image = canvas(249, 129);
@@ -51,12 +61,9 @@ QImage mainFrame(double t) {
   // Status blocks on the left, each blinking at its own pace.
   const QColor blockColours[] = {kBlueViolet, kLilac, kPeach, kOrange, kBlueViolet};
   const int paces[] = {2, 3, 5, 6, 9};
-  for (int i = 0; i < 5; ++i) {
-    const QColor c = blink(t, paces[i], i * 0.13) ? blockColours[i] : dim(blockColours[i], 0.65);
-    p.fillRect(QRectF(0, 15 + i * 19, 34, 17), c);
-    text(p, QRectF(2, 15 + i * 19, 30, 17), QString::number(10 + i * 17 + paces[i]), 10,
-         kBlack, Qt::AlignRight | Qt::AlignVCenter);
-  }
+  for (int i = 0; i < 5; ++i)
+    statusBlock(p, QRectF(0, 15 + i * 19, 34, 17), QRectF(2, 15 + i * 19, 30, 17), blockColours[i],
+                blink(t, paces[i], i * 0.13), 0.65, QString::number(10 + i * 17 + paces[i]));
 
   // The scan field.
   const QRectF field(40, 16, 160, 92);
@@ -199,14 +206,10 @@ QImage optionsFrame(double t) {
   // Status column.
   const QColor colours[] = {kOrange, kLilac, kBlueViolet, kPeach, kSalmon, kOrange};
   const int paces[] = {2, 3, 4, 6, 5, 10};
-  for (int i = 0; i < 6; ++i) {
-    const QColor c = blink(t, paces[i], i * 0.11) ? colours[i] : dim(colours[i], 0.7);
-    if (i == 0) halfPill(p, QRectF(143, 2, 50, 20), c, false);
-    else p.fillRect(QRectF(143, 2 + i * 23, 50, 20), c);
-    text(p, QRectF(145, 2 + i * 23, 44, 20), QString::number(21 + i * 13) + "-" +
-                                                  QString::number(paces[i] * 7),
-         10, kBlack, Qt::AlignRight | Qt::AlignVCenter);
-  }
+  for (int i = 0; i < 6; ++i)
+    statusBlock(p, QRectF(143, 2 + i * 23, 50, 20), QRectF(145, 2 + i * 23, 44, 20), colours[i],
+                blink(t, paces[i], i * 0.11), 0.7,
+                QString::number(21 + i * 13) + "-" + QString::number(paces[i] * 7), i == 0);
   return image;
 }
 

@@ -174,15 +174,20 @@ QImage mainScreen() {
   return image;
 }
 
+// The backdrop of two command buttons. The installer shows it twice at one place, stretched
+// and at its own size, so its own size is the stretched one (241 x 139): the two copies are one.
+// The options screen shows only its left 215 pixels, so the bars end in caps before that.
 QImage commandsBackdrop() {
-  QImage image = canvas(241, 126);
+  QImage image = canvas(241, 139);
   QPainter p(&image);
   prepare(p);
-  elbow(p, QRectF(0, 0, 241, 60), 60, 14, Corner::TopLeft, kLilac);
-  text(p, QRectF(4, 36, 52, 20), (QStringLiteral("41-") + readout(7, 2)), 11, kBlack,
+  elbow(p, QRectF(0, 0, 196, 66), 60, 14, Corner::TopLeft, kLilac);
+  halfPill(p, QRectF(199, 0, 14, 14), kLilac, false);
+  text(p, QRectF(4, 42, 52, 20), (QStringLiteral("41-") + readout(7, 2)), 11, kBlack,
        Qt::AlignRight | Qt::AlignBottom);
-  elbow(p, QRectF(0, 63, 241, 63), 60, 8, Corner::BottomLeft, kOrange);
-  text(p, QRectF(4, 66, 52, 20), (QStringLiteral("42-") + readout(8, 2)), 11, kBlack,
+  elbow(p, QRectF(0, 69, 196, 70), 60, 8, Corner::BottomLeft, kOrange);
+  halfPill(p, QRectF(199, 131, 14, 8), kOrange, false);
+  text(p, QRectF(4, 72, 52, 20), (QStringLiteral("42-") + readout(8, 2)), 11, kBlack,
        Qt::AlignRight | Qt::AlignTop);
   return image;
 }

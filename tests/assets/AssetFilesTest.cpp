@@ -148,7 +148,9 @@ std::map<std::string, Expected> expectedFiles() {
       {"Gfx/ButtonBlue_Over.bmp", {Kind::Bmp24, 110, 19}},
       {"Gfx/MainMenu.bmp", {Kind::Bmp24, 640, 96}},
       {"Gfx/MainScreen.bmp", {Kind::Bmp24, 639, 386}},
-      {"Gfx/Commands.bmp", {Kind::Bmp24}},
+      // The installer shows it at its own size over a copy stretched to 3615 x 2085 twips: the
+      // two must be one picture, not a second curve.
+      {"Gfx/Commands.bmp", {Kind::Bmp24, 241, 139}},
       {"Gfx/LabelBlue.bmp", {Kind::Bmp24}},
       {"Gfx/LongLabel.bmp", {Kind::Bmp24}},
       {"Gfx/BorderLeft.bmp", {Kind::Bmp24}},

@@ -539,3 +539,24 @@ TEST(HelpAndAbout, SystemInfoIsFoundInTheWinePrefixsRegistry) {
         EXPECT_EQ(started, expected) << c.name;
     }
 }
+
+TEST(MainWindowLook, TheStatusBarWearsThePanelsColours) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    auto* bar = shell.window->findChild<QWidget*>(QStringLiteral("StatusBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(Qt::black));
+    const QColor text = ui::rgb(0xFFCC99);
+    for (QLabel* panel : {shell.window->findChild<QLabel*>(QStringLiteral("StatusText")), shell.window->timePanel(),
+                          shell.window->datePanel()}) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->palette().color(QPalette::WindowText), text) << panel->objectName().toStdString();
+    }
+    // Drawn: black behind the status text, and some of its letters in the panel's peach.
+    const QImage picture = bar->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2 - 1).value(), 0);
+    bool peach = false;
+    for (int x = 0; x < picture.width() && !peach; ++x)
+        for (int y = 0; y < picture.height() && !peach; ++y) peach = picture.pixelColor(x, y) == text;
+    EXPECT_TRUE(peach);
+}

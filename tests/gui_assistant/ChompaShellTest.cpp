@@ -127,6 +127,33 @@ TEST_F(ChompaShellTest, BubbleLabelStopIconAndFigureFollowTheCore) {
     EXPECT_EQ(helper->grab().toImage().pixelColor(2520 / 15 + 4, 1200 / 15 + 30), QColor(0x80, 0x00, 0x80));
 }
 
+TEST_F(ChompaShellTest, TheBubblesWordsKeepClearOfTheStopButtonsFrame) {
+    startIdle();
+    frmChompa_Helper* helper = shell->helperWindow();
+    // Short wide words fill every line of the label up to its right edge.
+    core().ChompaSay(QString(QStringLiteral("W ")).repeated(30).toStdString() + "Overwrite???", "Warning");
+    shell->animationTick();
+    ASSERT_TRUE(helper->lblChompa_Label()->isVisible());
+    const QImage shown = helper->grab().toImage();
+    // Between the frame's left edge and the stop button, beside the label's lower lines: only
+    // the frame's black edge and its fill, no blue of the words.
+    int blue = 0;
+    for (int x = 2520 / 15 - 2; x < 2640 / 15; ++x)
+        for (int y = 1200 / 15; y < (360 + 1215) / 15; ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.blue() > 160 && c.red() < 120 && c.green() < 120) ++blue;
+        }
+    EXPECT_EQ(blue, 0);
+    // The words still come close: they use the room left of it.
+    int near = 0;
+    for (int x = 2520 / 15 - 20; x < 2520 / 15 - 4; ++x)
+        for (int y = 360 / 15; y < (360 + 1215) / 15; ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.blue() > 160 && c.red() < 120 && c.green() < 120) ++near;
+        }
+    EXPECT_GT(near, 0);
+}
+
 TEST_F(ChompaShellTest, WarningQuestionShowsThreeButtonsUnderTheAssistantAndAnswersAll) {
     startIdle();
     frmChompa_Helper* helper = shell->helperWindow();

@@ -3,6 +3,7 @@
 #include "support/TglTables.h"
 
 #include "app/ui/MainMenuScreen.h"
+#include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/PackagerScreen.h"
 #include "assistant/ui/frmChompa_InputBox.h"
@@ -380,6 +381,30 @@ TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreBothAsked) {
     EXPECT_EQ(waited.size(), 2u);
     EXPECT_EQ(readFile(game / "scripts" / "ships" / "VeltroScout.py"), "ship\r\n");
     EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Ships" / "VeltroScout.py"), "plugin\r\n");
+}
+
+} // namespace
+} // namespace veltro::test
+
+namespace veltro::test {
+namespace {
+
+TEST_F(PackagerTest, TheGraphPanelTakesTheSizeOfItsPicture) {
+    // The test's frames are 16 x 8 pixels, far from the panel's place on the screen.
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video on" : "video off");
+        start();
+        shell->services.video = video;
+        PackagerScreen* screen = openFromMenu();
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 3; ++i) screen->videoFxTick();
+        const auto* panel = screen->findChild<QLabel*>(QStringLiteral("imgVideoFX"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel->pixmap().isNull());
+        EXPECT_EQ(panel->size(), QSize(16, 8));
+        EXPECT_EQ(panel->pos(), QPoint(ui::px(120), ui::px(600)));
+        screen->close();
+    }
 }
 
 } // namespace

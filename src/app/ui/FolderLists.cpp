@@ -4,17 +4,43 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace veltro::ui {
 
 namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kOpenFolderRole = Qt::UserRole + 2;
+constexpr int kDepthRole = Qt::UserRole + 3;
+
+// Indents glyph and name together by the entry's depth, so the tree reads as one.
+class IndentDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static int indent(const QModelIndex& index) { return index.data(kDepthRole).toInt() * 12; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.adjust(indent(index), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+};
+
 } // namespace
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentDelegate(this));
     connect(this, &QListWidget::itemActivated, this, &FolderList::openEntry);
+}
+
+int FolderList::depth(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(kDepthRole).toInt() : -1;
 }
 
 bool FolderList::setPath(const QString& folder) {
@@ -26,26 +52,31 @@ bool FolderList::setPath(const QString& folder) {
     QDir dir(canonical);
     chain.prepend(dir.absolutePath());
     while (!dir.isRoot() && dir.cdUp()) chain.prepend(dir.absolutePath());
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto add = [this](const QIcon& glyph, const QString& name, const QString& path, int depth, bool isOpen) {
+        auto* item = new QListWidgetItem(glyph, name);
+        item->setData(kPathRole, path);
+        item->setData(kOpenFolderRole, isOpen);
+        item->setData(kDepthRole, depth);
+        addItem(item);
+    };
     int depth = 0;
     for (const QString& p : chain) {
         const QString name = QDir(p).isRoot() ? QDir::toNativeSeparators(p) : QFileInfo(p).fileName();
-        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) +
-                                         QString::fromUtf8(depth == chain.size() - 1 ? "\u25A0 " : "\u25A1 ") + name);
-        item->setData(kPathRole, p);
-        item->setData(kOpenFolderRole, p == canonical);
-        addItem(item);
-        ++depth;
+        add(open, name, p, depth++, p == canonical);
     }
     const QStringList children =
         QDir(canonical).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& child : children) {
-        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + QString::fromUtf8("\u25A1 ") + child);
-        item->setData(kPathRole, QDir(canonical).filePath(child));
-        item->setData(kOpenFolderRole, false);
-        addItem(item);
-    }
+    for (const QString& child : children) add(closed, child, QDir(canonical).filePath(child), depth, false);
     path_ = canonical;
     setCurrentRow(chain.size() - 1);
+    // The rows are placed now, not at the next paint, so the view can scroll to them.
+    executeDelayedItemsLayout();
+    // Scrolled to the last subfolder first and back to the open folder then: the open folder
+    // ends as high as it must for its subfolders to show, and never leaves the view.
+    scrollToItem(item(count() - 1));
+    scrollToItem(currentItem());
     return true;
 }
 

@@ -7,8 +7,10 @@
 namespace veltro::ui {
 
 // A folder list in the Windows manner: the open folder's ancestors from the root down, the
-// open folder itself, then its subfolders, indented. A click highlights an entry; a double
-// click (or Enter) opens it and reports the change.
+// open folder itself, then its subfolders, indented, each behind a folder glyph (open for the
+// chain down to the open folder). A click highlights an entry; a double click (or Enter) opens
+// it and reports the change. The open folder is kept in view with as many of its subfolders as
+// fit.
 class FolderList : public QListWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     QString path() const { return path_; }
     // The highlighted entry as a full path; the open folder when nothing below it is highlighted.
     QString highlightedPath() const;
+    // How deep `row` lies in the tree: 0 for the root.
+    int depth(int row) const;
 
 signals:
     void pathChanged(const QString& path);

@@ -84,9 +84,14 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(px(375));
     bar->setFont(designFont(QStringLiteral("Comic Sans MS"), 8.25, true));
+    // The panel's colours: its peach on its black, the panels' edges in its lilac.
     QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));
-    barPalette.setColor(QPalette::WindowText, Qt::black);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        barPalette.setColor(group, QPalette::Window, Qt::black);
+        barPalette.setColor(group, QPalette::WindowText, rgb(0xFFCC99));
+        barPalette.setColor(group, QPalette::Light, rgb(0xCC99CC));
+        barPalette.setColor(group, QPalette::Dark, rgb(0x664C66));
+    }
     bar->setPalette(barPalette);
     bar->setAutoFillBackground(true);
     auto makePanel = [bar](const QString& name, const QString& text) {

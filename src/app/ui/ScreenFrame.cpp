@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veltro::ui {
@@ -27,6 +28,12 @@ namespace {
 class PictureLabel final : public QLabel {
 public:
     using QLabel::QLabel;
+    bool sizesToPicture = false;
+
+    void showPicture(const QPixmap& picture) {
+        setPixmap(picture);
+        if (sizesToPicture) resizeToPicture(this, picture);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -41,6 +48,10 @@ protected:
 };
 
 } // namespace
+
+void resizeToPicture(QWidget* control, const QPixmap& picture) {
+    control->resize(px(picture.width() * 15.0), px(picture.height() * 15.0));
+}
 
 ScreenFrame::ScreenFrame(QWidget* parent, app::ShellServices& services, std::string programFolder)
     : QWidget(parent), services_(services), programFolder_(std::move(programFolder)) {
@@ -74,7 +85,8 @@ QLabel* ScreenFrame::addPictureBox(const QString& name, double left, double top,
                                    double height) {
     auto* box = new PictureLabel(this);
     box->setObjectName(name);
-    box->setGeometry(twipsRect(left, top, width, height));
+    box->sizesToPicture = width <= 0 || height <= 0;
+    box->setGeometry(twipsRect(left, top, std::max(width, 0.0), std::max(height, 0.0)));
     box->setAutoFillBackground(true);
     QPalette black = box->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -127,6 +139,9 @@ void ScreenFrame::paintControl(QWidget* widget, QColor background, QColor text) 
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);
         palette.setColor(group, QPalette::ButtonText, text);
+        // A selection is a block of the control's own colour, as an LCARS panel lights one.
+        palette.setColor(group, QPalette::Highlight, text);
+        palette.setColor(group, QPalette::HighlightedText, background);
     }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
@@ -143,10 +158,8 @@ void ScreenFrame::loadPicture(std::string_view controlName, int index, const std
     const QPixmap picture = loadPictureFile(path);
     if (picture.isNull()) throw std::runtime_error("the picture cannot be loaded");
     image->setPixmap(picture);
-    if (!stretched) {
-        // An image that does not stretch takes the size of its picture.
-        image->resize(px(picture.width() * 15.0), px(picture.height() * 15.0));
-    }
+    // An image that does not stretch takes the size of its picture.
+    if (!stretched) resizeToPicture(image, picture);
 }
 
 void ScreenFrame::setUpHover(effects::HoverStyle style, std::vector<int> buttons,
@@ -207,7 +220,8 @@ void ScreenFrame::setUpPanel(const effects::PanelFrames& frames, QLabel* panel) 
         [this](const std::string& path) {
             const QPixmap frame = loadPictureFile(path);
             if (frame.isNull()) return false;
-            panelLabel_->setPixmap(frame);
+            if (auto* box = dynamic_cast<PictureLabel*>(panelLabel_)) box->showPicture(frame);
+            else panelLabel_->setPixmap(frame);
             return true;
         },
         [this] { services_.storeSwitch(app::Switch::VideoFX, false, false); });

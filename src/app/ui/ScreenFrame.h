@@ -21,6 +21,8 @@ namespace veltro::ui {
 
 // A picture file the program built as "folder\Gfx\Name.bmp"; null when missing or unreadable.
 QPixmap loadPictureFile(const std::string& windowsStylePath);
+// The control takes the size of the picture, each of its pixels 15 twips.
+void resizeToPicture(QWidget* control, const QPixmap& picture);
 
 // What the LCARS screens (main menu, options, installer) share: a borderless child of the main
 // window laid out in twips, image controls that take their pictures from the skin files, caption
@@ -41,7 +43,8 @@ public:
     // An image control; `index` -1 for a single control, else its index in a control array.
     QLabel* addImage(const QString& name, int index, double left, double top, double width,
                      double height, bool stretched);
-    // A black picture box whose picture is stretched to it (the display panels).
+    // A black picture box whose picture is stretched to it (the display panels); with width or
+    // height 0 the box takes the size of each picture it shows instead.
     QLabel* addPictureBox(const QString& name, double left, double top, double width, double height);
     // A label: width or height 0 sizes it to its text.
     QLabel* addLabel(const QString& name, const QString& text, double left, double top,

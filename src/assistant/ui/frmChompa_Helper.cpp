@@ -79,6 +79,8 @@ frmChompa_Helper::frmChompa_Helper(const ChompaPictures& pictures)
     label_->setGeometry(twipsToPixels(600, 360, 2055, 1215));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
+    // The label reaches past the left edge of the stop button's frame; its words keep clear of it.
+    label_->setContentsMargins(0, 0, twipsToPixels(2655 - 2520 + 60), 0);
     label_->setFont(comicFont(9.75));
     label_->setAttribute(Qt::WA_TranslucentBackground);
     QPalette labelPalette = label_->palette();

@@ -57,7 +57,8 @@ PackagerScreen::PackagerScreen(MainWindow& window)
                                5700, 255, captionFont, rgb(0x000080), Qt::AlignHCenter | Qt::AlignTop);
     intoFrame(caption);
 
-    QLabel* panel = addPictureBox(QStringLiteral("imgVideoFX"), 120, 600, 2895, 2175);
+    // The graph panel sizes itself to its picture.
+    QLabel* panel = addPictureBox(QStringLiteral("imgVideoFX"), 120, 600, 0, 0);
     intoFrame(panel);
 
     // The drive list (box 0), the folder list (box 1) and the package list (box 3).
