@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <map>
@@ -74,6 +75,12 @@ void takeShellShots(const QDir& output, const std::string& programFolder) {
     save(output, QStringLiteral("main-menu-hovered-button"), framed(&window));
     moveOver(menu->control(QStringLiteral("imgMenuBorders")));
 
+    // The options screen opens on a game folder deep in the tree, with folders of its own.
+    QTemporaryDir sandbox;
+    const QString game = sandbox.filePath(QStringLiteral("Games/Activision/Bridge Commander"));
+    for (const char* folder : {"data", "Foundation", "scripts", "sfx", "ShipTGLs", "Textures"})
+        QDir().mkpath(game + QLatin1Char('/') + QLatin1String(folder));
+    services.game = QDir::toNativeSeparators(game).toStdString();
     moveOver(menu->control(QStringLiteral("lblOptions")));
     menu->openOptions();
     ui::OptionsScreen* options = window.options();

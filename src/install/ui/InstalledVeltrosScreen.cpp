@@ -78,7 +78,8 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
 
     QLabel* commandBorder = addImage(QStringLiteral("imgCommandBorder"), 0, 3120, 2880, 3615, 2085, true);
     intoFrame(commandBorder);
-    intoFrame(addLabel(QStringLiteral("lblShips"), QStringLiteral("SHIPS"), 4200, 2880, 2460, 210, smallFont,
+    // On the backdrop's top bar, short of the cap that ends it.
+    intoFrame(addLabel(QStringLiteral("lblShips"), QStringLiteral("SHIPS"), 4200, 2880, 1800, 210, smallFont,
                        Qt::black, Qt::AlignRight | Qt::AlignVCenter));
     lstShips_ = addList(QStringLiteral("lstShips"), 2, 4080, 3165, 2655, 900, rgb(0xC0C0FF));
 
