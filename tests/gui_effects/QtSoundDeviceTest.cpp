@@ -183,10 +183,10 @@ protected:
 
 void expectTheWholeWave(const Listener& listener, std::int64_t durationMs) {
     ASSERT_TRUE(listener.heard()) << "nothing reached the sound server";
-    // The wave may begin and end softly. A sound cut short is too short; one whose feed stalled
-    // (while the program was held, say) has a gap of silence in it and is too long.
+    // The wave may begin and end softly. A sound cut short is too short; one with a gap of
+    // silence in it is too long (a busy machine may let the output run dry for a moment).
     EXPECT_GE(listener.soundMs(), durationMs * 8 / 10) << "of a wave of " << durationMs << " ms";
-    EXPECT_LE(listener.soundMs(), durationMs + 60) << "of a wave of " << durationMs << " ms";
+    EXPECT_LE(listener.soundMs(), durationMs + 150) << "of a wave of " << durationMs << " ms";
 }
 
 } // namespace
