@@ -1,6 +1,7 @@
 #include "install/PackageInstaller.h"
 
 #include "install/GameSession.h"
+#include "install/PackagePlan.h"
 #include "install/RecordedInstall.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
@@ -8,7 +9,6 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +19,9 @@ namespace veltro::install {
 
 struct PackageInstaller::PendingShip {
     std::string id;
+    // From the plan; without them registration reads the table that is in ShipTGLs.
+    std::optional<ShipEntries> entries;
+    std::optional<Error> invalid;
     bool tableWritten = true;
     bool registered = false;
 };
@@ -43,43 +46,6 @@ std::string fileNameOf(const std::string& targetPath) {
 std::string reasonOf(const std::exception& e) {
     if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return systemReason(*system);
     return oneLine(e.what());
-}
-
-// Names are checked one by one elsewhere; this is what the system takes as a whole: no name
-// longer than it allows in bytes, and no path longer than it can open. A target past either
-// would fail after its folders had been made.
-std::optional<std::string> tooLongReason(const std::string& base, const std::string& target) {
-#ifdef _WIN32
-    constexpr std::size_t kLongestPath = 32767;
-    (void)base;
-    if (target.size() + base.size() < kLongestPath) return std::nullopt;
-    return "the path is longer than the system allows";
-#else
-    constexpr std::size_t kLongestPath = PATH_MAX - 1;
-    constexpr std::size_t kLongestNameBytes = NAME_MAX;
-    std::size_t start = 0;
-    while (start < target.size()) {
-        std::size_t end = target.find_first_of("\\/", start);
-        if (end == std::string::npos) end = target.size();
-        if (end - start > kLongestNameBytes) {
-            return "\"" + printableName(target.substr(start, end - start)) + "\" is longer than the system allows (" +
-                   std::to_string(kLongestNameBytes) + " bytes)";
-        }
-        start = end + 1;
-    }
-    if (base.size() + target.size() > kLongestPath) {
-        return "the path is longer than the system allows (" + std::to_string(kLongestPath) + " bytes)";
-    }
-    return std::nullopt;
-#endif
-}
-
-// What WriteTextFile leaves in a file: the text and a line end.
-FileFingerprint writtenFingerprint(std::string_view content) {
-    ContentHasher hasher;
-    hasher.update(content);
-    hasher.update(kLineEnd);
-    return {content.size() + kLineEnd.size(), hasher.hexDigest()};
 }
 
 } // namespace
@@ -173,38 +139,28 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     const std::string text = ReadPackageFile(path, setup_.readChunkSize, &progress);
     sound("BackgroundBeep.wav", effects::SND_ASYNC);
     if (text.empty()) {
-        throw Error("ReadPackageFile", "The package " + printableName(systemPathText(path)) + " is empty or cannot be read.");
+        throw Error("ReadPackageFile", unreadablePackageMessage(path));
     }
 
-    // The whole cut comes first: the record names every change before the first is made. A cut
+    // The whole plan comes first: the record names every change before the first is made. A cut
     // that breaks off still installs what came before the break, as it always has.
-    std::vector<PackageEntry> pairs;
-    std::optional<Error> cutError;
-    PackageCutter cutter(text);
-    try {
-        while (auto pair = cutter.next()) pairs.push_back(std::move(*pair));
-    } catch (const Error& e) {
-        if (pairs.empty()) throw;
-        cutError = e;
-    }
+    const PackagePlan plan = planPackage(text, {setup_.gamePath, setup_.program.writable});
 
     auto package = std::make_unique<Installing>();
     package->title = packageTitle(entry.name);
     package->outcome = outcomeIndex;
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), contentHash(text));
-    std::vector<std::optional<std::size_t>> changeOf(pairs.size());
-    std::vector<std::optional<std::string>> refusals(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const PackageEntry& pair = pairs[i];
-        refusals[i] = refusalReason(pair);
-        if (!refusals[i]) refusals[i] = tooLongReason(pair.isShipTable ? setup_.program.writable : setup_.gamePath, pair.targetPath);
-        if (refusals[i] || pair.content.empty()) continue;
+    std::vector<std::optional<std::size_t>> changeOf(plan.entries.size());
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PlannedEntry& planned = plan.entries[i];
+        const PackageEntry& pair = planned.entry;
+        if (planned.refusal || pair.content.empty()) continue;
         if (pair.isShipTable) {
-            changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, writtenFingerprint(pair.content));
+            changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, installedFingerprint(pair.content));
         } else {
             package->record->planFolders(pair.targetPath);
-            changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, writtenFingerprint(pair.content));
+            changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, installedFingerprint(pair.content));
         }
     }
     package->record->start();
@@ -212,27 +168,28 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     Installing& installing = *unfinished_.back();
 
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const PackageEntry& pair = pairs[i];
-        if (const auto& reason = refusals[i]) {
-            host_.say(refusalMessage(pair, *reason), MessageKind::Critical);
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PlannedEntry& planned = plan.entries[i];
+        if (const auto& reason = planned.refusal) {
+            host_.say(refusalMessage(planned.entry, *reason), MessageKind::Critical);
             ++outcome.filesFailed;
-        } else if (pair.isShipTable) {
-            installShipTable(installing, i < changeOf.size() && changeOf[i] ? *changeOf[i] : SIZE_MAX, pair);
+        } else if (planned.entry.isShipTable) {
+            installShipTable(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned);
         } else {
-            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, pair);
+            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned.entry);
         }
     }
-    if (cutError) {
+    if (plan.cutError) {
         installing.cutFailed = true;
-        throw *cutError;
+        throw *plan.cutError;
     }
     outcome.cutCompleted = true;
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
-void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PackageEntry& entry) {
-    PendingShip ship{entry.shipId};
+void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned) {
+    const PackageEntry& entry = planned.entry;
+    PendingShip ship{entry.shipId, planned.ship, planned.shipError};
     if (change != SIZE_MAX) {
         try {
             package.record->write(change, {entry.content, kLineEnd});
@@ -240,9 +197,11 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
             host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath, reasonOf(e)),
                              std::string(kProgramTitle), MessageBoxIcon::Critical);
             ship.tableWritten = false;
+            // Registered from whatever table is there, as the game would read it.
+            ship.entries.reset();
+            ship.invalid.reset();
         }
     }
-    // Registered from whatever table is there, as the game would read it.
     package.ships.push_back(std::move(ship));
 }
 
@@ -283,7 +242,8 @@ void PackageInstaller::registerPendingShips() {
     for (auto& package : unfinished_) {
         for (PendingShip& ship : package->ships) {
             try {
-                const ShipEntries entries = readShipEntries(setup_.program.writable, ship.id);
+                if (ship.invalid) throw *ship.invalid;
+                const ShipEntries entries = ship.entries ? *ship.entries : readShipEntries(setup_.program.writable, ship.id);
                 ShipRegistration result = ShipRegistration::Failed;
                 for (EntryChange& change : applyShipEntries(*session_, entries, "Add", result)) {
                     package->record->addEntry(std::move(change));

@@ -17,6 +17,7 @@ class NativePathResolver;
 namespace veltro::install {
 class GameSession;
 class RecordedInstall;
+struct PlannedEntry;
 }
 
 // Installs packages into the game: each ordinary file into the game folder (asking before it
@@ -86,7 +87,7 @@ private:
     struct PendingShip;
 
     void installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
-    void installShipTable(Installing& package, std::size_t change, const PackageEntry& entry);
+    void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
     void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry);
     // Registers the waiting ships with one load and one write of each table, then finishes and
     // reports their packages.

@@ -5,8 +5,16 @@
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "tgl/TGLFile.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace veltro::install {
 namespace {
@@ -53,11 +61,10 @@ void reportRegistrationFailure(const ShipTables& tables, const std::string& id, 
     }
 }
 
-ShipEntries readShipEntries(const std::string& programFolder, const std::string& id) {
-    if (auto reason = unsafeShipIdReason(id)) throw Error(kSource, "The ship id " + id + " was refused: " + *reason + ".");
-    tgl::TGLFile shipTable;
-    shipTable.SetFilename(systemPathText(programFolder + "\\ShipTGLs\\" + id + ".TGL"));
-    shipTable.Load();
+namespace {
+
+// The three entries of a loaded ship table; raises naming the first one that is missing.
+ShipEntries entriesOf(const tgl::TGLFile& shipTable, const std::string& id) {
     const std::u16string key = codepage::utf8ToUtf16(id);
     const tgl::TGLStringRef name = shipTable.Strings().Lookup(key);
     const tgl::TGLStringRef description = shipTable.Strings().Lookup(key + u" Description");
@@ -69,11 +76,51 @@ ShipEntries readShipEntries(const std::string& programFolder, const std::string&
     return {*name, *description, *quickBattle};
 }
 
+void refuseUnsafeId(const std::string& id) {
+    if (auto reason = unsafeShipIdReason(id)) throw Error(kSource, "The ship id " + id + " was refused: " + *reason + ".");
+}
+
+} // namespace
+
+ShipEntries readShipEntries(const std::string& programFolder, const std::string& id) {
+    refuseUnsafeId(id);
+    tgl::TGLFile shipTable;
+    shipTable.SetFilename(systemPathText(programFolder + "\\ShipTGLs\\" + id + ".TGL"));
+    shipTable.Load();
+    return entriesOf(shipTable, id);
+}
+
+ShipEntries shipEntriesFromContent(const std::string& id, std::string_view content) {
+    refuseUnsafeId(id);
+    // The table reader reads files; a private copy in the temporary folder is what it gets.
+    const std::optional<fs::path> folder = win32::tempFolder();
+    const std::optional<fs::path> copy = folder ? win32::createTempFile(*folder, "TGL") : std::nullopt;
+    if (!copy) throw Error(kSource, "The ship table " + id + ".TGL cannot be looked at: no temporary file can be made.");
+    struct RemoveCopy {
+        const fs::path& path;
+        ~RemoveCopy() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removeCopy{*copy};
+    try {
+        writeFileAtomically(*copy, std::string(content) + "\r\n", false);
+    } catch (const std::system_error& e) {
+        throw Error(kSource, "The ship table " + id + ".TGL cannot be looked at.  Reason: " + e.what());
+    }
+    tgl::TGLFile shipTable;
+    shipTable.SetFilename(utf8PathText(*copy));
+    shipTable.Load();
+    return entriesOf(shipTable, id);
+}
+
+bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship) { return ships.Lookup(ship.name.Name) != nullptr; }
+
 std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, const std::string& mode,
                                           ShipRegistration& result) {
     tgl::TGLStrings& ships = session.table(TglTable::Ships).Strings();
     tgl::TGLStrings& quickBattle = session.table(TglTable::QuickBattle).Strings();
-    const bool registered = ships.Lookup(ship.name.Name) != nullptr;
+    const bool registered = isShipRegistered(ships, ship);
     std::vector<EntryChange> changes;
     if (!registered && mode == "Delete") {
         result = ShipRegistration::NothingDone;

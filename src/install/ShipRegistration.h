@@ -6,8 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace veltro::tgl {
+class TGLStrings;
+}
 namespace veltro::install {
 class GameSession;
 class GameTableError;
@@ -46,6 +50,13 @@ struct ShipEntries {
 // Reads the ship's table from ShipTGLs; raises when the id is unsafe, the table is unusable or
 // one of the three entries is missing.
 ShipEntries readShipEntries(const std::string& programFolder, const std::string& id);
+// The same for a ship table that is not written yet: `content` is a package section, read as
+// the table the installer would write from it (the section and a line end), so a check before
+// the install finds what registration would find after it.
+ShipEntries shipEntriesFromContent(const std::string& id, std::string_view content);
+
+// Whether the game's Ships.TGL holds the ship already (an entry under its name entry's name).
+bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship);
 
 // Registers the ship in the session's tables in memory ("Add" puts all three entries in,
 // replacing what the tables held under their names, in one step; "Delete" takes them out when

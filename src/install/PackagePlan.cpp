@@ -1,0 +1,106 @@
+#include "install/PackagePlan.h"
+
+#include "install/SafeTarget.h"
+#include "platform/NativePath.h"
+
+#include <climits>
+
+namespace veltro::install {
+
+bool PackagePlan::anythingRefused() const {
+    for (const PlannedEntry& planned : entries) {
+        if (planned.refusal || planned.shipError) return true;
+    }
+    return false;
+}
+
+FileFingerprint installedFingerprint(std::string_view content) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    ContentHasher hasher;
+    hasher.update(content);
+    hasher.update(kLineEnd);
+    return {content.size() + kLineEnd.size(), hasher.hexDigest()};
+}
+
+std::optional<std::string> tooLongReason(const std::string& base, const std::string& target) {
+#ifdef _WIN32
+    constexpr std::size_t kLongestPath = 32767;
+    (void)base;
+    if (target.size() + base.size() < kLongestPath) return std::nullopt;
+    return "the path is longer than the system allows";
+#else
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
+    constexpr std::size_t kLongestNameBytes = NAME_MAX;
+    std::size_t start = 0;
+    while (start < target.size()) {
+        std::size_t end = target.find_first_of("\\/", start);
+        if (end == std::string::npos) end = target.size();
+        if (end - start > kLongestNameBytes) {
+            return "\"" + printableName(target.substr(start, end - start)) + "\" is longer than the system allows (" +
+                   std::to_string(kLongestNameBytes) + " bytes)";
+        }
+        start = end + 1;
+    }
+    if (base.size() + target.size() > kLongestPath) {
+        return "the path is longer than the system allows (" + std::to_string(kLongestPath) + " bytes)";
+    }
+    return std::nullopt;
+#endif
+}
+
+namespace {
+
+// A package saved with LF line ends, or a header run straight into the list, has no blank line:
+// the cut then reads its list from the fourth byte on and yields nonsense targets.
+std::optional<std::string> layoutProblemOf(std::string_view text) {
+    if (text.find("\r\n\r\n") != std::string_view::npos) return std::nullopt;
+    std::string problem = "The package has no blank line (CR LF CR LF) after its header";
+    const std::size_t lf = text.find('\n');
+    if (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r')) {
+        problem += ": its lines end in LF alone, and a package's lines must end in CR LF";
+    } else {
+        problem += ", so its target list cannot be found";
+    }
+    return problem + ".";
+}
+
+} // namespace
+
+std::string unreadablePackageMessage(const std::string& path) {
+    return "The package " + printableName(systemPathText(path)) + " is empty or cannot be read.";
+}
+
+PackagePlan planPackage(std::string_view packageText, const PlanFolders& folders) {
+    PackagePlan plan;
+    plan.layoutProblem = layoutProblemOf(packageText);
+    PackageCutter cutter(packageText);
+    try {
+        while (auto entry = cutter.next()) {
+            PlannedEntry planned;
+            planned.entry = std::move(*entry);
+            plan.entries.push_back(std::move(planned));
+        }
+    } catch (const Error& e) {
+        // Cut from the wrong place, the package breaks where it happens to; the cause is the layout.
+        Error cause = plan.layoutProblem ? Error(e.source(), *plan.layoutProblem) : e;
+        if (plan.entries.empty()) throw cause;
+        plan.cutError = std::move(cause);
+    }
+    for (PlannedEntry& planned : plan.entries) {
+        const PackageEntry& entry = planned.entry;
+        planned.refusal = refusalReason(entry);
+        if (!planned.refusal) {
+            planned.refusal = tooLongReason(entry.isShipTable ? folders.programFolder : folders.gamePath, entry.targetPath);
+        }
+        // An empty section writes no table, so registration reads the one already there.
+        if (planned.refusal || !entry.isShipTable || entry.content.empty()) continue;
+        try {
+            planned.ship = shipEntriesFromContent(entry.shipId, entry.content);
+        } catch (const Error& e) {
+            planned.shipError = e;
+        }
+    }
+    return plan;
+}
+
+} // namespace veltro::install

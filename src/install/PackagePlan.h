@@ -1,0 +1,59 @@
+#pragma once
+
+#include "install/PackageFile.h"
+#include "install/ShipRegistration.h"
+#include "platform/ContentHash.h"
+#include "platform/Error.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What installing a package would do, decided before anything is written: the package is cut,
+// each target is refused or allowed by the installer's target rules, and each ship table is read
+// the way registration will read it. The install carries the plan out; a check shows it.
+namespace veltro::install {
+
+struct PlannedEntry {
+    PackageEntry entry;
+    // Why the entry must not be written; nothing when it may.
+    std::optional<std::string> refusal;
+    // Ship tables that may be written, from a section that is not empty: the three entries
+    // registration will copy, or why it will refuse the table (the error registration reports).
+    std::optional<ShipEntries> ship;
+    std::optional<Error> shipError;
+};
+
+struct PackagePlan {
+    std::vector<PlannedEntry> entries;  // in package order
+    // The cut broke off behind the last entry; the entries before it are installed all the same.
+    std::optional<Error> cutError;
+    // Why the package's layout is wrong as a whole although it could be cut (its header is not
+    // followed by a blank line, so its target list is cut from garbage); nothing when it is right.
+    std::optional<std::string> layoutProblem;
+
+    bool anythingRefused() const;
+};
+
+// The bases the targets are appended to, for the length limits of the system.
+struct PlanFolders {
+    std::string gamePath;       // ordinary files
+    std::string programFolder;  // ship tables (their targets begin with \ShipTGLs\)
+};
+
+// "The package <path> is empty or cannot be read."
+std::string unreadablePackageMessage(const std::string& path);
+
+// Plans the package text. Raises the cut's veltro::Error when not even the first entry can be
+// cut: then nothing at all would be installed.
+PackagePlan planPackage(std::string_view packageText, const PlanFolders& folders);
+
+// What the installer leaves in a file for a section's content: the content and a line end.
+FileFingerprint installedFingerprint(std::string_view content);
+
+// Why a target would fail on this system as a whole although each of its names is allowed: a
+// name longer than the system takes in bytes, or a path longer than it can open.
+std::optional<std::string> tooLongReason(const std::string& base, const std::string& target);
+
+} // namespace veltro::install
