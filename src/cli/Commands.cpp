@@ -17,6 +17,7 @@ void setAction(CLI::App* command, Action action) { actions()[command] = std::mov
 void registerCommands(CLI::App& app) {
     addGameCommands(app);
     addInstallCommands(app);
+    addPackCommands(app);
     addRecordCommands(app);
     addTglCommands(app);
 }

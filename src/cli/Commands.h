@@ -20,6 +20,7 @@ void setAction(CLI::App* command, Action action);
 // The registration functions of the command groups.
 void addGameCommands(CLI::App& app);
 void addInstallCommands(CLI::App& app);
+void addPackCommands(CLI::App& app);
 void addRecordCommands(CLI::App& app);
 void addTglCommands(CLI::App& app);
 

@@ -28,17 +28,18 @@ void Folders::addOptions(CLI::App* command, bool withProgramDir) {
     }
 }
 
-void Folders::resolve() {
+void Folders::resolve(bool required) {
     program = programDir.empty() ? locateProgramFolders() : ProgramFolders(programDir);
     if (gamePath.empty()) {
         app::SettingsState state;
         app::LookUpGameFolder(state);
         gamePath = state.GamePath;
     }
+    program = {absoluteFolder(program.data), absoluteFolder(program.writable)};
+    if (gamePath.empty() && !required) return;
     if (gamePath.empty()) throw Error("veltro", "No game folder was found: name it with --game-path.");
     gamePath = fs::absolute(gamePath).lexically_normal().string();
     while (gamePath.size() > 1 && gamePath.back() == '/') gamePath.pop_back();
-    program = {absoluteFolder(program.data), absoluteFolder(program.writable)};
     // Checked before anything is written: files meant for the game must not land elsewhere.
     if (CheckFile(gamePath + "\\stbc.exe") != kFileOk) {
         throw Error("veltro", "The folder " + gamePath + " is not a game folder: it holds no stbc.exe.");

@@ -18,8 +18,9 @@ struct Folders {
 
     // withProgramDir: the command reads or writes the program folder (ShipTGLs).
     void addOptions(CLI::App* command, bool withProgramDir = true);
-    // Fills in what was not given; raises when there is no game folder.
-    void resolve();
+    // Fills in what was not given; raises when there is no game folder (unless it is not
+    // `required`: then gamePath stays empty when neither --game-path nor the lookup names one).
+    void resolve(bool required = true);
 };
 
 } // namespace veltro::cli

@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "install/GameSession.h"
+#include "install/PackageCheck.h"
 #include "install/PackageFile.h"
 #include "install/PackageInstaller.h"
 #include "install/SafeTarget.h"
@@ -11,6 +12,8 @@
 #include "platform/Error.h"
 #include "platform/FileReader.h"
 #include "platform/NativePath.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <iostream>
@@ -22,34 +25,136 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Cuts one package without writing anything and lists its targets; returns whether it is sound.
-bool checkPackage(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(nativePath(path), ec)) {
-        std::cerr << terminalLine(path + ": the package file cannot be found.") << '\n';
-        return false;
+using nlohmann::json;
+
+const char* stateText(install::TargetState state) {
+    switch (state) {
+    case install::TargetState::Unchecked: return "unchecked";
+    case install::TargetState::New: return "new";
+    case install::TargetState::Replaces: return "replaces";
+    case install::TargetState::Identical: return "identical";
+    case install::TargetState::Empty: return "empty";
+    case install::TargetState::Refused: return "refused";
+    case install::TargetState::Fails: return "fails";
     }
-    const std::string text = install::ReadPackageFile(path);
-    std::cout << install::printableName(path) << ":\n";
-    bool sound = true;
-    install::PackageCutter cutter(text);
-    try {
-        while (auto entry = cutter.next()) {
-            std::cout << "  " << install::printableName(entry->targetPath);
-            if (entry->isShipTable) std::cout << "  [ship table " << install::printableName(entry->shipId) << "]";
-            std::cout << "  (" << entry->content.size() << " bytes)\n";
-            if (auto reason = install::refusalReason(*entry)) {
-                std::cerr << terminalLine(path + ": target line " + std::to_string(entry->line) + ": " +
-                                          install::refusalMessage(*entry, *reason))
-                          << '\n';
-                sound = false;
-            }
+    return "";
+}
+
+const char* shipText(install::ShipState state) {
+    switch (state) {
+    case install::ShipState::Valid: return "valid";
+    case install::ShipState::New: return "new";
+    case install::ShipState::AlreadyRegistered: return "already registered";
+    case install::ShipState::TableInvalid: return "table invalid";
+    case install::ShipState::CannotRegister: return "cannot register";
+    }
+    return "";
+}
+
+// What the line of a target says after its name and size.
+std::string targetVerdict(const install::CheckedTarget& target) {
+    switch (target.state) {
+    case install::TargetState::New: return "new";
+    case install::TargetState::Replaces: return "replaces an existing file";
+    case install::TargetState::Identical: return "identical to what is there";
+    case install::TargetState::Empty: return "empty: installs no file";
+    case install::TargetState::Refused: return "refused: " + target.reason;
+    case install::TargetState::Fails: return "fails: " + target.reason;
+    case install::TargetState::Unchecked: break;
+    }
+    return "";
+}
+
+std::string shipVerdict(const install::CheckedTarget& target) {
+    if (!target.ship) return "";
+    switch (*target.ship) {
+    case install::ShipState::Valid: return "";
+    case install::ShipState::New: return "ship new";
+    case install::ShipState::AlreadyRegistered: return "ship already registered";
+    case install::ShipState::TableInvalid: return "table invalid: " + target.reason;
+    case install::ShipState::CannotRegister: return "ship cannot be registered: " + target.reason;
+    }
+    return "";
+}
+
+// The problems of a checked package, for the message stream.
+void reportProblems(const install::PackageCheck& checked) {
+    const std::string& path = checked.path;
+    for (const install::CheckedTarget& target : checked.targets) {
+        const std::string where = path + ": target line " + std::to_string(target.entry.line) + ": ";
+        if (target.state == install::TargetState::Refused) {
+            std::cerr << terminalLine(where + install::foreseenRefusalMessage(target.entry, target.reason)) << '\n';
+        } else if (target.state == install::TargetState::Fails) {
+            std::cerr << terminalLine(where + install::printableName(target.entry.targetPath) + " could not be written: " +
+                                      target.reason + ".")
+                      << '\n';
+        } else if (target.ship == install::ShipState::TableInvalid || target.ship == install::ShipState::CannotRegister) {
+            std::cerr << terminalLine(where + "the ship " + install::printableName(target.entry.shipId) +
+                                      " would not be registered: " + target.reason)
+                      << '\n';
         }
-    } catch (const Error& e) {
-        std::cerr << terminalLine(path + ": " + e.source() + ": " + e.description()) << '\n';
-        return false;
     }
-    return sound;
+    if (checked.problem) std::cerr << terminalLine(path + ": " + *checked.problem) << '\n';
+}
+
+void printCheck(const install::PackageCheck& checked) {
+    std::cout << install::printableName(checked.path) << ":\n";
+    for (const install::CheckedTarget& target : checked.targets) {
+        std::cout << "  " << install::printableName(target.entry.targetPath);
+        if (target.entry.isShipTable) std::cout << "  [ship table " << install::printableName(target.entry.shipId) << "]";
+        std::cout << "  (" << target.entry.content.size() << " bytes)";
+        for (const std::string& verdict : {targetVerdict(target), shipVerdict(target)}) {
+            if (!verdict.empty()) std::cout << "  " << install::printableName(verdict);
+        }
+        std::cout << "\n";
+    }
+}
+
+json checkJson(const install::PackageCheck& checked) {
+    json targets = json::array();
+    for (const install::CheckedTarget& target : checked.targets) {
+        json item = {{"line", target.entry.line}, {"target", target.entry.targetPath}, {"bytes", target.entry.content.size()},
+                     {"state", stateText(target.state)}};
+        if (target.entry.isShipTable) item["ship"] = target.entry.shipId;
+        if (target.ship) item["registration"] = shipText(*target.ship);
+        if (!target.reason.empty()) item["reason"] = target.reason;
+        targets.push_back(std::move(item));
+    }
+    json out = {{"package", checked.path}, {"installable", checked.installable()}, {"targets", std::move(targets)}};
+    if (checked.problem) out["problem"] = *checked.problem;
+    return out;
+}
+
+int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson) {
+    // Checked against a game only when one is named or found; the package alone otherwise.
+    folders.resolve(false);
+    install::InstallCheck check({folders.gamePath, folders.program.writable});
+    bool installable = true;
+    json results = json::array();
+    for (const std::string& package : packages) {
+        std::error_code ec;
+        const bool found = fs::is_regular_file(nativePath(package), ec);
+        const install::PackageCheck checked =
+            found ? check.check(package) : install::PackageCheck{package, "the package file cannot be found.", {}};
+        installable = checked.installable() && installable;
+        if (asJson) {
+            results.push_back(checkJson(checked));
+            continue;
+        }
+        if (found) printCheck(checked);
+        reportProblems(checked);
+    }
+    const std::optional<bool> framework = check.frameworkPresent();
+    if (asJson) {
+        json out = {{"game", folders.gamePath.empty() ? json(nullptr) : json(folders.gamePath)},
+                    {"framework", framework ? json(*framework) : json(nullptr)},
+                    {"installable", installable},
+                    {"packages", std::move(results)}};
+        std::cout << out.dump(2) << "\n";
+    } else if (framework) {
+        std::cout << "Plugin framework: " << (*framework ? "present" : "missing") << " in " << folders.gamePath << "\n";
+    }
+    return installable ? 0 : 1;
 }
 
 int installPackages(const std::vector<std::string>& packages, Folders folders, const TerminalOptions& options) {
@@ -71,20 +176,29 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     const install::InstallSummary summary = installer.InstallSelectedPackages(entries);
 
     std::size_t written = 0, skipped = 0, failed = 0, ships = 0;
+    json perPackage = json::array();
     for (const auto& package : summary.packages) {
         written += package.filesWritten;
         skipped += package.filesSkipped;
         failed += package.filesFailed;
         ships += package.shipsRegistered;
+        perPackage.push_back({{"package", systemPathText(package.path)}, {"written", package.filesWritten}, {"skipped", package.filesSkipped},
+                              {"failed", package.filesFailed}, {"ships", package.shipsRegistered},
+                              {"complete", package.cutCompleted && package.filesFailed == 0}});
     }
-    if (!options.quiet) {
+    const std::size_t notStarted = summary.extractError ? entries.size() - summary.packages.size() : 0;
+    const std::string shipTables = nativePath(folders.program.writable + "\\ShipTGLs").string();
+    if (options.json) {
+        json out = {{"game", folders.gamePath}, {"written", written}, {"skipped", skipped}, {"failed", failed}, {"ships", ships},
+                    {"not started", notStarted}, {"ship tables", shipTables}, {"complete", summary.everythingInstalled()},
+                    {"packages", std::move(perPackage)}};
+        std::cout << out.dump(2) << "\n";
+    } else if (!options.quiet) {
         std::cout << "Files written: " << written << ", skipped: " << skipped << ", failed: " << failed
                   << ", ships registered: " << ships << "\n";
         // An installed program keeps them in the player's own folder, which is worth knowing.
-        if (ships > 0) std::cout << "Ship tables are in " << nativePath(folders.program.writable + "\\ShipTGLs").string() << "\n";
-        if (summary.extractError && summary.packages.size() < entries.size()) {
-            std::cout << "Packages not installed after the error: " << entries.size() - summary.packages.size() << "\n";
-        }
+        if (ships > 0) std::cout << "Ship tables are in " << shipTables << "\n";
+        if (notStarted > 0) std::cout << "Packages not installed after the error: " << notStarted << "\n";
     }
     return summary.everythingInstalled() ? 0 : 1;
 }
@@ -110,14 +224,14 @@ int shipCommand(const std::string& id, Folders folders, bool add) {
 } // namespace
 
 void addInstallCommands(CLI::App& app) {
-    auto* check = app.add_subcommand("check", "Cut packages without writing anything and list their targets");
-    static std::vector<std::string> checkPackages;
-    check->add_option("PACKAGE", checkPackages, "Package files (.Veltro)")->required();
-    setAction(check, [] {
-        bool allSound = true;
-        for (const std::string& package : checkPackages) allSound = checkPackage(package) && allSound;
-        return allSound ? 0 : 1;
-    });
+    auto* check = app.add_subcommand("check", "Show what installing packages would do, without writing anything");
+    static std::vector<std::string> checkList;
+    static Folders checkFolders;
+    static bool checkAsJson = false;
+    check->add_option("PACKAGE", checkList, "Package files (.Veltro)")->required();
+    checkFolders.addOptions(check);
+    check->add_flag("--json", checkAsJson, "Print the result as JSON (see the README)");
+    setAction(check, [] { return checkPackages(checkList, checkFolders, checkAsJson); });
 
     auto* install = app.add_subcommand("install", "Install packages into the game");
     static std::vector<std::string> installList;
@@ -130,6 +244,7 @@ void addInstallCommands(CLI::App& app) {
             {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}}))
         ->default_str("ask");
     install->add_flag("-q,--quiet", installOptions.quiet, "Print only warnings and errors");
+    install->add_flag("--json", installOptions.json, "Print the summary as JSON (see the README)");
     install->parse_complete_callback([] {
         // Checked before anything is written: a question nobody can answer would keep files silently.
         if (installOptions.overwrite == Overwrite::Ask && !isTerminal(0)) {

@@ -15,6 +15,7 @@ enum class Overwrite { Ask, All, None };
 struct TerminalOptions {
     Overwrite overwrite = Overwrite::Ask;
     bool quiet = false;          // only warnings and errors
+    bool json = false;           // the summary as JSON
     bool barAllowed = false;     // the message stream is a terminal
 };
 

@@ -23,19 +23,6 @@ bool isFolder(const fs::path& path) {
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-// Makes the missing folders down to `folder`, outermost first, and tells the resolver.
-void makeFoldersTo(const fs::path& folder, NativePathResolver& resolver) {
-    std::vector<fs::path> missing;
-    for (fs::path path = folder; !path.empty() && !isFolder(path); path = path.parent_path()) {
-        missing.push_back(path);
-        if (path == path.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        std::error_code ec;
-        if (fs::create_directory(*it, ec)) resolver.remember(*it);
-    }
-}
-
 } // namespace
 
 RecordedInstall::RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath,
@@ -136,7 +123,7 @@ void RecordedInstall::write(std::size_t index, std::initializer_list<std::string
     } catch (const std::system_error& e) {
         // Folders are made only when missing, so the common case costs no look at them.
         if (e.code().value() == ENOENT) {
-            makeFoldersTo(target.parent_path(), session_.resolver());
+            createFolders(target.parent_path(), session_.resolver());
         } else if (e.code().value() == EEXIST) {
             fs::remove(temporary, ec);  // left by a crash that nothing rolled back
         } else {
@@ -185,7 +172,7 @@ void RecordedInstall::remove(std::size_t index) {
 
 void RecordedInstall::makeFolder(const std::string& folder) {
     const fs::path path = session_.resolve(FileRoot::Game, folder);
-    makeFoldersTo(path, session_.resolver());
+    createFolders(path, session_.resolver());
     if (!isFolder(path)) throw std::system_error(std::make_error_code(std::errc::not_a_directory), "cannot make the folder '" + path.string() + "'");
 }
 

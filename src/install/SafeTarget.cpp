@@ -138,6 +138,10 @@ std::string refusalMessage(const PackageEntry& entry, const std::string& reason)
     return "The package's target " + printableName(entry.targetPath) + " was refused and not installed: " + reason + ".";
 }
 
+std::string foreseenRefusalMessage(const PackageEntry& entry, const std::string& reason) {
+    return "The package's target " + printableName(entry.targetPath) + " would be refused: " + reason + ".";
+}
+
 std::string printableName(std::string_view name) {
     std::string shown;
     shown.reserve(name.size());

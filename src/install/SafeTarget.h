@@ -34,5 +34,7 @@ std::string printableName(std::string_view name);
 
 // The critical message that tells the user an entry was refused, naming it and why.
 std::string refusalMessage(const PackageEntry& entry, const std::string& reason);
+// The same before anything is installed: the entry "would be refused".
+std::string foreseenRefusalMessage(const PackageEntry& entry, const std::string& reason);
 
 } // namespace veltro::install

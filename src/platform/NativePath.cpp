@@ -151,4 +151,20 @@ std::string systemPathText(std::string_view windowsStylePath) {
     return text;
 }
 
+void createFolders(const fs::path& folder, NativePathResolver& resolver) {
+    const auto isFolder = [](const fs::path& path) {
+        std::error_code ec;
+        return fs::is_directory(fs::symlink_status(path, ec));
+    };
+    std::vector<fs::path> missing;
+    for (fs::path path = folder; !path.empty() && !isFolder(path); path = path.parent_path()) {
+        missing.push_back(path);
+        if (path == path.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        std::error_code ec;
+        if (fs::create_directory(*it, ec)) resolver.remember(*it);
+    }
+}
+
 } // namespace veltro

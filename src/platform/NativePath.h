@@ -44,4 +44,8 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
+// Makes the folders down to `folder` that are missing, outermost first, and tells the resolver
+// about each. A folder that cannot be made is left to the write that needs it to report.
+void createFolders(const std::filesystem::path& folder, NativePathResolver& resolver);
+
 } // namespace veltro

@@ -55,7 +55,7 @@ TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
     // The cause is the one `check` gives.
     const std::string cause = "Target line 1 (\\a.txt) has no section: no \"===Next File===\" marker follows byte 17.";
     EXPECT_THAT(run.err, HasSubstr("veltro: Critical: An Error Occured while trying to extract!  Reason: " + cause + "\n"));
-    EXPECT_THAT(runVeltro({"check", broken}).err, HasSubstr("PackageCutter: " + cause));
+    EXPECT_THAT(runVeltro({"check", broken}).err, HasSubstr(broken + ": " + cause));
 
     run = install({(packages / "missing.Veltro").string()});
     EXPECT_EQ(run.status, 1);
@@ -67,10 +67,12 @@ TEST_F(InstallCommandTest, FailsWhenAnythingWasNotInstalled) {
 }
 
 TEST_F(InstallCommandTest, CheckListsTargetsOrNamesTheFirstProblem) {
-    const std::string good = package("good.Veltro", makePackage({{"\\scripts\\a.py", "abc"}, {"\\ShipTGLs\\Galaxy.TGL", "t"}}));
+    const std::string table = veltro::test::shipTableBytes("Galaxy", "v1");
+    const std::string good = package("good.Veltro", makePackage({{"\\scripts\\a.py", "abc"}, {"\\ShipTGLs\\Galaxy.TGL", table}}));
     ProgramRun run = runVeltro({"check", good});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("  \\scripts\\a.py  (3 bytes)\n  \\ShipTGLs\\Galaxy.TGL  [ship table Galaxy]  (1 bytes)\n"));
+    EXPECT_THAT(run.out, HasSubstr("  \\scripts\\a.py  (3 bytes)\n  \\ShipTGLs\\Galaxy.TGL  [ship table Galaxy]  (" +
+                                   std::to_string(table.size()) + " bytes)\n"));
 
     struct Case {
         std::string text;
@@ -79,7 +81,7 @@ TEST_F(InstallCommandTest, CheckListsTargetsOrNamesTheFirstProblem) {
     const Case cases[] = {
         {"H\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB", "Target line 2 (\\b.txt) has no section"},
         {"H\r\n\r\n\\a.txt\r\n", "no \";\" follows the blank line"},
-        {makePackage({{"\\scripts\\con.py", "x"}}), "target line 1: The package's target \\scripts\\con.py was refused"},
+        {makePackage({{"\\scripts\\con.py", "x"}}), "target line 1: The package's target \\scripts\\con.py would be refused"},
     };
     for (const Case& c : cases) {
         run = runVeltro({"check", package("bad.Veltro", c.text)});

@@ -1,0 +1,151 @@
+#include "install/PackageCheck.h"
+
+#include "helpers/FileChecks.h"
+#include "install/PluginFramework.h"
+#include "install/SafeTarget.h"
+#include "platform/CodePage.h"
+#include "platform/NativePath.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace veltro::install {
+
+bool PackageCheck::installable() const {
+    if (problem) return false;
+    for (const CheckedTarget& target : targets) {
+        if (target.state == TargetState::Refused || target.state == TargetState::Fails) return false;
+        if (target.ship == ShipState::TableInvalid || target.ship == ShipState::CannotRegister) return false;
+    }
+    return true;
+}
+
+InstallCheck::InstallCheck(CheckFolders folders)
+    : folders_(std::move(folders)), resolver_(std::make_unique<NativePathResolver>()) {}
+
+InstallCheck::~InstallCheck() = default;
+
+std::optional<bool> InstallCheck::frameworkPresent() const {
+    if (folders_.gamePath.empty()) return std::nullopt;
+    return CheckFile(folders_.gamePath + kFrameworkMarker) == kFileOk;
+}
+
+PackageCheck InstallCheck::check(const std::string& packagePath) {
+    PackageCheck result{packagePath, std::nullopt, {}};
+    const std::string text = ReadPackageFile(packagePath);
+    if (text.empty()) {
+        result.problem = unreadablePackageMessage(packagePath);
+        return result;
+    }
+    PackagePlan plan;
+    try {
+        plan = planPackage(text, {folders_.gamePath, folders_.programFolder});
+    } catch (const Error& e) {
+        result.problem = e.description();
+        return result;
+    }
+    if (plan.layoutProblem) {
+        // What the cut finds in such a package is not worth listing.
+        result.problem = plan.layoutProblem;
+        return result;
+    }
+    if (plan.cutError) result.problem = plan.cutError->description();
+    for (const PlannedEntry& planned : plan.entries) {
+        CheckedTarget target;
+        target.entry = planned.entry;
+        if (planned.refusal) {
+            target.state = TargetState::Refused;
+            target.reason = *planned.refusal;
+        } else if (planned.entry.isShipTable) {
+            checkShip(target, planned);
+        } else if (planned.entry.content.empty()) {
+            target.state = TargetState::Empty;
+        } else if (!folders_.gamePath.empty()) {
+            checkGameFile(target);
+        }
+        result.targets.push_back(std::move(target));
+    }
+    return result;
+}
+
+void InstallCheck::checkGameFile(CheckedTarget& target) {
+    const fs::path path = resolver_->resolve(folders_.gamePath + target.entry.targetPath);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::is_directory(status)) {
+        target.state = TargetState::Fails;
+        target.reason = "a folder stands where the file would go";
+        return;
+    }
+    if (fs::exists(status)) {
+        const FileFingerprint installed = installedFingerprint(target.entry.content);
+        const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == installed.size && !ec;
+        target.state = sameSize && fingerprintFile(path) == installed ? TargetState::Identical : TargetState::Replaces;
+        return;
+    }
+    // A file on the way where a folder has to be made stops the write.
+    for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const fs::file_status on = fs::status(folder, ec);
+        if (fs::is_directory(on)) break;
+        if (fs::exists(on)) {
+            target.state = TargetState::Fails;
+            target.reason = "\"" + printableName(utf8PathText(folder.filename())) + "\" on its way is a file, not a folder";
+            return;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    target.state = TargetState::New;
+}
+
+void InstallCheck::checkShip(CheckedTarget& target, const PlannedEntry& planned) {
+    target.state = target.entry.content.empty() ? TargetState::Empty : TargetState::Unchecked;
+    std::optional<ShipEntries> entries = planned.ship;
+    std::optional<Error> invalid = planned.shipError;
+    if (!entries && !invalid) {
+        // An empty section: registration takes the table that is in ShipTGLs already.
+        try {
+            entries = readShipEntries(folders_.programFolder, target.entry.shipId);
+        } catch (const Error& e) {
+            invalid = e;
+        }
+    }
+    if (invalid) {
+        target.ship = ShipState::TableInvalid;
+        target.reason = oneLine(invalid->description());
+        return;
+    }
+    if (folders_.gamePath.empty()) {
+        target.ship = ShipState::Valid;
+        return;
+    }
+    if (!readGameTables()) {
+        target.ship = ShipState::CannotRegister;
+        target.reason = tablesUnreadable_;
+        return;
+    }
+    target.ship = isShipRegistered(ships_->Strings(), *entries) ? ShipState::AlreadyRegistered : ShipState::New;
+}
+
+bool InstallCheck::readGameTables() {
+    if (tablesRead_) return tablesUnreadable_.empty();
+    tablesRead_ = true;
+    for (const TglTable which : {TglTable::Ships, TglTable::QuickBattle}) {
+        auto table = std::make_unique<tgl::TGLFile>();
+        table->SetFilename(systemPathText(folders_.gamePath + tablePath(which)));
+        try {
+            table->Load();
+        } catch (const Error& e) {
+            std::error_code ec;
+            const bool missing = !fs::exists(nativePath(table->Filename()), ec);
+            tablesUnreadable_ = "the game's table " + printableName(table->Filename()) + " cannot be read: " +
+                                (missing ? std::string("it does not exist") : oneLine(e.description()));
+            return false;
+        }
+        if (which == TglTable::Ships) ships_ = std::move(table);
+    }
+    return true;
+}
+
+} // namespace veltro::install

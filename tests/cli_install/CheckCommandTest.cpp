@@ -1,0 +1,137 @@
+#include "cli_install/CliGameTest.h"
+#include "install/InstallerTestSupport.h"
+#include "support/GameTree.h"
+#include "support/TglTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+using veltro::test::makePackage;
+using veltro::test::ProgramRun;
+using veltro::test::readFile;
+using veltro::test::runVeltro;
+using veltro::test::shipTableBytes;
+using veltro::test::writeFile;
+using veltro::test::writeTglTable;
+
+namespace {
+
+class CheckCommandTest : public veltro::test::CliGameTest {
+protected:
+    void SetUp() override {
+        CliGameTest::SetUp();
+        writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Akira", "Akira", "a.wav"}});
+        writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Akira", "Akira", ""}});
+    }
+
+    std::string badShipTable() {
+        writeTglTable(root / "Bad.TGL", {{"Bad", "Bad", "b.wav"}, {"Bad Description", "About", "d.wav"}});
+        return readFile(root / "Bad.TGL");
+    }
+};
+
+} // namespace
+
+TEST_F(CheckCommandTest, SaysWhatTheInstallWouldDoToTheGameAndWritesNothing) {
+    writeFile(game / "scripts" / "same.py", "same\r\n");
+    writeFile(game / "scripts" / "old.py", "old\r\n");
+    const std::string path = package("p.Veltro", makePackage({{"\\scripts\\new.py", "new"},
+                                                              {"\\scripts\\old.py", "newer"},
+                                                              {"\\scripts\\same.py", "same"},
+                                                              {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")},
+                                                              {"\\ShipTGLs\\Akira.TGL", shipTableBytes("Akira", "v1")}}));
+    const veltro::test::GameTree before = veltro::test::snapshotTree(root);
+    const ProgramRun run = onGame({"check", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string galaxy = std::to_string(shipTableBytes("Galaxy", "v1").size());
+    const std::string akira = std::to_string(shipTableBytes("Akira", "v1").size());
+    EXPECT_EQ(run.out, path + ":\n"
+                              "  \\scripts\\new.py  (3 bytes)  new\n"
+                              "  \\scripts\\old.py  (5 bytes)  replaces an existing file\n"
+                              "  \\scripts\\same.py  (4 bytes)  identical to what is there\n"
+                              "  \\ShipTGLs\\Galaxy.TGL  [ship table Galaxy]  (" + galaxy + " bytes)  ship new\n"
+                              "  \\ShipTGLs\\Akira.TGL  [ship table Akira]  (" + akira + " bytes)  ship already registered\n"
+                              "Plugin framework: missing in " + game.string() + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(veltro::test::treeDifference(before, veltro::test::snapshotTree(root)), "");
+}
+
+TEST_F(CheckCommandTest, ExitsWithOneWhenTheInstallWouldFailOrRefuseAnything) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string out;  // in the list on standard output
+        std::string err;  // on standard error
+    };
+    const Case cases[] = {
+        {"a ship table without its quick-battle entry", makePackage({{"\\ShipTGLs\\Bad.TGL", badShipTable()}}),
+         "table invalid: The ship table Bad.TGL lacks its entry \"QBBad\".",
+         "target line 1: the ship Bad would not be registered: The ship table Bad.TGL lacks its entry \"QBBad\"."},
+        {"a target the install refuses", makePackage({{"\\scripts\\con.py", "x"}}), "refused: \"con.py\" is a device name",
+         "target line 1: The package's target \\scripts\\con.py would be refused: \"con.py\" is a device name."},
+        {"a package saved with LF line ends", "Header\n\n\\scripts\\a.py\n;\nA\n===Next File===\n", "",
+         "The package has no blank line (CR LF CR LF) after its header: its lines end in LF alone, and a package's lines "
+         "must end in CR LF."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = package("bad.Veltro", c.text);
+        const ProgramRun run = onGame({"check", path});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_THAT(run.out, HasSubstr(c.out)) << c.what;
+        EXPECT_THAT(run.err, HasSubstr("veltro: " + path + ": ")) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.err)) << c.what;
+        // It installs nothing, and does not say it did.
+        EXPECT_THAT(run.err + run.out, Not(HasSubstr("not installed"))) << c.what;
+        EXPECT_THAT(run.out, Not(HasSubstr("\\scripts\\a.py\n;"))) << c.what;
+    }
+    EXPECT_EQ(veltro::test::filesBelow(game), (std::vector<std::string>{"data/TGL/QuickBattle/QuickBattle.TGL", "data/TGL/Ships.TGL", "stbc.exe"}));
+}
+
+TEST_F(CheckCommandTest, JsonGivesEveryTargetItsStateAndReason) {
+    writeFile(game / "scripts" / "same.py", "same\r\n");
+    writeFile(game / "scripts" / "Custom" / "FoundationConfig.py", "framework");
+    const std::string path = package("p.Veltro", makePackage({{"\\scripts\\same.py", "same"},
+                                                              {"\\scripts\\con.py", "x"},
+                                                              {"\\ShipTGLs\\Bad.TGL", badShipTable()}}));
+    const ProgramRun run = onGame({"check", path, "--json"});
+    EXPECT_EQ(run.status, 1);
+    const nlohmann::json out = nlohmann::json::parse(run.out);
+    EXPECT_EQ(out["game"], game.string());
+    EXPECT_EQ(out["framework"], true);
+    EXPECT_EQ(out["installable"], false);
+    ASSERT_EQ(out["packages"].size(), 1u);
+    const nlohmann::json& checked = out["packages"][0];
+    EXPECT_EQ(checked["package"], path);
+    EXPECT_EQ(checked["installable"], false);
+    EXPECT_FALSE(checked.contains("problem"));
+    const nlohmann::json expected = nlohmann::json::parse(R"([
+        {"line": 1, "target": "\\scripts\\same.py", "bytes": 4, "state": "identical"},
+        {"line": 2, "target": "\\scripts\\con.py", "bytes": 1, "state": "refused", "reason": "\"con.py\" is a device name"},
+        {"line": 3, "target": "\\ShipTGLs\\Bad.TGL", "bytes": 0, "state": "unchecked", "ship": "Bad",
+         "registration": "table invalid", "reason": "The ship table Bad.TGL lacks its entry \"QBBad\"."}])");
+    nlohmann::json targets = checked["targets"];
+    targets[2]["bytes"] = 0;  // the table's size is the writer's business
+    EXPECT_EQ(targets, expected) << targets.dump(1);
+
+    const ProgramRun alone = runVeltro({"check", path, "--json"});
+    EXPECT_EQ(nlohmann::json::parse(alone.out)["game"], nullptr);
+    EXPECT_EQ(nlohmann::json::parse(alone.out)["packages"][0]["targets"][0]["state"], "unchecked");
+}
+
+TEST_F(CheckCommandTest, InstallSumsUpAsJson) {
+    writeFile(game / "scripts" / "old.py", "old");
+    const std::string path = package("Galaxy.Veltro", makePackage({{"\\scripts\\old.py", "new"}, {"\\scripts\\g.py", "g"},
+                                                                   {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")}}));
+    const ProgramRun run = install({path, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const nlohmann::json out = nlohmann::json::parse(run.out);
+    const nlohmann::json expected = {
+        {"game", game.string()}, {"written", 2}, {"skipped", 1}, {"failed", 0}, {"ships", 1}, {"not started", 0},
+        {"ship tables", (program / "ShipTGLs").string()}, {"complete", true},
+        {"packages", {{{"package", path}, {"written", 2}, {"skipped", 1}, {"failed", 0}, {"ships", 1}, {"complete", true}}}}};
+    EXPECT_EQ(out, expected) << out.dump(1);
+}
