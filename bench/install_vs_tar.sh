@@ -19,34 +19,15 @@ megabytes=${3:-200}
 ships=${4:-100}
 entries=${5:-10000}
 
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target veltro >/dev/null
-veltro="$build/program/veltro"
+source "$root/bench/lib.sh"
+veltro=$(release_veltro "$root")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltro-install-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/program/ShipTGLs"
 
 # ---- a package of many files and the same tree as a tar -------------------------------------
-# Sizes spread evenly around the mean (a quarter to seven quarters of it); contents random.
-mean=$(( megabytes * 1000000 / files ))
-awk -v n="$files" -v mean="$mean" 'BEGIN {
-  srand(1)
-  for (i = 0; i < n; i++) printf "data/Bench/Set%03d/file%04d.bin %d\n", int(i / 100), i, int(mean / 4 + rand() * mean * 1.5)
-}' > "$work/list"
-total=$(awk '{ s += $2 } END { print s }' "$work/list")
-head -c "$total" /dev/urandom > "$work/pool"
-
-mkdir -p "$work/tree"
-exec 3<"$work/pool"
-while read -r path size; do
-  mkdir -p "$work/tree/$(dirname "$path")"
-  # What the installer writes: the section's text and a line end.
-  { dd bs="$((size - 2))" count=1 iflag=fullblock status=none <&3; printf '\r\n'; } > "$work/tree/$path"
-done < "$work/list"
-exec 3<&-
-rm "$work/pool"
+total=$(make_tree "$work" "$files" "$megabytes")
 tar -cf "$work/tree.tar" -C "$work/tree" .
 
 {
@@ -96,18 +77,6 @@ for i in $(seq "$ships"); do
 done
 
 # ---- timing ----------------------------------------------------------------------------------
-now() { date +%s%N; }
-# Runs `prepare` (not timed), syncs, then times the command; prints milliseconds.
-timed() {
-  local prepare=$1; shift
-  $prepare
-  sync
-  local start; start=$(now)
-  "$@" >/dev/null
-  echo $(( ($(now) - start) / 1000000 ))
-}
-best() { printf '%s\n' "$@" | sort -n | head -1; }
-
 game="$work/game"
 fresh_game() { rm -rf "$game" "$work/program/ShipTGLs"; mkdir -p "$game" "$work/program/ShipTGLs"; : >"$game/stbc.exe"; }
 game_with_tree() { fresh_game; tar -xf "$work/tree.tar" -C "$game"; }
@@ -135,7 +104,6 @@ done
 # A check that the runs did what they are timed for.
 [ "$("$veltro" list --game-path "$game" | wc -l)" -eq "$ships" ] || { echo "the ship install did not install every package" >&2; exit 1; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", (b > 0 ? a / b : 0) }'; }
 tn=$(best "${tar_new[@]}") in=$(best "${install_new[@]}") un=$(best "${uninstall_new[@]}")
 to=$(best "${tar_over[@]}") io=$(best "${install_over[@]}") uo=$(best "${uninstall_over[@]}")
 tc=$(best "${tables_cp[@]}") si=$(best "${ship_install[@]}") rt=$(best "${rm_tree[@]}")
