@@ -116,6 +116,10 @@ std::optional<std::string> unsafeTargetReason(std::string_view relativePath) {
         }
         start = end + 1;
     }
+    // "\." and "\scripts\." name a folder as surely as a path ending in a backslash does.
+    if (relativePath.substr(relativePath.find_last_of("\\/") + 1) == ".") {
+        return "the target path names a folder, not a file";
+    }
     return std::nullopt;
 }
 

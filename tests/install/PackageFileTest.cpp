@@ -203,6 +203,9 @@ TEST(SafeTarget, RefusesEveryWayOutOfTheBaseFolder) {
         {"\\lpt9", false},
         {"\\aux .txt", false},
         {"\\scripts\\", false},
+        {"\\.", false},
+        {"\\scripts\\.", false},
+        {"\\scripts/.", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(!unsafeTargetReason(c.path).has_value(), c.safe) << c.path;
@@ -213,6 +216,7 @@ TEST(SafeTarget, RefusesEveryWayOutOfTheBaseFolder) {
     EXPECT_TRUE(unsafeShipIdReason("a/b"));
     EXPECT_TRUE(unsafeShipIdReason("NUL"));
     EXPECT_EQ(*unsafeTargetReason("\\scripts\\..\\x"), "\"..\" climbs out of its folder");
+    EXPECT_EQ(*unsafeTargetReason("\\."), "the target path names a folder, not a file");
 }
 
 TEST(SafeTarget, RefusesNamesThatNoSystemReadsAsTheyStand) {
