@@ -26,6 +26,12 @@
 namespace veltro::tgl {
 namespace {
 
+void requireEntries(const TGLStrings& strings) {
+    if (strings.Count() == 0) {
+        throw Error("TGLFile.Update", "There are no TGL strings in the Strings() collection!  Update failed.");
+    }
+}
+
 constexpr std::int32_t kSignature = 5889;
 constexpr std::int32_t kMajorVersion = 1;
 constexpr std::int32_t kMinorVersion = 0;
@@ -447,14 +453,16 @@ void TGLFileRep::Write_Prepare(std::string_view outputFilename, const TGLStrings
     if (!strings) {
         throw Error("TGLFile.Update", "Invalid parameter.  Parameter 'Strings' is Null.  Update failed.");
     }
-    if (strings->Count() == 0) {
-        throw Error("TGLFile.Update", "There are no TGL strings in the Strings() collection!  Update failed.");
-    }
+    requireEntries(*strings);
     if (!overwrite && helper_FileExists(std::string(outputFilename))) {
         throw Error("TGLFile.Update", "Output file '" + std::string(outputFilename) +
                                           "' already exists and Overwrite parameter is False.  Update failed.");
     }
-    Write_SortString(*strings);
+    Write_PrepareStrings(*strings);
+}
+
+void TGLFileRep::Write_PrepareStrings(const TGLStrings& strings) {
+    Write_SortString(strings);
     // The layout counts characters and bytes alike, so every name and sound file name must be
     // one byte per character in the code page, and no text may hold its own terminator, or the
     // reader would split it. A table the game or this program could not read back is refused,
@@ -462,7 +470,7 @@ void TGLFileRep::Write_Prepare(std::string_view outputFilename, const TGLStrings
     // after they were added (or added under a key of their own); only then is each one looked at
     // against the others. The texts, most of the table, are looked at as they are written
     // (Write_Blocks), so that each is read from memory once.
-    if (!allFit_ || !namesMatchKeys_) Write_Refuse(*strings);
+    if (!allFit_ || !namesMatchKeys_) Write_Refuse(strings);
     Write_CalcOffsets();
 }
 
@@ -548,6 +556,12 @@ void TGLFileRep::Write_Blocks(const TGLStrings& strings, const std::function<voi
         out.append(singleBytes_.data() + entry.singleBytesAt + entry.name + 1, entry.media + 1);
     }
     out.flush();
+}
+
+void TGLFileRep::WriteBytes(const TGLStrings& strings, const std::function<void(std::string_view)>& put) {
+    requireEntries(strings);
+    Write_PrepareStrings(strings);
+    Write_Blocks(strings, put);
 }
 
 void TGLFileRep::WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite) {

@@ -39,6 +39,10 @@ public:
     // output name is only tested for blankness and, unless `overwrite`, for existing.
     void WriteFile(std::string_view filename, const TGLStrings* strings, bool overwrite);
 
+    // The bytes WriteFile would write for `strings`, handed to `put` in pieces, with the same
+    // refusals; nothing is written to disk.
+    void WriteBytes(const TGLStrings& strings, const std::function<void(std::string_view)>& put);
+
     // The order entries are written in: ascending hash key, by a stable sort that takes time in
     // proportion to the entries. Equal keys never reach the file (they are refused first); ties
     // keep their relative order.
@@ -58,6 +62,8 @@ private:
 
     // Validations in their order, then the layout: order, offsets and block lengths.
     void Write_Prepare(std::string_view outputFilename, const TGLStrings* strings, bool overwrite);
+    // The entries' own validations and the layout.
+    void Write_PrepareStrings(const TGLStrings& strings);
     // Puts the entries in file order (fileOrder_) and measures each one on its walk.
     void Write_SortString(const TGLStrings& strings);
     // Raises the refusal for the first entry, in file order, that cannot be written.

@@ -161,9 +161,12 @@ void VBFileStream::seek(std::int32_t position) {
 void VBFileStream::fillCache() {
     cacheStart_ = position_;
     cacheLength_ = 0;
-    if (cache_.size() < kCacheSize) cache_.resize(kCacheSize);
-    while (cacheLength_ < kCacheSize && cacheStart_ + static_cast<std::int64_t>(cacheLength_) < size_) {
-        const std::size_t got = readAt(cache_.data() + cacheLength_, kCacheSize - cacheLength_,
+    // A small table gets a cache of its own size: zeroing a whole one costs more than reading it.
+    const auto left = static_cast<std::size_t>(std::max<std::int64_t>(size_ - cacheStart_, 0));
+    const std::size_t room = std::min(kCacheSize, left);
+    if (cache_.size() < room) cache_.resize(room);
+    while (cacheLength_ < room && cacheStart_ + static_cast<std::int64_t>(cacheLength_) < size_) {
+        const std::size_t got = readAt(cache_.data() + cacheLength_, room - cacheLength_,
                                        cacheStart_ + static_cast<std::int64_t>(cacheLength_));
         if (got == 0) break; // shrank under us: the rest reads as zeros
         cacheLength_ += got;

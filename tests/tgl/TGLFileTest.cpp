@@ -55,6 +55,13 @@ std::vector<TglEntry> shipEntries() {
     };
 }
 
+// What the table would be, written in memory.
+std::string bytesOf(const TGLStrings& strings) {
+    std::string bytes;
+    TGLFileRep().WriteBytes(strings, [&](std::string_view piece) { bytes.append(piece); });
+    return bytes;
+}
+
 } // namespace
 
 TEST(TGLFile, WritesTheTwoEntryExampleByteForByte) {
@@ -100,6 +107,7 @@ TEST(TGLFile, RoundTripsByteForByteAndIgnoresAddOrder) {
     EXPECT_EQ(file.Strings().Lookup(u"CAF\u00C9 \u20AC")->Data, u"Caf\u00E9 \u20AC");
     file.Update(path.string(), true);
     EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(bytesOf(file.Strings()), original);
 
     // The same entries added in reverse order give the same file.
     TGLFile reversed;
@@ -360,6 +368,13 @@ TEST(TGLFile, EveryUpdateFailureLeavesTheTargetAsItWas) {
         EXPECT_EQ(readFile(target), old);
         EXPECT_EQ(file->Strings().Count(), countBefore);
         EXPECT_EQ(folderListing(dir), (std::vector<std::string>{"Ships.TGL"}));
+        // Written in memory, a table's own faults are refused alike.
+        if (c.source != std::string("TGLFile.Update") || c.description.find("TGL string") != std::string::npos ||
+            file->Strings().Count() == 0) {
+            const Error inMemory = errorOf([&] { bytesOf(file->Strings()); });
+            EXPECT_EQ(inMemory.source(), c.source);
+            EXPECT_EQ(inMemory.description(), c.description);
+        }
     }
 
     TGLFileRep rep;
