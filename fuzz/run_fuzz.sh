@@ -1,26 +1,50 @@
 #!/usr/bin/env bash
-# Builds the TGL Load fuzzer with clang, libFuzzer, ASan and UBSan, and runs it for a while
-# (60 seconds unless told otherwise) from a small seed corpus. Not part of the tests.
-#   fuzz/run_tgl_fuzz.sh [seconds]
+# Builds the fuzz targets with clang, libFuzzer, ASan and UBSan (optimised, as the program is
+# shipped), seeds each from a small corpus and runs it for a number of inputs (10 million unless
+# told otherwise). Not part of the tests: a run of both takes hours on a small machine.
+#   fuzz/run_fuzz.sh [runs] [target...]      targets: tgl_load package_cut (default: both)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
+runs=${1:-10000000}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(tgl_load package_cut)
+
 ensure_packages clang
 build="$VELTRO_ROOT/build/fuzz"
-cmake -S "$VELTRO_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELTRO_SANITIZE=ON -DVELTRO_BUILD_FUZZ=ON -DVELTRO_BUILD_TESTS=OFF -DVELTRO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_tgl_load
+cmake -S "$VELTRO_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang -DVELTRO_SANITIZE=ON -DVELTRO_BUILD_FUZZ=ON -DVELTRO_BUILD_TESTS=OFF \
+  -DVELTRO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-corpus="$build/fuzz/tgl_load_corpus"
-mkdir -p "$corpus"
-# Two entries 'B' and 'A', as the program writes them; and the same with a blank-named first entry.
-printf '\x01\x17\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00''\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00''\x02\x00\x00\x00\x03\x00\x00\x00\x06\x00\x00\x00''\x04\x00\x00\x00\x42\x00\x41\x00''\x06\x00\x00\x00\x59\x00\x6F\x00\x00\x00\x48\x00\x69\x00\x00\x00''\x0C\x00\x00\x00\x42\x2E\x77\x61\x76\x00\x41\x2E\x77\x61\x76\x00' > "$corpus/two-entries.TGL"
-printf '\x01\x17\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00''\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00''\x01\x00\x00\x00\x00''\x02\x00\x00\x00\x20\x00\x00\x00''\x05\x00\x00\x00\x2E\x77\x61\x76\x00' > "$corpus/blank-name.TGL"
+seed_tgl_load() {
+  # Two entries 'B' and 'A', as the program writes them; and one with a blank name.
+  printf '\x01\x17\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00''\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00''\x02\x00\x00\x00\x03\x00\x00\x00\x06\x00\x00\x00''\x04\x00\x00\x00\x42\x00\x41\x00''\x06\x00\x00\x00\x59\x00\x6F\x00\x00\x00\x48\x00\x69\x00\x00\x00''\x0C\x00\x00\x00\x42\x2E\x77\x61\x76\x00\x41\x2E\x77\x61\x76\x00' > "$1/two-entries.TGL"
+  printf '\x01\x17\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00''\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00''\x01\x00\x00\x00\x00''\x02\x00\x00\x00\x20\x00\x00\x00''\x05\x00\x00\x00\x2E\x77\x61\x76\x00' > "$1/blank-name.TGL"
+}
+
+seed_package_cut() {
+  # A file and a ship table; a package whose second section lacks its marker; hostile names.
+  printf 'Made by hand\r\n\r\n\\scripts\\Custom\\Ships\\Scout.py\r\n\\ShipTGLs\\Scout.TGL\r\n;\r\nimport App\r\n===Next File===\r\nTGL bytes\r\n===Next File===\r\n' > "$1/ship.Veltro"
+  printf 'Header\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB' > "$1/cut-short.Veltro"
+  printf 'Header\r\n\r\n\\..\\..\\x.py\r\n\\CON\r\n\\a\\.\\b.py.\r\n\\ShipTGLs\\..\\x.TGL\r\n\\c\x1b[2J.py\r\n;\r\n1\r\n===Next File===\r\n2\r\n===Next File===\r\n3\r\n===Next File===\r\n4\r\n===Next File===\r\n5\r\n===Next File===\r\n' > "$1/hostile.Veltro"
+}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The target writes its inputs to a file; keep that inside the build folder.
-export TMPDIR="$build/fuzz/tmp"
-mkdir -p "$TMPDIR"
+# tgl_load hands its inputs to the reader through a file: keep it in memory when we can.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=$(mktemp -d /dev/shm/veltro-fuzz.XXXXXX)
+else tmp=$(mktemp -d "$build/fuzz/tmp.XXXXXX"); fi
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp"
+
 cd "$build/fuzz"
-./fuzz_tgl_load -max_total_time="${1:-60}" -max_len=4096 -timeout=10 "$corpus"
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz/${target}_corpus"
+  mkdir -p "$corpus"
+  "seed_$target" "$corpus"
+  echo "== $target: $runs inputs"
+  # Entropic scheduling costs a third of the speed on these small, fast targets.
+  "./fuzz_$target" -runs="$runs" -max_len=4096 -timeout=10 -entropic=0 -print_final_stats=1 "$corpus"
+done

@@ -1,58 +1,53 @@
-// Any bytes given to TGLFile::Load either load or fail with our own error; nothing crashes,
+// Any bytes given to the TGL reader either load or fail with our own error; nothing crashes,
 // hangs or reads out of bounds. What loads must also write (or be refused with our own error),
-// and what is written must load back to the same bytes.
+// and what is written must load back and write again to the same bytes. Writing stays in memory
+// so the run goes at the reader's pace, not the disk's.
 #include "platform/Error.h"
-#include "tgl/TGLFile.h"
+#include "tgl/TGLFileRep.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <random>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
+// The reader takes a file name: inputs go through one file of this run's own in TMPDIR (put it
+// on a memory file system).
 const std::string& inputPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        return (base && *base ? std::string(base) : std::string("/tmp")) + "/veltro-fuzz-tgl-" +
-               std::to_string(::getpid()) + ".TGL";
-    }();
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("veltro-fuzz-tgl-" + std::to_string(std::random_device{}()) + ".TGL"))
+            .string();
     return path;
 }
 
-void writeBytes(const std::string& path, const char* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data, static_cast<std::streamsize>(size));
+void writeInput(std::string_view bytes) {
+    std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string tableBytes(const veltro::tgl::TGLStrings& strings) {
+    std::string bytes;
+    veltro::tgl::TGLFileRep().WriteBytes(strings, [&](std::string_view piece) { bytes.append(piece); });
+    return bytes;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeBytes(inputPath(), reinterpret_cast<const char*>(data), size);
-    veltro::tgl::TGLFile file;
-    file.SetFilename(inputPath());
+    writeInput({reinterpret_cast<const char*>(data), size});
+    std::string written;
     try {
-        file.Load();
+        const auto strings = veltro::tgl::TGLFileRep().ReadFile(inputPath());
+        written = tableBytes(strings);
     } catch (const veltro::Error&) {
-        return 0;
+        return 0; // unreadable, or e.g. two names with one hash key
     }
-    try {
-        file.Update(inputPath(), true);
-    } catch (const veltro::Error&) {
-        return 0; // e.g. two names with one hash key
-    }
-    const std::string written = readBytes(inputPath());
-    veltro::tgl::TGLFile again;
-    again.SetFilename(inputPath());
-    again.Load();
-    again.Update(inputPath(), true);
-    if (readBytes(inputPath()) != written) std::abort();
+    writeInput(written);
+    const auto again = veltro::tgl::TGLFileRep().ReadFile(inputPath());
+    if (tableBytes(again) != written) std::abort();
     return 0;
 }

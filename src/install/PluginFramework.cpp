@@ -65,7 +65,7 @@ std::string reasonOf(const std::exception& e) {
 using Told = std::vector<std::pair<std::string, MessageKind>>;
 
 void tell(InstallerHost& host, const Told& told) {
-    for (const auto& [message, kind] : told) ignoringFailure([&] { host.say(message, kind); });
+    for (const auto& said : told) ignoringFailure([&] { host.say(said.first, said.second); });
 }
 
 std::unique_ptr<GameSession> openSession(const FrameworkSetup& setup, InstallerHost& host, Told& told) {
