@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -51,10 +52,12 @@ void TerminalHost::messageBox(const std::string& text, const std::string& title,
 }
 
 void TerminalHost::showProgress(const std::string& packagePath) {
-    endBar();
+    finishBar();
     started_ = clock_();
     maximum_ = 0;
     value_ = 0;
+    writing_ = false;
+    written_ = toWrite_ = 0;
     percent_ = -1;
     if (!options_.quiet) out_ << terminalLine("Installing " + systemPathText(packagePath)) << std::endl;
 }
@@ -66,27 +69,46 @@ void TerminalHost::setProgressMaximum(std::int64_t maximum) {
 
 void TerminalHost::setProgressValue(std::int64_t value) {
     value_ = value;
-    if (options_.quiet || !options_.barAllowed || maximum_ <= 0) return;
-    if (!barShown_ && clock_() - started_ < kBarDelay) return;
-    drawBar(static_cast<int>(value_ * 100 / maximum_));
+    showBar();
 }
 
-void TerminalHost::hideProgress() { endBar(); }
+void TerminalHost::setWriteProgress(std::uint64_t written, std::uint64_t total) {
+    writing_ = true;
+    written_ = written;
+    toWrite_ = total;
+    showBar();
+}
+
+void TerminalHost::hideProgress() { finishBar(); }
+
+void TerminalHost::finishBar() {
+    if (barShown_) drawBar(100);
+    endBar();
+}
+
+void TerminalHost::showBar() {
+    if (options_.quiet || !options_.barAllowed || maximum_ <= 0) return;
+    if (!barShown_ && clock_() - started_ < kBarDelay) return;
+    // The package's bytes are read once and its files written once; until the files are known,
+    // they are taken to be about as big as the package.
+    const auto read = static_cast<std::uint64_t>(maximum_);
+    const std::uint64_t done = writing_ ? read + written_ : static_cast<std::uint64_t>(std::max<std::int64_t>(value_, 0));
+    const std::uint64_t whole = writing_ ? read + toWrite_ : 2 * read;
+    drawBar(static_cast<int>(done * 100 / whole));
+}
 
 void TerminalHost::drawBar(int percent) {
     if (percent > 100) percent = 100;
     if (barShown_ && percent == percent_) return;
     percent_ = percent;
     const int filled = percent * kBarWidth / 100;
-    out_ << "\rveltro: reading [" << std::string(static_cast<std::size_t>(filled), '#')
+    out_ << "\rveltro: installing [" << std::string(static_cast<std::size_t>(filled), '#')
          << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] " << percent << "%" << std::flush;
     barShown_ = true;
 }
 
 void TerminalHost::endBar() {
     if (!barShown_) return;
-    // Whatever comes after the bar comes after the whole package was read.
-    drawBar(100);
     out_ << "\n";
     barShown_ = false;
 }

@@ -21,8 +21,8 @@ struct TerminalOptions {
 
 // The terminal as the installer's host. Messages, questions and the progress bar all go to the
 // message stream (standard error), so standard output carries only what a script reads; every
-// line starts with the program's name. The bar appears once a package has taken half a second
-// and ends at 100%.
+// line starts with the program's name. The bar follows the whole install of a package, its read
+// and its writing, appears once the package has taken half a second and ends at 100%.
 class TerminalHost : public install::InstallerHost {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -37,9 +37,14 @@ public:
     void setProgressMaximum(std::int64_t maximum) override;
     void setProgressValue(std::int64_t value) override;
     void hideProgress() override;
+    void setWriteProgress(std::uint64_t written, std::uint64_t total) override;
 
 private:
+    void showBar();
     void drawBar(int percent);
+    // The package's work is done: the bar shows 100% and ends.
+    void finishBar();
+    // Ends the bar's line where it stands, so a message can follow; the next progress draws it anew.
     void endBar();
 
     TerminalOptions options_;
@@ -49,6 +54,9 @@ private:
     std::chrono::steady_clock::time_point started_{};
     std::int64_t maximum_ = 0;
     std::int64_t value_ = 0;
+    bool writing_ = false;
+    std::uint64_t written_ = 0;
+    std::uint64_t toWrite_ = 0;
     int percent_ = -1;
     bool barShown_ = false;
 };

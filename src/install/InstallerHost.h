@@ -35,6 +35,9 @@ public:
     virtual void setProgressMaximum(std::int64_t /*maximum*/) {}
     virtual void setProgressValue(std::int64_t /*value*/) {}
     virtual void hideProgress() {}
+    // How far the writing of the package's files has come, in bytes of their contents: with 0
+    // before the first file, then after each one. The panel's bar follows the read alone.
+    virtual void setWriteProgress(std::uint64_t /*written*/, std::uint64_t /*total*/) {}
     // After each entry of the package list: repaint what the work has changed.
     virtual void entryDone() {}
     // After the work (or its failure): read the file and folder lists again.

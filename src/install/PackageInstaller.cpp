@@ -168,8 +168,14 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     Installing& installing = *unfinished_.back();
 
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
+    std::uint64_t toWrite = 0, written = 0;
+    for (const PlannedEntry& planned : plan.entries) {
+        if (!planned.refusal) toWrite += planned.entry.content.size();
+    }
+    host_.setWriteProgress(0, toWrite);
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& planned = plan.entries[i];
+        if (!planned.refusal) written += planned.entry.content.size();
         if (const auto& reason = planned.refusal) {
             host_.say(refusalMessage(planned.entry, *reason), MessageKind::Critical);
             ++outcome.filesFailed;
@@ -178,6 +184,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
         } else {
             installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned.entry);
         }
+        if (!planned.refusal) host_.setWriteProgress(written, toWrite);
     }
     if (plan.cutError) {
         installing.cutFailed = true;
