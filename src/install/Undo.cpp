@@ -92,8 +92,9 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     std::vector<const FolderChange*> folders;
     const fs::path kept = veltroFolder_ / "kept";
 
+    // Shown with the system's separators, as every other path in a message.
     auto shownPath = [&](FileRoot root, const std::string& target) {
-        return (root == FileRoot::Game ? folders_.gamePath : programFolderOf(record)) + target;
+        return systemPathText((root == FileRoot::Game ? folders_.gamePath : programFolderOf(record)) + target);
     };
     // The user's change stays; the file that stood before ours goes where the user can find it.
     auto putAside = [&](const FileChange& file) {
@@ -133,7 +134,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
                 AttributeChange& laterAttributes = std::get<AttributeChange>(later);
                 if (!sameAttributes(laterAttributes.before, attributes->after) && !force) {
-                    outcome.keptChanged.push_back({folders_.gamePath + attributes->target, {}});
+                    outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
                     continue;
                 }
                 laterAttributes.before = attributes->before;
@@ -174,7 +175,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             }
         } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
             if (!restoreAttributes(*this, *attributes, force)) {
-                outcome.keptChanged.push_back({folders_.gamePath + attributes->target, {}});
+                outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
             }
         } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
             try {

@@ -203,9 +203,9 @@ TEST_F(RecordCommandsTest, AFileChangedSinceTheInstallIsKeptUnlessForced) {
             EXPECT_FALSE(fs::exists(game / "Veltro"));
             continue;
         }
-        const std::string shared = game.string() + "\\scripts\\shared.py";
+        const std::string shared = (game / "scripts" / "shared.py").string();
         EXPECT_THAT(run.err, HasSubstr("Warning: " + shared + " was changed after Veltro \"Galaxy\" was installed and is kept as it is."));
-        EXPECT_THAT(run.err, HasSubstr("Warning: " + game.string() + "\\scripts\\added.py was changed after"));
+        EXPECT_THAT(run.err, HasSubstr("Warning: " + (game / "scripts" / "added.py").string() + " was changed after"));
         EXPECT_THAT(run.err, HasSubstr("Use --force"));
         // The original is not thrown away: the message says where it is.
         const std::string where = "What stood there before is kept in ";

@@ -272,9 +272,9 @@ TEST_F(GameSessionTest, AFileTheUserChangedIsKeptAndReportedUnlessForced) {
     UninstallOutcome outcome = uninstall("Mod");
     ASSERT_EQ(outcome.keptChanged.size(), 2u);
     // b.py was new: nothing stood before it. a.py's original is put aside where the user can find it.
-    EXPECT_EQ(outcome.keptChanged[0].what, game.string() + "\\scripts\\b.py");
+    EXPECT_EQ(outcome.keptChanged[0].what, (game / "scripts" / "b.py").string());
     EXPECT_EQ(outcome.keptChanged[0].keptBefore, "");
-    EXPECT_EQ(outcome.keptChanged[1].what, game.string() + "\\scripts\\a.py");
+    EXPECT_EQ(outcome.keptChanged[1].what, (game / "scripts" / "a.py").string());
     EXPECT_EQ(readFile(outcome.keptChanged[1].keptBefore), "original a");
     EXPECT_EQ(readFile(game / "scripts" / "a.py"), "the user's a");
     EXPECT_THAT(keptChangeMessage("Mod", outcome.keptChanged[1]),

@@ -388,7 +388,7 @@ TEST_F(FrameworkTest, ASecondUpgradeKeepsTheFirstAndBothUndoInAnyOrder) {
         // Everything is as before, but for the later plugin, back in the old layout, and its marker,
         // which was put there after the first upgrade had removed the first one: the user's, kept.
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(kept[0].what, caseGame.string() + "\\scripts\\Plugins\\Custom\\Custom.py");
+        EXPECT_EQ(kept[0].what, (caseGame / "scripts" / "Plugins" / "Custom" / "Custom.py").string());
         ASSERT_FALSE(kept[0].keptBefore.empty());
         EXPECT_EQ(readFile(kept[0].keptBefore), "marker");
         const std::string keptFile = fs::relative(fs::path(kept[0].keptBefore), caseGame).generic_string();
