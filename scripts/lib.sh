@@ -81,6 +81,11 @@ stop_sound_server() {
 build_flavour() {
   local name=$1; shift
   local dir="$VELTRO_ROOT/build/$name"
-  cmake -S "$VELTRO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || die "configuring the $name build failed"
+  # A compiler cache, when the machine has one, makes a fresh checkout's first build cheap.
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$VELTRO_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null || die "configuring the $name build failed"
   cmake --build "$dir" || die "the $name build failed"
 }
