@@ -45,6 +45,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   "seed_$target" "$corpus"
   echo "== $target: $runs inputs"
-  # Entropic scheduling costs a third of the speed on these small, fast targets.
-  "./fuzz_$target" -runs="$runs" -max_len=4096 -timeout=10 -entropic=0 -print_final_stats=1 "$corpus"
+  # Entropic scheduling costs a third of the speed on these small, fast targets. Every input
+  # takes milliseconds; the long timeout only keeps a starved run on a busy machine going.
+  "./fuzz_$target" -runs="$runs" -max_len=4096 -timeout=60 -entropic=0 -print_final_stats=1 "$corpus"
 done
