@@ -80,16 +80,25 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         return;
     }
     if (fs::exists(status)) {
-        const FileFingerprint installed = installedFingerprint(target.entry.content);
-        const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == installed.size && !ec;
-        target.state = sameSize && fingerprintFile(path) == installed ? TargetState::Identical : TargetState::Replaces;
+        // What the install would leave there: the content and a line end.
+        const std::string_view content = target.entry.content;
+        const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == content.size() + 2 && !ec;
+        const bool identical = sameSize && readWholeFile(path, existing_) &&
+                               std::string_view(existing_).starts_with(content) && existing_.ends_with("\r\n");
+        target.state = identical ? TargetState::Identical : TargetState::Replaces;
         return;
     }
-    // A file on the way where a folder has to be made stops the write.
+    // A file on the way where a folder has to be made stops the write. Folders are looked at
+    // once: a package puts many files into each.
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        const fs::file_status on = fs::status(folder, ec);
-        if (fs::is_directory(on)) break;
-        if (fs::exists(on)) {
+        auto known = folderStates_.find(folder.native());
+        if (known == folderStates_.end()) {
+            const fs::file_status on = fs::status(folder, ec);
+            const FolderState state = fs::is_directory(on) ? FolderState::Folder : fs::exists(on) ? FolderState::File : FolderState::Missing;
+            known = folderStates_.emplace(folder.native(), state).first;
+        }
+        if (known->second == FolderState::Folder) break;
+        if (known->second == FolderState::File) {
             target.state = TargetState::Fails;
             target.reason = "\"" + printableName(utf8PathText(folder.filename())) + "\" on its way is a file, not a folder";
             return;

@@ -4,9 +4,11 @@
 #include "tgl/TGLFile.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace veltro {
@@ -82,6 +84,9 @@ private:
     std::unique_ptr<tgl::TGLFile> ships_;
     bool tablesRead_ = false;
     std::string tablesUnreadable_;
+    enum class FolderState { Folder, File, Missing };
+    std::unordered_map<std::filesystem::path::string_type, FolderState> folderStates_;
+    std::string existing_;  // the game file being compared, its memory reused
 };
 
 } // namespace veltro::install

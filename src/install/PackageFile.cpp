@@ -126,6 +126,19 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
     return text;
 }
 
+bool readWholeFile(const fs::path& path, std::string& into) {
+    FileReader reader(path);
+    if (!reader.open()) return false;
+    into.resize(static_cast<std::size_t>(reader.size()));
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const std::int64_t n = reader.read(into.data() + got, into.size() - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::string writeFailureMessage(const std::string& path, const std::string& reason) {
     std::string message = "Can't write to File " + printableName(systemPathText(path)) + "!!!  This File is Corrupted or Missing!";
     if (!reason.empty()) message += "  Reason: " + reason;

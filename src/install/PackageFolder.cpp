@@ -6,7 +6,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/FileReader.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
@@ -81,20 +80,6 @@ std::optional<std::string> contentProblem(const PackSource& source, std::string_
     return std::nullopt;
 }
 
-// Reads a whole file into `into` (reused from file to file); false when it cannot be read.
-bool readWhole(const fs::path& path, std::string& into) {
-    FileReader reader(path);
-    if (!reader.open()) return false;
-    into.resize(static_cast<std::size_t>(reader.size()));
-    std::size_t got = 0;
-    while (got < into.size()) {
-        const std::int64_t n = reader.read(into.data() + got, into.size() - got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string shownName(const PackSource& source) { return printableName(source.entry.targetPath.substr(1)); }
 
 } // namespace
@@ -116,10 +101,10 @@ PackResult packFolder(const fs::path& folder, const fs::path& output, const Pack
         const bool file = it->is_regular_file(ec);
         if (it->is_directory(ec) && !it->is_symlink(ec)) continue;
         // Whatever lands in the package's own place is the package, not part of it.
-        if (fs::equivalent(path, output, ec)) continue;
+        if (path.filename() == output.filename() && fs::equivalent(path, output, ec)) continue;
         PackSource source;
         source.file = path;
-        for (const fs::path& part : fs::relative(path, folder)) source.entry.targetPath += "\\" + utf8PathText(part);
+        for (const fs::path& part : path.lexically_relative(folder)) source.entry.targetPath += "\\" + utf8PathText(part);
         if (!file) {
             result.refusals.push_back(printableName(source.entry.targetPath.substr(1)) + ": it is not a file (a link to a folder, "
                                                                                           "a device or a broken link).");
@@ -169,7 +154,7 @@ PackResult packFolder(const fs::path& folder, const fs::path& output, const Pack
     }
     std::string bytes;
     for (const PackSource& source : sources) {
-        if (!readWhole(source.file, bytes)) {
+        if (!readWholeFile(source.file, bytes)) {
             result.refusals.push_back(shownName(source) + ": it cannot be read.");
             writer.reset();
             continue;
@@ -186,9 +171,11 @@ PackResult packFolder(const fs::path& folder, const fs::path& output, const Pack
         if (!endsInLineEnd) result.warnings.push_back(shownName(source) + ": it does not end in CR LF; the installer adds one.");
         ++(source.entry.isShipTable ? result.shipTables : result.files);
         if (!writer) continue;
-        writer->write(content);
-        writer->write("\r\n===Next File===\r\n");
-        result.bytes += content.size() + 2 + kSectionMarker.size() + 2;
+        // One write a file: the content, its line end and the marker line behind it.
+        bytes.resize(content.size());
+        bytes += "\r\n===Next File===\r\n";
+        writer->write(bytes);
+        result.bytes += bytes.size();
     }
     if (writer && result.refusals.empty()) writer->commit();
     return result;
