@@ -26,7 +26,7 @@ mkdir -p "$work/program/ShipTGLs"
 # ---- a folder of many files ------------------------------------------------------------------
 total=$(make_tree "$work" "$files" "$megabytes")
 # Random bytes may hold the section marker by chance; such a file could not be packed.
-grep -rlF -- '===Next File===' "$work/tree" | while read -r hit; do printf 'x\r\n' > "$hit"; done
+{ grep -rlF -- '===Next File===' "$work/tree" || true; } | while read -r hit; do printf 'x\r\n' > "$hit"; done
 
 # ---- timing ----------------------------------------------------------------------------------
 game="$work/game"
