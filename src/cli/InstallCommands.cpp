@@ -10,7 +10,7 @@
 #include "install/SafeTarget.h"
 #include "install/ShipRegistration.h"
 #include "platform/Error.h"
-#include "platform/FileReader.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <nlohmann/json.hpp>
@@ -161,11 +161,11 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     folders.resolve();
     std::vector<install::PackageListEntry> entries;
     for (const std::string& package : packages) {
-        const fs::path path = fs::absolute(package);
+        const fs::path path = fs::absolute(pathFromUtf8(package));
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) throw Error("veltro", "The package " + package + " cannot be found.");
         // Exactly the named package: nothing else of its folder is selected.
-        entries.push_back({path.parent_path().string(), path.filename().string(), true});
+        entries.push_back({utf8PathText(path.parent_path()), utf8PathText(path.filename()), true});
     }
     TerminalHost host(options, std::cerr, std::cin);
     install::InstallerSetup setup;

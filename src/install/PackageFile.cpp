@@ -6,7 +6,7 @@
 #include "platform/BulkMemory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/FileReader.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 #include "platform/Win32Error.h"
 
@@ -92,10 +92,11 @@ bool writeTextFileAt(const std::string& path, const fs::path& target, std::strin
 
 std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize, const ReadProgress* progress) {
     std::string text;
-    FileReader file(nativePath(path));
-    if (!file.open() || file.size() <= 0) return text;
+    File file(nativePath(path), File::Access::Read);
+    File::Facts facts;
+    if (!file.open() || !file.describe(facts) || !facts.regular || facts.size <= 0) return text;
+    const std::int64_t length = facts.size;
 
-    const std::int64_t length = file.size();
     const std::int64_t chunkSize = readChunkSize < 1 ? 1 : readChunkSize;
     std::int64_t value = 1;
     if (progress && progress->setMaximum) progress->setMaximum(length);

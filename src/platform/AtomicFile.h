@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/File.h"
+
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
@@ -34,7 +36,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    int fd_ = -1;
+    File file_;
     bool committed_ = false;
 };
 

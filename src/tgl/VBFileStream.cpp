@@ -1,6 +1,7 @@
 #include "tgl/VBFileStream.h"
 
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 #include "tgl/StreamText.h"
 
@@ -10,10 +11,8 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace veltro::tgl {
 namespace {
@@ -58,7 +57,10 @@ RuntimeError runtimeErrorFor(int err) {
     switch (err) {
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return {61, "Disk full"};
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return {61, "Disk full"};
     case EACCES:
     case EPERM:
     case EROFS: return {70, "Permission denied"};
@@ -70,9 +72,12 @@ RuntimeError runtimeErrorFor(int err) {
     }
 }
 
-bool hasNoWritePermission(const char* path) {
-    struct stat st {};
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+bool hasNoWritePermission(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !ec && fs::is_regular_file(status) && (status.permissions() & anyWrite) == fs::perms::none;
 }
 
 } // namespace
@@ -90,63 +95,61 @@ void VBFileStream::OpenFile(std::string_view filename, OpenMode mode) {
                     "The Filename parameter is empty.  Please specify a non-empty string when calling CreateFile.");
     }
     CloseFile();
-    const std::string path = nativePath(filename).string();
+    const std::filesystem::path path = nativePath(filename);
     filename_ = std::string(filename);
     const std::int16_t number = fileNumbers().take();
     if (number == 0) raiseFileError("VBFileStream.OpenFile", EMFILE);
 
     // A file without write permission is read-only even for root, as on Windows.
-    int fd = -1;
-    writable_ = mode == OpenMode::ReadWrite && !hasNoWritePermission(path.c_str());
+    File file;
+    writable_ = mode == OpenMode::ReadWrite && !hasNoWritePermission(path);
     if (writable_) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS)) writable_ = false;
+        file = File(path, File::Access::ReadWrite);
+        if (!file.open() && (file.error() == EACCES || file.error() == EROFS)) writable_ = false;
     }
-    if (!writable_) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+    if (!writable_) file = File(path, File::Access::Read);
+    File::Facts facts;
+    int err = file.error();
+    if (file.open() && (!file.describe(facts) || facts.folder)) {
+        err = facts.folder ? EISDIR : file.error();
+        file.close();
     }
-    if (fd < 0) {
-        const int err = errno;
+    if (!file.open()) {
         fileNumbers().release(number);
         const std::string name = filename_;
         filename_.clear();
         const auto error = runtimeErrorFor(err);
         throw Error("VBFileStream.OpenFile", std::string(error.words) + " (file '" + name + "').", error.number);
     }
-    fd_ = fd;
+    file_ = std::move(file);
     fileNumber_ = number;
-    size_ = st.st_size;
+    size_ = facts.size;
     position_ = 0;
     readBeyondEnd_ = false;
     cacheLength_ = 0;
 }
 
 void VBFileStream::CloseFile() noexcept {
-    if (fd_ < 0) return;
-    ::close(fd_);
+    if (!file_.open()) return;
+    file_.close();
     fileNumbers().release(fileNumber_);
-    fd_ = -1;
     fileNumber_ = 0;
     filename_.clear();
     cacheLength_ = 0;
 }
 
 void VBFileStream::ValidateFileHandle() const {
-    if (fd_ < 0) {
+    if (!file_.open()) {
         throw Error("FileStream.ValidateFileHandle", "Invalid file handle.  VBFileStream has not been opened!");
     }
 }
 
 std::int32_t VBFileStream::FileSize() const noexcept {
-    return fd_ < 0 ? 0 : static_cast<std::int32_t>(size_);
+    return file_.open() ? static_cast<std::int32_t>(size_) : 0;
 }
 
 std::int32_t VBFileStream::CurrentFilePos() const noexcept {
-    return fd_ < 0 ? 0 : static_cast<std::int32_t>(position_ + 1);
+    return file_.open() ? static_cast<std::int32_t>(position_ + 1) : 0;
 }
 
 void VBFileStream::seek(std::int32_t position) {
@@ -174,11 +177,9 @@ void VBFileStream::fillCache() {
 }
 
 std::size_t VBFileStream::readAt(unsigned char* out, std::size_t count, std::int64_t offset) {
-    for (;;) {
-        const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) raiseFileError("VBFileStream.Read", errno);
-    }
+    const std::int64_t got = file_.readAt(out, count, offset);
+    if (got < 0) raiseFileError("VBFileStream.Read", file_.error());
+    return static_cast<std::size_t>(got);
 }
 
 void VBFileStream::readRaw(unsigned char* out, std::size_t count) {
@@ -328,18 +329,8 @@ void VBFileStream::writeRaw(std::string_view bytes, std::int32_t position) {
     ValidateFileHandle();
     seek(position);
     if (!writable_) raiseFileError("VBFileStream.Write", EACCES);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     position_ + static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            cacheLength_ = 0;
-            raiseFileError("VBFileStream.Write", errno);
-        }
-        done += static_cast<std::size_t>(put);
-    }
     cacheLength_ = 0;
+    if (!file_.writeAt(bytes, position_)) raiseFileError("VBFileStream.Write", file_.error());
     position_ += static_cast<std::int64_t>(bytes.size());
     size_ = std::max(size_, position_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/File.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,7 +73,7 @@ private:
     std::size_t readAt(unsigned char* out, std::size_t count, std::int64_t offset);
     [[noreturn]] void raiseFileError(const char* source, int err) const;
 
-    int fd_ = -1;
+    File file_;
     std::int16_t fileNumber_ = 0;
     std::string filename_;
     bool writable_ = false;

@@ -226,6 +226,7 @@ TEST_F(FrameworkTest, AnInstalledProgramOffersAPlayersRealCopyFromItsWritableFol
 
 TEST_F(FrameworkTest, TheBuildsOwnFrameworkCopyIsPlaceholdersOnly) {
     // What the build writes into the program folder serves the tests and the stand-in game.
+    if (!VELTRO_HAS_ASSETS) GTEST_SKIP() << "this build has no assets (built without the desktop program)";
     ASSERT_TRUE(fs::is_directory(fs::path(VELTRO_PROGRAM_DIR) / "Foundation")) << "build the assets first";
     EXPECT_EQ(frameworkCopyIn(VELTRO_PROGRAM_DIR), FrameworkCopy::Placeholders);
     host.answers = {"Yes"};
