@@ -19,6 +19,11 @@ VELTRO_TEST_APT_PACKAGES=(pulseaudio pulseaudio-utils)
 # package's dependencies.
 VELTRO_PACKAGING_APT_PACKAGES=(dpkg-dev file)
 
+# What the Windows build and its tests need beyond that: the mingw-w64 cross compilers (the
+# posix-thread ones) and Wine. On Debian 12 the wine package alone runs 32-bit programs only;
+# wine64 brings the loader for 64-bit ones.
+VELTRO_WINDOWS_APT_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64)
+
 die() { echo "error: $*" >&2; exit 1; }
 
 as_root() {
@@ -88,4 +93,12 @@ build_flavour() {
   fi
   cmake -S "$VELTRO_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null || die "configuring the $name build failed"
   cmake --build "$dir" || die "the $name build failed"
+}
+
+# build_windows: the core, veltro.exe and the core's test programs for 64-bit Windows, in
+# build/windows (no desktop program: there is no Qt for Windows here).
+build_windows() {
+  ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
+  build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_UI=OFF -DVELTRO_BUILD_BENCH=OFF "$@"
 }

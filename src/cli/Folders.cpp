@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "helpers/FileChecks.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 
 #include <filesystem>
 
@@ -11,10 +12,14 @@ namespace fs = std::filesystem;
 namespace veltro::cli {
 namespace {
 
+// The folder as an absolute path text without a closing separator (the program appends
+// "\name" to it); a root keeps its own.
 std::string absoluteFolder(const std::string& folder) {
-    std::string absolute = fs::absolute(folder).lexically_normal().string();
-    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-    return absolute;
+    const fs::path absolute = fs::absolute(pathFromUtf8(folder)).lexically_normal();
+    std::string text = utf8PathText(absolute);
+    const std::size_t rootLength = utf8PathText(absolute.root_path()).size();
+    while (text.size() > rootLength && (text.back() == '/' || text.back() == char(fs::path::preferred_separator))) text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -38,8 +43,7 @@ void Folders::resolve(bool required) {
     program = {absoluteFolder(program.data), absoluteFolder(program.writable)};
     if (gamePath.empty() && !required) return;
     if (gamePath.empty()) throw Error("veltro", "No game folder was found: name it with --game-path.");
-    gamePath = fs::absolute(gamePath).lexically_normal().string();
-    while (gamePath.size() > 1 && gamePath.back() == '/') gamePath.pop_back();
+    gamePath = absoluteFolder(gamePath);
     // Checked before anything is written: files meant for the game must not land elsewhere.
     if (CheckFile(gamePath + "\\stbc.exe") != kFileOk) {
         throw Error("veltro", "The folder " + gamePath + " is not a game folder: it holds no stbc.exe.");

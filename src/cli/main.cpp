@@ -2,28 +2,37 @@
 #include "cli/TerminalHost.h"
 
 #include "install/ShipRegistration.h"
+#include "platform/CommandLine.h"
 #include "platform/Error.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
+    veltro::useBinaryStandardStreams();
+    // UTF-8 texts on every system; CLI11 reads them as they are.
+    std::vector<std::string> arguments = veltro::commandLineArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     CLI::App app{"veltro: install Veltro packages into Star Trek: Bridge Commander and edit its TGL string tables", "veltro"};
     app.require_subcommand(1);
+    // A path such as "/games/BC" is an argument, never an option, on every system.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("veltro ") + VELTRO_VERSION + " (" + veltro::install::kVersionLabel + ")");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return veltro::cli::terminalLine(e.what()) + "\nRun with --help for more information.\n";
     });
     veltro::cli::registerCommands(app);
-    if (argc < 2) {
+    if (pointers.size() < 2) {
         // Nothing asked for: what can be asked for, as a usage error.
         std::cerr << app.help();
         return 2;
     }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }

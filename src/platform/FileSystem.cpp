@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/NativePath.h"
 #include "platform/Umask.h"
 #include "platform/Win32Error.h"
 
@@ -121,7 +122,7 @@ bool copyFile(const fs::path& source, const fs::path& destination, bool failIfEx
 
 std::optional<fs::path> createTempFile(const fs::path& folder, std::string_view prefix) {
     wchar_t buffer[MAX_PATH + 1];
-    const std::wstring widePrefix = fs::path(std::u8string(prefix.begin(), prefix.end())).wstring();
+    const std::wstring widePrefix = pathFromUtf8(prefix).wstring();
     if (GetTempFileNameW(folder.c_str(), widePrefix.c_str(), 0, buffer) == 0) return std::nullopt;
     return fs::path(buffer);
 }

@@ -17,12 +17,11 @@ std::string utf8PathText(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+fs::path pathFromUtf8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 #ifdef _WIN32
 
-fs::path nativePath(std::string_view windowsStylePath) {
-    std::u8string text(windowsStylePath.begin(), windowsStylePath.end());
-    return fs::path(text).lexically_normal();
-}
+fs::path nativePath(std::string_view windowsStylePath) { return pathFromUtf8(windowsStylePath).lexically_normal(); }
 
 // Windows matches names without regard to case itself: nothing to list or cache.
 fs::path NativePathResolver::resolve(std::string_view windowsStylePath) { return nativePath(windowsStylePath); }

@@ -24,6 +24,11 @@ std::string systemPathText(std::string_view windowsStylePath);
 // The other way: a native path as the program's UTF-8 text (on Windows from its UTF-16 form).
 std::string utf8PathText(const std::filesystem::path& path);
 
+// A path named by UTF-8 text as it stands (a command-line argument, a setting): nothing looked
+// up or changed. Use this rather than std::filesystem::path(std::string), which on Windows reads
+// the text in the ANSI code page.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+
 // nativePath for many paths below the same folders, as an install of thousands of files needs:
 // each folder is listed at most once, instead of once per path that names a missing entry in
 // it. The listings are trusted for the resolver's lifetime, so keep one resolver for one job

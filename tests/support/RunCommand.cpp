@@ -2,25 +2,40 @@
 
 #include "support/TestEnvironment.h"
 
+#include "platform/NativePath.h"
+
 #include <array>
 #include <cstdio>
+
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace veltro::test {
 
 CommandResult runCommand(const std::string& commandLine) {
+#ifdef _WIN32
+    // cmd.exe reads the line; the outer quotes keep those of the words (cmd /s rules).
+    FILE* pipe = _wpopen(pathFromUtf8("\"" + commandLine + "\"").c_str(), L"rb");
+#else
     FILE* pipe = popen(commandLine.c_str(), "r");
+#endif
     if (!pipe) return {-1, ""};
     std::string output;
     std::array<char, 4096> buffer{};
     while (const auto n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+#ifdef _WIN32
+    return {_pclose(pipe), output};
+#else
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+#endif
 }
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
     const std::filesystem::path errors = makeTempDir("run") / "err";
-    const CommandResult run = runCommand(shellCommand(program, arguments) + " </dev/null 2>" + shellQuoted(errors.string()));
+    const CommandResult run = runCommand(shellCommand(program, arguments) + " <" + kNullDevice + " 2>" +
+                                         shellQuoted(utf8PathText(errors)));
     return {run.status, run.output, readFile(errors)};
 }
 
@@ -31,9 +46,26 @@ std::string shellCommand(const std::string& program, const std::vector<std::stri
 }
 
 std::string shellQuoted(const std::string& text) {
+#ifdef _WIN32
+    // As the C runtime splits a command line: backslashes count only before a quote.
+    std::string result = "\"";
+    std::size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"') result.append(backslashes + 1, '\\');
+            backslashes = 0;
+        }
+        result += c;
+    }
+    result.append(backslashes, '\\');
+    return result + "\"";
+#else
     std::string result = "'";
     for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
+#endif
 }
 
 } // namespace veltro::test

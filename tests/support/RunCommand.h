@@ -10,7 +10,14 @@ struct CommandResult {
     std::string output;
 };
 
-// Runs a shell command line in the test's sandboxed environment and collects its stdout (add
+// Where output that nobody reads goes, in a command line: "/dev/null", on Windows "NUL".
+#ifdef _WIN32
+inline constexpr const char* kNullDevice = "NUL";
+#else
+inline constexpr const char* kNullDevice = "/dev/null";
+#endif
+
+// Runs a shell command line (cmd.exe's on Windows) in the test's sandboxed environment and collects its stdout (add
 // "2>&1" to the line for stderr too).
 CommandResult runCommand(const std::string& commandLine);
 

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/NativePath.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,15 +19,37 @@ namespace {
 
 void removeSandbox();
 
-fs::path createSandbox() {
+// The system's temporary folder: $TMPDIR here, %TEMP% on Windows.
+fs::path systemTempFolder() {
+#ifdef _WIN32
+    return fs::temp_directory_path();
+#else
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = (base && *base ? std::string(base) : std::string("/tmp")) + "/veltro-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create the test sandbox");
-    const fs::path root = pattern;
+    return base && *base ? fs::path(base) : fs::path("/tmp");
+#endif
+}
+
+fs::path createSandbox() {
+    std::random_device random;
+    fs::path root;
+    for (int attempt = 0; root.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("cannot create the test sandbox");
+        const fs::path candidate = systemTempFolder() / ("veltro-test-" + std::to_string(random()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) root = candidate;
+    }
     const auto set = [&](const char* name, const char* sub) {
         fs::create_directories(root / sub);
-        setenv(name, (root / sub).c_str(), 1);
+        setEnvironment(name, root / sub);
     };
+#ifdef _WIN32
+    // Where Windows programs look for the user's folders and the temporary one.
+    set("USERPROFILE", "home");
+    set("APPDATA", "home/AppData/Roaming");
+    set("LOCALAPPDATA", "home/AppData/Local");
+    set("TEMP", "tmp");
+    set("TMP", "tmp");
+#endif
     set("HOME", "home");
     set("XDG_CONFIG_HOME", "home/.config");
     set("XDG_DATA_HOME", "home/.local/share");
@@ -35,8 +59,8 @@ fs::path createSandbox() {
     set("WINEPREFIX", "home/.wine");
     set("TMPDIR", "tmp");
     fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    unsetenv("XDG_DATA_DIRS");
-    unsetenv("XDG_CONFIG_DIRS");
+    unsetEnvironment("XDG_DATA_DIRS");
+    unsetEnvironment("XDG_CONFIG_DIRS");
     return root;
 }
 
@@ -80,14 +104,32 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void setEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _wputenv_s(pathFromUtf8(name).c_str(), pathFromUtf8(value).c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void setEnvironment(const char* name, const fs::path& value) { setEnvironment(name, utf8PathText(value)); }
+
+void unsetEnvironment(const char* name) {
+#ifdef _WIN32
+    _wputenv_s(pathFromUtf8(name).c_str(), L""); // an empty value removes the variable there
+#else
+    unsetenv(name);
+#endif
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+    setEnvironment(name, value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_) setEnvironment(name_, *old_);
+    else unsetEnvironment(name_);
 }
 
 } // namespace veltro::test

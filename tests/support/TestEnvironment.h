@@ -6,8 +6,8 @@
 
 namespace veltro::test {
 
-// The temporary folder this test program owns; HOME, XDG_*, WINEPREFIX and TMPDIR point
-// inside it for the whole run. Removed when the program ends.
+// The temporary folder this test program owns; HOME, XDG_*, WINEPREFIX and TMPDIR (on Windows
+// also USERPROFILE, APPDATA, LOCALAPPDATA, TEMP and TMP) point inside it for the whole run. Removed when the program ends.
 const std::filesystem::path& sandboxRoot();
 
 // A fresh, empty folder inside the sandbox for one test.
@@ -15,6 +15,12 @@ std::filesystem::path makeTempDir(const std::string& hint = "t");
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+
+// Sets or removes an environment variable of this process (UTF-8 names and values; on Windows
+// through the wide environment, so any path can be stored).
+void setEnvironment(const char* name, const std::string& value);
+void setEnvironment(const char* name, const std::filesystem::path& value);
+void unsetEnvironment(const char* name);
 
 // Sets an environment variable for one scope, then puts back what it was (or unsets it).
 class ScopedEnv {
