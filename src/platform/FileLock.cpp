@@ -1,5 +1,7 @@
 #include "platform/FileLock.h"
 
+#include "platform/NativePath.h"
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -19,35 +21,59 @@ namespace veltro {
 namespace {
 
 [[noreturn]] void fail(int err, const std::string& what, const fs::path& path) {
-    throw std::system_error(err, std::generic_category(), what + " '" + path.string() + "'");
+    throw std::system_error(err, std::generic_category(), what + " '" + utf8PathText(path) + "'");
 }
 
 } // namespace
 
 #ifdef _WIN32
 
+// Whether the file behind `handle` is being removed: a holder before us marked it on release.
+bool removalPending(HANDLE handle) {
+    FILE_STANDARD_INFO info{};
+    return GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
 ExclusiveFileLock ExclusiveFileLock::acquire(const fs::path& lockFile, const std::function<void()>& onWait) {
-    // Delete sharing lets the holder remove the file while a waiter still has it open.
-    HANDLE handle = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(EACCES, "cannot open the lock file", lockFile);
-    OVERLAPPED whole{};
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-        if (onWait) onWait();
-        OVERLAPPED again{};
-        if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &again)) {
-            CloseHandle(handle);
-            fail(EIO, "cannot lock", lockFile);
+    bool told = false;
+    // A name whose file is being removed cannot be opened until its last handle closes, which
+    // happens at once after a release; the bound only keeps a stuck handle from hanging us.
+    for (int attempt = 0;; ++attempt) {
+        // Delete sharing lets the holder remove the file while a waiter still has it open.
+        HANDLE handle = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_ACCESS_DENIED && attempt < 10000) {
+                Sleep(attempt < 100 ? 0 : 1);
+                continue;
+            }
+            fail(EACCES, "cannot open the lock file", lockFile);
         }
+        OVERLAPPED whole{};
+        if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+            if (!told && onWait) onWait();
+            told = true;
+            OVERLAPPED again{};
+            if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &again)) {
+                CloseHandle(handle);
+                fail(EIO, "cannot lock", lockFile);
+            }
+        }
+        // The holder before us removed the file while we waited on it: our lock guards nothing.
+        if (!removalPending(handle)) return ExclusiveFileLock(lockFile, reinterpret_cast<std::intptr_t>(handle));
+        CloseHandle(handle);
     }
-    return ExclusiveFileLock(lockFile, reinterpret_cast<std::intptr_t>(handle));
 }
 
 void ExclusiveFileLock::release() noexcept {
     if (handle_ == -1) return;
-    // Windows keeps the file while a waiter holds it open; it goes with the last handle.
+    // Marked for removal while still held, so nobody can take a lock on a name that is about to
+    // go; the file goes with the last handle.
     HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+    FILE_DISPOSITION_INFO removal{};
+    removal.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &removal, sizeof removal);
     OVERLAPPED whole{};
     UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(handle);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+using veltro::test::kNullDevice;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::runCommand;
@@ -16,11 +17,11 @@ namespace {
 
 // stdout only; stderr is checked separately where it matters.
 veltro::test::CommandResult tgl(const std::string& arguments) {
-    return runCommand(std::string(VELTRO_CLI_PATH) + " tgl " + arguments + " 2>/dev/null");
+    return runCommand(std::string(VELTRO_CLI_PATH) + " tgl " + arguments + " 2>" + kNullDevice);
 }
 
 veltro::test::CommandResult tglErrors(const std::string& arguments) {
-    return runCommand(std::string(VELTRO_CLI_PATH) + " tgl " + arguments + " 2>&1 >/dev/null");
+    return runCommand(std::string(VELTRO_CLI_PATH) + " tgl " + arguments + " 2>&1 >" + kNullDevice);
 }
 
 } // namespace

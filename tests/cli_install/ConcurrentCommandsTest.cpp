@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdio>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -21,6 +23,19 @@ using veltro::test::tglTableRows;
 using veltro::test::writeFile;
 using veltro::test::writeTglTable;
 
+#ifdef _WIN32
+class ConcurrentCommandsTest : public veltro::test::CliGameTest {};
+
+TEST_F(ConcurrentCommandsTest, TwoInstallsAtOnceBothRegisterTheirShips) {
+    VELTRO_LINUX_ONLY("the commands run side by side through a POSIX shell");
+}
+TEST_F(ConcurrentCommandsTest, AnInstallWaitsForTheLockAndThenReadsTheTablesAfresh) {
+    VELTRO_LINUX_ONLY("the commands run side by side through a POSIX shell");
+}
+TEST_F(ConcurrentCommandsTest, EightTableEditsAtOnceAllLand) {
+    VELTRO_LINUX_ONLY("the commands run side by side through a POSIX shell");
+}
+#else
 namespace {
 
 std::string commandLine(const std::vector<std::string>& arguments) { return veltro::test::shellCommand(VELTRO_CLI_PATH, arguments); }
@@ -153,3 +168,4 @@ TEST_F(ConcurrentCommandsTest, EightTableEditsAtOnceAllLand) {
         if (HasFailure()) break;
     }
 }
+#endif

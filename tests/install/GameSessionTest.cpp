@@ -13,8 +13,10 @@
 #include <random>
 #include <set>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace veltro::install;
@@ -94,6 +96,9 @@ protected:
     // Runs `work` in a child process that dies where `work` calls _exit; returns when it is gone.
     template <typename Work>
     void inDyingChild(Work work) {
+#ifdef _WIN32
+        (void)work;
+#else
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -102,6 +107,7 @@ protected:
         }
         int status = 0;
         waitpid(child, &status, 0);
+#endif
     }
 };
 
@@ -293,6 +299,7 @@ TEST_F(GameSessionTest, AFileTheUserChangedIsKeptAndReportedUnlessForced) {
 // A kill at any moment leaves, after the next session opens, the whole package in or the game as
 // it was, and no temporary file.
 TEST_F(GameSessionTest, ACrashIsRolledBackOrLeavesThePackageWhole) {
+    VELTRO_LINUX_ONLY("a process killed midway is a forked child here");
     struct Case {
         const char* moment;  // where the install dies
         bool installed;      // what the next session finds
@@ -341,6 +348,11 @@ TEST_F(GameSessionTest, ACrashIsRolledBackOrLeavesThePackageWhole) {
     }
 }
 
+#ifdef _WIN32
+TEST_F(GameSessionTest, ASecondProgramWaitsForTheLockAndSaysSoOnce) {
+    VELTRO_LINUX_ONLY("the second program is a forked child here");
+}
+#else
 TEST_F(GameSessionTest, ASecondProgramWaitsForTheLockAndSaysSoOnce) {
     int go[2], told[2];
     ASSERT_EQ(pipe(go), 0);
@@ -371,6 +383,7 @@ TEST_F(GameSessionTest, ASecondProgramWaitsForTheLockAndSaysSoOnce) {
     // The last session leaves no trace in a game without installs.
     EXPECT_FALSE(fs::exists(game / "Veltro"));
 }
+#endif
 
 TEST_F(GameSessionTest, AMissingGameFolderIsRefusedByName) {
     try {

@@ -9,7 +9,9 @@
 #include <functional>
 #include <system_error>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace fs = std::filesystem;
 using veltro::AtomicFileWriter;
@@ -25,6 +27,7 @@ std::size_t entriesIn(const fs::path& dir) {
     return n;
 }
 
+#ifndef _WIN32
 // Makes every write beyond `limit` bytes of a file fail with EFBIG while it lives.
 class FileSizeLimit {
 public:
@@ -44,6 +47,7 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int);
 };
+#endif
 
 int errorOf(const std::function<void()>& step) {
     try {
@@ -84,12 +88,14 @@ TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
         int expectedErrno;
     };
     const Case cases[] = {
+#ifndef _WIN32 // Windows has no file-size limit to provoke a failed write with
         {"write beyond the file size limit",
          [](const fs::path& target) {
              FileSizeLimit limit(1024);
              writeFileAtomically(target, std::string(4096, 'x'));
          },
          EFBIG},
+#endif
         {"abandoned without commit",
          [](const fs::path& target) {
              AtomicFileWriter writer(target);

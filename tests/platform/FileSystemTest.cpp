@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/xattr.h>
+#endif
 
 namespace fs = std::filesystem;
 namespace win32 = veltro::win32;
@@ -15,6 +17,7 @@ using veltro::test::writeFile;
 
 namespace {
 
+#ifndef _WIN32
 // Where the file system has no extended attributes, hidden and system are not kept.
 bool keepsDosAttributes(const fs::path& file) {
     return ::setxattr(file.c_str(), "user.probe", "1", 1, 0) == 0 && ::removexattr(file.c_str(), "user.probe") == 0;
@@ -25,6 +28,7 @@ std::string dosAttributeText(const fs::path& file) {
     const auto length = ::getxattr(file.c_str(), "user.DOSATTRIB", data, sizeof data);
     return length < 0 ? std::string("(none)") : std::string(data, static_cast<std::size_t>(length));
 }
+#endif
 
 } // namespace
 
@@ -41,6 +45,9 @@ TEST(FileSystem, AttributesLiveInPermissionsAndWinesExtendedAttribute) {
               fs::perms::none);
     EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeReadOnly);
 
+#ifdef _WIN32
+    VELTRO_LINUX_ONLY("hidden and system as Wine's user.DOSATTRIB extended attribute");
+#else
     if (!keepsDosAttributes(file)) GTEST_SKIP() << "no extended attributes here";
     const std::uint32_t hiddenSystem = win32::kFileAttributeHidden | win32::kFileAttributeSystem;
     ASSERT_TRUE(win32::setFileAttributes(file, hiddenSystem));
@@ -56,6 +63,7 @@ TEST(FileSystem, AttributesLiveInPermissionsAndWinesExtendedAttribute) {
     EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeNormal);
     EXPECT_EQ(win32::getFileAttributes(dir / "missing"), win32::kInvalidFileAttributes);
     EXPECT_EQ(win32::getLastError(), win32::kErrorFileNotFound);
+#endif
 }
 
 TEST(FileSystem, WildcardsMatchNamesAsWindowsDoes) {

@@ -68,4 +68,8 @@ std::string shellQuoted(const std::string& text) {
 #endif
 }
 
+std::string shellQuoted(const char* text) { return shellQuoted(std::string(text)); }
+
+std::string shellQuoted(const std::filesystem::path& path) { return shellQuoted(utf8PathText(path)); }
+
 } // namespace veltro::test

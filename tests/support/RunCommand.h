@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,7 @@ std::string shellCommand(const std::string& program, const std::vector<std::stri
 
 // `text` as one word of a shell command line, whatever characters it holds.
 std::string shellQuoted(const std::string& text);
+std::string shellQuoted(const char* text);
+std::string shellQuoted(const std::filesystem::path& path);
 
 } // namespace veltro::test

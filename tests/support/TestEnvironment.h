@@ -16,6 +16,14 @@ std::filesystem::path makeTempDir(const std::string& hint = "t");
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// Skips a test of something only the Linux stand-ins do (Wine prefix files, extended
+// attributes, permission bits, XDG files, POSIX processes) on Windows, saying why.
+#ifdef _WIN32
+#define VELTRO_LINUX_ONLY(reason) GTEST_SKIP() << "Linux only: " << reason
+#else
+#define VELTRO_LINUX_ONLY(reason) static_cast<void>(0)
+#endif
+
 // Sets or removes an environment variable of this process (UTF-8 names and values; on Windows
 // through the wide environment, so any path can be stored).
 void setEnvironment(const char* name, const std::string& value);

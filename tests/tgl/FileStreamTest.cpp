@@ -107,6 +107,7 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
     FileStream second;
     second.OpenFile(path.string(), win32::kOpenExisting);
 
+#ifndef _WIN32 // the handle functions are the system's own there, with no file-size limit to hit
     // A write the platform refuses (the file may not grow) names the reason.
     Error bytes("", ""), text("", "");
     veltro::test::withFileSizeLimit(0, [&] {
@@ -116,4 +117,5 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(bytes.source(), "FileStream.WriteBytes");
     EXPECT_EQ(bytes.description().rfind("An error occurred while attempt to write to the file.  Reason: ", 0), 0u);
     EXPECT_EQ(text.source(), "FileStream.WriteString");
+#endif
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "tgl/TGLStringHasher.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <functional>
 #include <cstdint>
 #include <string>
@@ -86,6 +89,7 @@ inline Error errorOf(const std::function<void()>& f) {
     return Error("", "");
 }
 
+#ifndef _WIN32
 // Runs `f` while files may not grow past `limit` bytes: a write beyond it fails with EFBIG
 // (SIGXFSZ is ignored meanwhile). Works as root, where permissions would not stop a write.
 inline void withFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
@@ -99,5 +103,14 @@ inline void withFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 }
+#else
+// Windows limits no file's size per process: the program's own failure switch makes every write
+// of file content fail with the same error instead.
+inline void withFileSizeLimit(unsigned long long, const std::function<void()>& f) {
+    simulateWriteFailure(EFBIG);
+    f();
+    simulateWriteFailure(0);
+}
+#endif
 
 } // namespace veltro::test
