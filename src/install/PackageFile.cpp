@@ -128,9 +128,10 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
 }
 
 bool readWholeFile(const fs::path& path, std::string& into) {
-    FileReader reader(path);
-    if (!reader.open()) return false;
-    into.resize(static_cast<std::size_t>(reader.size()));
+    File reader(path, File::Access::Read);
+    File::Facts facts;
+    if (!reader.open() || !reader.describe(facts) || !facts.regular) return false;
+    into.resize(static_cast<std::size_t>(facts.size));
     std::size_t got = 0;
     while (got < into.size()) {
         const std::int64_t n = reader.read(into.data() + got, into.size() - got);
