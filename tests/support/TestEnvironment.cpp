@@ -34,7 +34,10 @@ fs::path createSandbox() {
     fs::path root;
     for (int attempt = 0; root.empty(); ++attempt) {
         if (attempt == 100) throw std::runtime_error("cannot create the test sandbox");
-        const fs::path candidate = systemTempFolder() / ("veltro-test-" + std::to_string(random()));
+        // Six letters, as mkdtemp makes them: widgets that show the path expect its length.
+        std::string name = "veltro-test-";
+        for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+        const fs::path candidate = systemTempFolder() / name;
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) root = candidate;
     }
