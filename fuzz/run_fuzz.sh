@@ -33,12 +33,6 @@ seed_package_cut() {
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# tgl_load hands its inputs to the reader through a file: keep it in memory when we can.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=$(mktemp -d /dev/shm/veltro-fuzz.XXXXXX)
-else tmp=$(mktemp -d "$build/fuzz/tmp.XXXXXX"); fi
-trap 'rm -rf "$tmp"' EXIT
-export TMPDIR="$tmp"
-
 cd "$build/fuzz"
 for target in "${targets[@]}"; do
   corpus="$build/fuzz/${target}_corpus"

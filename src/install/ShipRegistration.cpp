@@ -5,14 +5,12 @@
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "tgl/TGLFile.h"
+#include "tgl/TGLFileRep.h"
 
 #include <filesystem>
-#include <optional>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -64,11 +62,11 @@ void reportRegistrationFailure(const ShipTables& tables, const std::string& id, 
 namespace {
 
 // The three entries of a loaded ship table; raises naming the first one that is missing.
-ShipEntries entriesOf(const tgl::TGLFile& shipTable, const std::string& id) {
+ShipEntries entriesOf(const tgl::TGLStrings& shipTable, const std::string& id) {
     const std::u16string key = codepage::utf8ToUtf16(id);
-    const tgl::TGLStringRef name = shipTable.Strings().Lookup(key);
-    const tgl::TGLStringRef description = shipTable.Strings().Lookup(key + u" Description");
-    const tgl::TGLStringRef quickBattle = shipTable.Strings().Lookup(u"QB" + key);
+    const tgl::TGLStringRef name = shipTable.Lookup(key);
+    const tgl::TGLStringRef description = shipTable.Lookup(key + u" Description");
+    const tgl::TGLStringRef quickBattle = shipTable.Lookup(u"QB" + key);
     if (!name || !description || !quickBattle) {
         throw Error(kSource, "The ship table " + id + ".TGL lacks its entry \"" +
                                  (!name ? id : !description ? id + " Description" : "QB" + id) + "\".");
@@ -87,31 +85,14 @@ ShipEntries readShipEntries(const std::string& programFolder, const std::string&
     tgl::TGLFile shipTable;
     shipTable.SetFilename(systemPathText(programFolder + "\\ShipTGLs\\" + id + ".TGL"));
     shipTable.Load();
-    return entriesOf(shipTable, id);
+    return entriesOf(shipTable.Strings(), id);
 }
 
 ShipEntries shipEntriesFromContent(const std::string& id, std::string_view content) {
     refuseUnsafeId(id);
-    // The table reader reads files; a private copy in the temporary folder is what it gets.
-    const std::optional<fs::path> folder = win32::tempFolder();
-    const std::optional<fs::path> copy = folder ? win32::createTempFile(*folder, "TGL") : std::nullopt;
-    if (!copy) throw Error(kSource, "The ship table " + id + ".TGL cannot be looked at: no temporary file can be made.");
-    struct RemoveCopy {
-        const fs::path& path;
-        ~RemoveCopy() {
-            std::error_code ec;
-            fs::remove(path, ec);
-        }
-    } removeCopy{*copy};
-    try {
-        writeFileAtomically(*copy, std::string(content) + "\r\n", false);
-    } catch (const std::system_error& e) {
-        throw Error(kSource, "The ship table " + id + ".TGL cannot be looked at.  Reason: " + e.what());
-    }
-    tgl::TGLFile shipTable;
-    shipTable.SetFilename(utf8PathText(*copy));
-    shipTable.Load();
-    return entriesOf(shipTable, id);
+    // Read as the file the install writes would be: the content and its line end.
+    const std::string bytes = std::string(content) + "\r\n";
+    return entriesOf(tgl::TGLFileRep().ReadBytes(bytes, id + ".TGL"), id);
 }
 
 bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship) { return ships.Lookup(ship.name.Name) != nullptr; }

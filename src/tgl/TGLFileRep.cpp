@@ -173,15 +173,25 @@ private:
 };
 
 TGLStrings TGLFileRep::ReadFile(std::string_view filename) {
-    try {
+    return Read([filename](VBFileStream& stream) {
         if (filename.find_first_not_of(' ') == std::string_view::npos) {
             throw Error("TGLFile.Load", "No source filename specified.  Load failed.");
         }
         if (!helper_FileExists(std::string(filename))) {
             throw Error("TGLFile.Load", "Couldn't find source file '" + std::string(filename) + ".'  Load failed.");
         }
-        VBFileStream stream;
         stream.OpenFile(filename, VBFileStream::OpenMode::ReadExisting);
+    });
+}
+
+TGLStrings TGLFileRep::ReadBytes(std::string_view bytes, std::string_view name) {
+    return Read([bytes, name](VBFileStream& stream) { stream.OpenBytes(bytes, name); });
+}
+
+TGLStrings TGLFileRep::Read(const std::function<void(VBFileStream&)>& open) {
+    try {
+        VBFileStream stream;
+        open(stream);
         Read_FileHeader(stream);
         Read_FileOffsetBlocks(stream);
         // The size check of the offset records keeps the count sane, and no text can need more

@@ -33,6 +33,8 @@ public:
     // Every failure is raised as "TGLFileRep.ReadFile" / "An error occurred while attempting to
     // read the file.  Error: " + the cause; nothing on disk changes.
     TGLStrings ReadFile(std::string_view filename);
+    // The same for a table's bytes in memory, called `name` in the messages.
+    TGLStrings ReadBytes(std::string_view bytes, std::string_view name);
 
     // Validates and writes `strings` as a complete new file; an existing file is replaced at
     // once by the new one (written beside it, flushed, renamed over it) or left untouched. The
@@ -51,6 +53,8 @@ public:
 private:
     class BlockReader;
 
+    // Reads the opened stream; `open` opens it. Every failure is raised as ReadFile says.
+    TGLStrings Read(const std::function<void(VBFileStream&)>& open);
     void Read_FileHeader(VBFileStream& stream);
     void Read_FileOffsetBlocks(VBFileStream& stream);
     // The entries are made in `strings`' block (`entries`), in file order.

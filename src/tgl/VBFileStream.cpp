@@ -129,9 +129,25 @@ void VBFileStream::OpenFile(std::string_view filename, OpenMode mode) {
     cacheLength_ = 0;
 }
 
+void VBFileStream::OpenBytes(std::string_view bytes, std::string_view name) {
+    CloseFile();
+    const std::int16_t number = fileNumbers().take();
+    if (number == 0) raiseFileError("VBFileStream.OpenFile", EMFILE);
+    // Never null, so even no bytes at all count as an open stream.
+    memory_ = bytes.empty() ? "" : bytes.data();
+    filename_ = std::string(name);
+    fileNumber_ = number;
+    writable_ = false;
+    size_ = static_cast<std::int64_t>(bytes.size());
+    position_ = 0;
+    readBeyondEnd_ = false;
+    cacheLength_ = 0;
+}
+
 void VBFileStream::CloseFile() noexcept {
-    if (!file_.open()) return;
+    if (!isOpen()) return;
     file_.close();
+    memory_ = nullptr;
     fileNumbers().release(fileNumber_);
     fileNumber_ = 0;
     filename_.clear();
@@ -139,17 +155,17 @@ void VBFileStream::CloseFile() noexcept {
 }
 
 void VBFileStream::ValidateFileHandle() const {
-    if (!file_.open()) {
+    if (!isOpen()) {
         throw Error("FileStream.ValidateFileHandle", "Invalid file handle.  VBFileStream has not been opened!");
     }
 }
 
 std::int32_t VBFileStream::FileSize() const noexcept {
-    return file_.open() ? static_cast<std::int32_t>(size_) : 0;
+    return isOpen() ? static_cast<std::int32_t>(size_) : 0;
 }
 
 std::int32_t VBFileStream::CurrentFilePos() const noexcept {
-    return file_.open() ? static_cast<std::int32_t>(position_ + 1) : 0;
+    return isOpen() ? static_cast<std::int32_t>(position_ + 1) : 0;
 }
 
 void VBFileStream::seek(std::int32_t position) {
@@ -177,6 +193,11 @@ void VBFileStream::fillCache() {
 }
 
 std::size_t VBFileStream::readAt(unsigned char* out, std::size_t count, std::int64_t offset) {
+    if (memory_) {
+        const auto take = static_cast<std::size_t>(std::clamp<std::int64_t>(size_ - offset, 0, static_cast<std::int64_t>(count)));
+        if (take != 0) std::memcpy(out, memory_ + offset, take);
+        return take;
+    }
     const std::int64_t got = file_.readAt(out, count, offset);
     if (got < 0) raiseFileError("VBFileStream.Read", file_.error());
     return static_cast<std::size_t>(got);

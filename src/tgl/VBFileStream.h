@@ -37,6 +37,9 @@ public:
         ReadExisting,
     };
     void OpenFile(std::string_view filename, OpenMode mode = OpenMode::ReadWrite);
+    // Reads `bytes` (kept alive by the caller) as if they were a file named `name`, for tables
+    // that are not on disk (a package's ship table); writes are refused as to a read-only file.
+    void OpenBytes(std::string_view bytes, std::string_view name);
 
     std::int32_t FileSize() const noexcept;
     std::int32_t CurrentFilePos() const noexcept;
@@ -61,6 +64,7 @@ public:
 
 private:
     void CloseFile() noexcept;
+    bool isOpen() const noexcept { return file_.open() || memory_ != nullptr; }
     void ValidateFileHandle() const;
     void seek(std::int32_t position);
     // Copies `count` bytes at the current position into `out`, zeros past the end.
@@ -74,6 +78,7 @@ private:
     [[noreturn]] void raiseFileError(const char* source, int err) const;
 
     File file_;
+    const char* memory_ = nullptr; // the bytes read instead of a file (OpenBytes)
     std::int16_t fileNumber_ = 0;
     std::string filename_;
     bool writable_ = false;

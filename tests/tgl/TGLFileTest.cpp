@@ -94,6 +94,24 @@ TEST(TGLFile, LoadsEntriesInFileOrder) {
     EXPECT_EQ(file.Strings().Item(1)->Data, u"Yo");
 }
 
+TEST(TGLFile, ReadsATablesBytesInMemoryAsItReadsTheFile) {
+    const auto path = makeTempDir() / "Ships.TGL";
+    const std::string original = tglFile(inHashOrder(shipEntries()));
+    writeFile(path, original);
+    TGLFile file;
+    file.SetFilename(path.string());
+    file.Load();
+    const TGLStrings inMemory = TGLFileRep().ReadBytes(original, "Ships.TGL");
+    EXPECT_EQ(namesOf(inMemory), namesOf(file.Strings()));
+    EXPECT_EQ(bytesOf(inMemory), original);
+    // Bytes past the table (the line end a package section leaves) are ignored alike.
+    EXPECT_EQ(bytesOf(TGLFileRep().ReadBytes(original + "\r\n", "Ships.TGL")), original);
+    // A table cut after its signature reads its version as zeros, as from a file.
+    EXPECT_EQ(errorOf([] { TGLFileRep().ReadBytes("\x01\x17", "Scout.TGL"); }).description(),
+              "An error occurred while attempting to read the file.  Error: Wrong file version.  The file version is "
+              "0.0 - expected version 1.0.");
+}
+
 TEST(TGLFile, RoundTripsByteForByteAndIgnoresAddOrder) {
     const auto dir = makeTempDir();
     const std::string original = tglFile(inHashOrder(shipEntries()));
@@ -238,6 +256,12 @@ TEST(TGLFile, EveryLoadFailureKeepsTheEntriesAndNamesItsCause) {
         EXPECT_EQ(e.number(), 0x80040000u);
         EXPECT_EQ(namesOf(file.Strings()), (std::vector<std::u16string>{u"Kept"}));
         EXPECT_EQ(fs::exists(path), c.bytes.has_value()); // a read creates nothing
+        if (c.bytes) {
+            // The same bytes read in memory fail alike.
+            const Error fromMemory = errorOf([&] { TGLFileRep().ReadBytes(*c.bytes, c.label); });
+            EXPECT_EQ(fromMemory.source(), "TGLFileRep.ReadFile");
+            EXPECT_EQ(fromMemory.description(), prefix + c.description);
+        }
     }
 
     TGLFile unnamed;

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "support/TestEnvironment.h"
+#include "TglFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using veltro::Error;
 using veltro::tgl::VBFileStream;
+using veltro::test::errorOf;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::writeFile;
@@ -120,6 +122,29 @@ TEST(VBFileStream, NumbersAtPositionsAndPastTheEnd) {
     EXPECT_TRUE(stream.ReadBeyondEnd());
     // A value cut by the end keeps the bytes that are there.
     EXPECT_EQ(stream.ReadInt(10), 0x12);
+}
+
+TEST(VBFileStream, BytesInMemoryReadAsAFileAndRefuseWrites) {
+    const std::string bytes("\x01\x17\x00\x00\x41\x00\x42\x00\x00\x00", 10);
+    VBFileStream stream;
+    stream.OpenBytes(bytes, "Scout.TGL");
+    EXPECT_EQ(stream.Filename(), "Scout.TGL");
+    EXPECT_EQ(stream.FileSize(), 10);
+    EXPECT_GT(stream.FileNumber(), 0);
+    EXPECT_EQ(stream.ReadLong(), 5889);
+    std::int32_t count = -1;
+    EXPECT_EQ(stream.ReadString(1, count), u"AB");
+    EXPECT_FALSE(stream.ReadBeyondEnd());
+    EXPECT_EQ(stream.ReadLong(9), 0);
+    EXPECT_TRUE(stream.ReadBeyondEnd());
+    EXPECT_EQ(errorOf([&] { stream.WriteByte('x', 1); }).description(), "Permission denied (file 'Scout.TGL').");
+    EXPECT_EQ(bytes[0], '\x01');
+
+    VBFileStream empty;
+    empty.OpenBytes({}, "empty.TGL");
+    EXPECT_EQ(empty.FileSize(), 0);
+    EXPECT_EQ(empty.ReadLong(), 0);
+    EXPECT_TRUE(empty.ReadBeyondEnd());
 }
 
 TEST(VBFileStream, OpenCreatesOrKeepsAndWritesInPlace) {
