@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 #include "platform/Win32Error.h"
 #include "tgl/TGLFile.h"
@@ -12,8 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unordered_set>
 
@@ -41,12 +40,6 @@ std::string recordFileName(const std::string& name, bool replaced) {
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), "cannot read '" + path.string() + "'");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A table's temporary file as the atomic writer names it: "." + name + "." + six characters.

@@ -4,6 +4,7 @@
 #include "install/PluginFramework.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <filesystem>

@@ -127,20 +127,6 @@ std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize,
     return text;
 }
 
-bool readWholeFile(const fs::path& path, std::string& into) {
-    File reader(path, File::Access::Read);
-    File::Facts facts;
-    if (!reader.open() || !reader.describe(facts) || !facts.regular) return false;
-    into.resize(static_cast<std::size_t>(facts.size));
-    std::size_t got = 0;
-    while (got < into.size()) {
-        const std::int64_t n = reader.read(into.data() + got, into.size() - got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string writeFailureMessage(const std::string& path, const std::string& reason) {
     std::string message = "Can't write to File " + printableName(systemPathText(path)) + "!!!  This File is Corrupted or Missing!";
     if (!reason.empty()) message += "  Reason: " + reason;

@@ -35,10 +35,6 @@ struct ReadProgress {
 std::string ReadPackageFile(const std::string& path, std::int32_t readChunkSize = kDefaultReadChunkSize,
                             const ReadProgress* progress = nullptr);
 
-// The whole file at a native path into `into`, whose memory is reused from file to file (a pass
-// over thousands of files allocates once); false when it cannot be read.
-bool readWholeFile(const std::filesystem::path& path, std::string& into);
-
 enum class MessageBoxIcon { None, Information, Warning, Critical };
 // A modal message box: text, title, icon.
 using MessageBoxFn = std::function<void(const std::string& text, const std::string& title, MessageBoxIcon icon)>;

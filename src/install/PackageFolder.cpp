@@ -5,6 +5,7 @@
 #include "install/ShipRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/File.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 

@@ -7,14 +7,13 @@
 #include "platform/CodePage.h"
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -38,14 +37,6 @@ void ignoringFailure(Step step) {
         step();
     } catch (...) {
     }
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), "cannot read '" + path.string() + "'");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read '" + path.string() + "'");
-    return bytes;
 }
 
 FileFingerprint fingerprintOf(const std::string& bytes) { return {bytes.size(), contentHash(bytes)}; }
@@ -114,7 +105,7 @@ FrameworkFiles frameworkFiles(const std::string& folder) {
                 copy.folders.push_back(target);
             } else if (fs::is_regular_file(path, kindError)) {
                 try {
-                    copy.files.push_back({target, readBytes(path)});
+                    copy.files.push_back({target, readWholeFile(path)});
                 } catch (const std::system_error&) {
                     if (!copy.unreadable) copy.unreadable = target;
                 }
@@ -208,7 +199,7 @@ std::vector<CopiedFile> filesToMove(const std::string& game, const std::string& 
         if (!fs::is_regular_file(match, ec)) continue;
         const std::string name = utf8PathText(match.filename());
         try {
-            files.push_back({destination + "\\" + name, readBytes(match)});
+            files.push_back({destination + "\\" + name, readWholeFile(match)});
         } catch (const std::system_error& e) {
             throw Error(kUpgradeSource, "The file " + name + " could not be copied into " + game + destination + ".  Reason: " + e.what());
         }
@@ -309,7 +300,7 @@ FrameworkCopy frameworkCopyIn(const std::string& folder) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) continue;
         try {
-            if (readBytes(path).find(kPlaceholderLine) != std::string::npos) return FrameworkCopy::Placeholders;
+            if (readWholeFile(path).find(kPlaceholderLine) != std::string::npos) return FrameworkCopy::Placeholders;
         } catch (const std::system_error&) {
             return FrameworkCopy::Missing;  // a copy that cannot be read cannot be installed
         }

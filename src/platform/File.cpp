@@ -1,7 +1,10 @@
 #include "platform/File.h"
 
+#include "platform/NativePath.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -231,6 +234,35 @@ bool File::close() {
     if (::close(fd) != 0) return fail(errno);
 #endif
     return true;
+}
+
+bool readWholeFile(const std::filesystem::path& path, std::string& into, int* error) {
+    const auto failed = [&](int err) {
+        if (error) *error = err;
+        return false;
+    };
+    File reader(path, File::Access::Read);
+    File::Facts facts;
+    if (!reader.open() || !reader.describe(facts)) return failed(reader.error());
+    if (!facts.regular) return failed(EISDIR);
+    into.resize(static_cast<std::size_t>(facts.size));
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const std::int64_t n = reader.read(into.data() + got, into.size() - got);
+        if (n < 0) return failed(reader.error());
+        if (n == 0) return failed(EIO); // shrank while it was read
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::string bytes;
+    int error = 0;
+    if (!readWholeFile(path, bytes, &error)) {
+        throw std::system_error(error, std::generic_category(), "cannot read '" + utf8PathText(path) + "'");
+    }
+    return bytes;
 }
 
 bool isTerminal(int standardStream) {

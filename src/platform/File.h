@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace veltro {
@@ -74,6 +75,13 @@ private:
     int fd_ = -1;
     int error_ = 0;
 };
+
+// The whole plain file at `path` into `into`, whose memory is reused from call to call (a pass
+// over thousands of files allocates once); false when it cannot be read, with the errno value of
+// the cause in `error` when asked (EISDIR for anything but a plain file).
+bool readWholeFile(const std::filesystem::path& path, std::string& into, int* error = nullptr);
+// The same as a new text; a failure raises std::system_error naming the file.
+std::string readWholeFile(const std::filesystem::path& path);
 
 // Whether standard input (0) or standard error (2) is a terminal.
 bool isTerminal(int standardStream);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -109,6 +111,39 @@ TEST(File, OpenFailuresSayWhy) {
         EXPECT_EQ(file.error(), c.error) << c.what;
     }
     EXPECT_EQ(readFile(dir / "there"), "x") << "a refused exclusive create leaves the file alone";
+}
+
+TEST(File, WholeFilesAreReadUnchangedOrTheCauseIsGiven) {
+    const fs::path dir = veltro::test::makeTempDir("file");
+    writeFile(dir / "awkward.bin", kAwkwardBytes);
+    writeFile(dir / "empty.bin", "");
+    fs::create_directory(dir / "folder");
+
+    std::string into = "left from the last file, and longer";
+    EXPECT_TRUE(veltro::readWholeFile(dir / "awkward.bin", into));
+    EXPECT_EQ(into, kAwkwardBytes);
+    EXPECT_TRUE(veltro::readWholeFile(dir / "empty.bin", into));
+    EXPECT_EQ(into, "");
+    EXPECT_EQ(veltro::readWholeFile(dir / "awkward.bin"), kAwkwardBytes);
+
+#ifdef _WIN32
+    constexpr int folderError = EACCES; // a folder does not open as a file at all
+#else
+    constexpr int folderError = EISDIR;
+#endif
+    for (const auto& [name, expected] : {std::pair{"missing", ENOENT}, std::pair{"folder", folderError}}) {
+        int error = 0;
+        EXPECT_FALSE(veltro::readWholeFile(dir / name, into, &error)) << name;
+        EXPECT_EQ(error, expected) << name;
+        try {
+            veltro::readWholeFile(dir / name);
+            ADD_FAILURE() << name << ": nothing raised";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), expected) << name;
+            EXPECT_EQ(std::string(e.what()).rfind("cannot read '" + veltro::utf8PathText(dir / name) + "': ", 0), 0u)
+                << e.what();
+        }
+    }
 }
 
 TEST(File, OpensNamesOutsideEveryCodePage) {
