@@ -74,7 +74,9 @@ ProgramFolders locateProgramFolders(const fs::path& executableFolder, const std:
     bool beside = false;
     for (const char* name : kOwnFolders) beside = beside || fs::is_directory(executableFolder / name, ec);
 
-    const fs::path installed = (executableFolder / VELTRO_INSTALLED_DATA_FROM_BIN).lexically_normal();
+    fs::path installed = (executableFolder / VELTRO_INSTALLED_DATA_FROM_BIN).lexically_normal();
+    // On Windows the data folder is the program's own ("" from it): named without a trailing "\".
+    if (!installed.has_filename()) installed = installed.parent_path();
     if (!beside && fs::is_directory(installed, ec)) {
         return {utf8PathText(installed), utf8PathText(userProgramFolder())};
     }
