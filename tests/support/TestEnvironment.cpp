@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/NativePath.h"
+#include "support/TestRegistry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ fs::path createSandbox() {
     set("LOCALAPPDATA", "home/AppData/Local");
     set("TEMP", "tmp");
     set("TMP", "tmp");
+    redirectUserRegistry(root.filename().string());
 #endif
     set("HOME", "home");
     set("XDG_CONFIG_HOME", "home/.config");
@@ -68,6 +70,7 @@ fs::path createSandbox() {
 }
 
 void removeSandbox() {
+    removeUserRegistry();
     std::error_code ec;
     // Tests may leave read-only files behind; make them removable first.
     for (auto it = fs::recursive_directory_iterator(sandboxRoot(), ec);
