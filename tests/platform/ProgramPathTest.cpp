@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using veltro::folderTakesWrites;
@@ -13,12 +15,25 @@ using veltro::ProgramFolders;
 using veltro::userProgramFolder;
 using veltro::test::makeTempDir;
 
+namespace veltro {
+void PrintTo(const ProgramFolders& folders, std::ostream* out) {
+    *out << "{data " << folders.data << ", writable " << folders.writable << "}";
+}
+} // namespace veltro
+
 namespace {
 
 bool always(const fs::path&) { return true; }
 bool never(const fs::path&) { return false; }
 
-std::string userFolder() { return (fs::path(std::getenv("XDG_DATA_HOME")) / "veltro-installer").string(); }
+// The player's own folder: Windows keeps it among the local application data.
+std::string userFolder() {
+#ifdef _WIN32
+    return (fs::path(std::getenv("LOCALAPPDATA")) / "Veltro Installer").string();
+#else
+    return (fs::path(std::getenv("XDG_DATA_HOME")) / "veltro-installer").string();
+#endif
+}
 
 } // namespace
 
@@ -50,6 +65,7 @@ TEST(ProgramFolders, TheShipTablesFolderDecidesWhereAProgramBesideItsDataWrites)
 }
 
 TEST(ProgramFolders, AnInstalledCopyReadsItsShareFolderAndAlwaysWritesTheUsersOwn) {
+    VELTRO_LINUX_ONLY("the installed layout's share folder; Windows installs the data beside the program");
     const fs::path prefix = makeTempDir("prefix");
     fs::create_directories(prefix / "bin");
     fs::create_directories(prefix / "share" / "veltro-installer" / "Gfx");
@@ -62,17 +78,27 @@ TEST(ProgramFolders, AnInstalledCopyReadsItsShareFolderAndAlwaysWritesTheUsersOw
 TEST(ProgramFolders, WithoutDataAnywhereTheProgramsOwnFolderIsNamed) {
     const fs::path folder = makeTempDir("bare") / "bin";
     fs::create_directories(folder);
+#ifdef _WIN32
+    // Windows installs the data beside the program: a copy without any is an installed one, which
+    // reads its own folder and writes the player's.
+    EXPECT_EQ(locateProgramFolders(folder, always), ProgramFolders(folder.string(), userFolder()));
+#else
     EXPECT_EQ(locateProgramFolders(folder, always), ProgramFolders(folder.string()));
+#endif
 }
 
 TEST(ProgramFolders, AFolderWithoutWritePermissionTakesNoWritesEvenForRoot) {
     const fs::path folder = makeTempDir("writable");
     EXPECT_TRUE(folderTakesWrites(folder));
+    EXPECT_FALSE(folderTakesWrites(folder / "missing"));
+    veltro::test::writeFile(folder / "file", "not a folder");
+    EXPECT_FALSE(folderTakesWrites(folder / "file"));
+    EXPECT_EQ(veltro::test::readFile(folder / "file"), "not a folder");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no probe is left";
+
+    VELTRO_LINUX_ONLY("a folder's write permission bits");
     fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_FALSE(folderTakesWrites(folder));
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_FALSE(folderTakesWrites(folder / "missing"));
-    veltro::test::writeFile(folder / "file", "not a folder");
-    EXPECT_FALSE(folderTakesWrites(folder / "file"));
 }
