@@ -1,11 +1,18 @@
 #include "app/Settings.h"
 
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 #include "platform/Registry.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
 #include "support/WinePrefix.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <functional>
 #include <iterator>
@@ -19,7 +26,13 @@ using veltro::test::writeFile;
 
 namespace {
 
-void forgetSettings() { fs::remove(veltro::win32::userRegistryFile()); }
+void forgetSettings() {
+#ifdef _WIN32
+    veltro::win32::regDeleteKey(veltro::win32::kHkeyCurrentUser, "Software\\Veltro Installer");
+#else
+    fs::remove(veltro::win32::userRegistryFile());
+#endif
+}
 
 std::string machineKey(const char* view, std::string_view version, const std::string& value) {
     return veltro::test::regKey(std::string("Software\\") + view + "Activision\\Star Trek: Bridge Commander\\" +
@@ -43,25 +56,25 @@ TEST(Settings, StoreKeepsTextsAndGivesTheDefaultForKeysNeverWritten) {
     EXPECT_EQ(ReadSetting("Odd \"Key\"", ""), "ünïcödé \\ text");
     WriteSetting("Veltro_LastPath", "replaced");
     EXPECT_EQ(ReadSetting("Veltro_LastPath", "x"), "replaced");
+    VELTRO_LINUX_ONLY("the settings kept in the program's own user.reg");
     const std::string file = veltro::test::readFile(veltro::win32::userRegistryFile());
     EXPECT_NE(file.find("[Software\\\\Veltro Installer\\\\Settings]"), std::string::npos) << file;
 }
 
 TEST(Settings, WriteFailureRaisesNamingTheKey) {
-    const fs::path config = veltro::test::makeTempDir("config");
-    writeFile(config / "veltro-installer", "a file where the folder should be");
-    const veltro::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+    const veltro::test::ScopedUnwritableUserRegistry unwritable;
     try {
         WriteSetting("GamePath", "x");
         ADD_FAILURE() << "nothing raised";
     } catch (const veltro::Error& e) {
         EXPECT_EQ(e.source(), "WriteSetting");
-        EXPECT_EQ(e.description(),
-                  "The setting 'GamePath' could not be stored.  Error: The system cannot find the path specified.\r\n");
+        EXPECT_EQ(e.description(), "The setting 'GamePath' could not be stored.  Error: " +
+                                       veltro::test::systemText(unwritable.writeError()));
     }
 }
 
 TEST(Settings, GameFolderLookupFollowsItsOrder) {
+    VELTRO_LINUX_ONLY("HKEY_LOCAL_MACHINE read from Wine prefixes' system.reg (on Windows GameIsFoundInTheSystemsRegistry)");
     const fs::path driveC = veltro::test::winePrefix() / "drive_c";
     const std::string games = (driveC / "Games").string();
     fs::create_directories(driveC);
@@ -121,6 +134,7 @@ TEST(Settings, GameFolderLookupFollowsItsOrder) {
 }
 
 TEST(Settings, GameIsFoundInTheWineFrontEndsPrefixes) {
+    VELTRO_LINUX_ONLY("the prefixes of the Wine front-ends are Linux's");
     using veltro::test::gogEntry;
     using veltro::test::publisherEntry;
     struct Case {
@@ -181,6 +195,7 @@ TEST(Settings, GameIsFoundInTheWineFrontEndsPrefixes) {
 }
 
 TEST(Settings, GameInstallsComeInTheLookupsOrder) {
+    VELTRO_LINUX_ONLY("HKEY_LOCAL_MACHINE read from Wine prefixes' system.reg (on Windows GameIsFoundInTheSystemsRegistry)");
     using veltro::test::gogEntry;
     using veltro::test::installGame;
     using veltro::test::publisherEntry;
@@ -247,6 +262,7 @@ TEST(Settings, GameInstallsComeInTheLookupsOrder) {
 }
 
 TEST(Settings, EntriesNamingNoGameAreSkippedOutsideTheStartsOwnRules) {
+    VELTRO_LINUX_ONLY("HKEY_LOCAL_MACHINE read from Wine prefixes' system.reg (on Windows GameIsFoundInTheSystemsRegistry)");
     using veltro::test::gogEntry;
     using veltro::test::publisherEntry;
     const veltro::test::ScopedHome home;
@@ -321,9 +337,7 @@ TEST(Settings, FlagsAreWrittenAsOneAndZero) {
 }
 
 TEST(Settings, RunSettingsReportWhatCannotBeStoredAndTheRunFollowsTheChoice) {
-    const fs::path config = veltro::test::makeTempDir("config");
-    writeFile(config / "veltro-installer", "a file where the folder should be");
-    const veltro::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+    const veltro::test::ScopedUnwritableUserRegistry unwritable;
     SettingsState state;
     std::vector<std::string> reports;
     RunSettings settings(state, [&](const std::string& message) { reports.push_back(message); });
@@ -338,6 +352,7 @@ TEST(Settings, RunSettingsReportWhatCannotBeStoredAndTheRunFollowsTheChoice) {
 }
 
 TEST(Settings, RunSettingsStoreSwitchesAsFlagsAndReadThemBackWithTheirDefaults) {
+    forgetSettings();
     SettingsState state;
     RunSettings settings(state, [](const std::string& message) { ADD_FAILURE() << message; });
     struct Case { Switch which; const char* key; bool defaultOn; };
@@ -358,3 +373,104 @@ TEST(Settings, RunSettingsStoreSwitchesAsFlagsAndReadThemBackWithTheirDefaults) 
     EXPECT_TRUE(settings.storeLastPackageFolder("/packages"));
     EXPECT_EQ(settings.lastPackageFolder(), "/packages");
 }
+
+#ifdef _WIN32
+namespace {
+
+std::wstring wide(std::string_view utf8) { return veltro::pathFromUtf8(utf8).wstring(); }
+
+// Keys written into the machine's own registry, in one of its views, and removed again: only
+// those the test made, never one that was there before.
+class MachineKeys {
+public:
+    explicit MachineKeys(REGSAM view) : view_(view) {}
+    ~MachineKeys() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            const std::size_t cut = it->rfind(L'\\');
+            HKEY parent = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, it->substr(0, cut).c_str(), 0, KEY_ALL_ACCESS | view_, &parent) ==
+                ERROR_SUCCESS) {
+                RegDeleteTreeW(parent, it->substr(cut + 1).c_str());
+                RegCloseKey(parent);
+            }
+        }
+    }
+    MachineKeys(const MachineKeys&) = delete;
+    MachineKeys& operator=(const MachineKeys&) = delete;
+
+    bool exists(std::string_view path) const {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, KEY_READ | view_, &key) != ERROR_SUCCESS) {
+            return false;
+        }
+        RegCloseKey(key);
+        return true;
+    }
+
+    // Sets the string value, making the key (and remembering the first folder of it made).
+    LONG set(std::string_view path, std::string_view name, std::string_view text) {
+        for (std::size_t end = path.find('\\'); ; end = path.find('\\', end + 1)) {
+            const std::string_view ancestor = path.substr(0, end);
+            if (!exists(ancestor)) {
+                made_.push_back(wide(ancestor));
+                break;
+            }
+            if (end == std::string_view::npos) break;
+        }
+        HKEY key = nullptr;
+        LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_,
+                                    nullptr, &key, nullptr);
+        if (code != ERROR_SUCCESS) return code;
+        const std::wstring data = wide(text);
+        code = RegSetValueExW(key, wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        return code;
+    }
+
+private:
+    REGSAM view_;
+    std::vector<std::wstring> made_;
+};
+
+} // namespace
+
+TEST(Settings, GameIsFoundInTheSystemsRegistry) {
+    // The 32-bit view, where the game's 32-bit installers write; the other view is not looked at.
+    MachineKeys machine(KEY_WOW64_32KEY), otherView(KEY_WOW64_64KEY);
+    for (const std::string_view entry : {kGameEntryV10, kGameEntryV11, kGogGamesKey}) {
+        if (machine.exists(entry)) GTEST_SKIP() << "this machine has the game's own entries; the test leaves them alone";
+    }
+    const fs::path v10 = veltro::test::makeTempDir("v10"), gog = veltro::test::makeTempDir("gog"),
+                   elsewhere = veltro::test::makeTempDir("64-bit"), empty = veltro::test::makeTempDir("empty");
+    for (const fs::path& game : {v10, gog, elsewhere}) writeFile(game / "stbc.exe", "MZ");
+    const std::string gogKey = std::string(kGogGamesKey) + "\\";
+    if (const LONG code = machine.set(gogKey + "1207658853", kGogPathValue, gog.string()); code != ERROR_SUCCESS) {
+        GTEST_SKIP() << "HKEY_LOCAL_MACHINE cannot be written here (" << code << "); an administrator can";
+    }
+    ASSERT_EQ(machine.set(gogKey + "1", kGogPathValue, empty.string()), ERROR_SUCCESS);
+    ASSERT_EQ(otherView.set(gogKey + "999", kGogPathValue, elsewhere.string()), ERROR_SUCCESS);
+    forgetSettings();
+
+    const auto found = [] {
+        std::vector<std::string> installs;
+        for (const GameInstall& install : FindGameInstalls())
+            installs.push_back(describe(install) + (install.HoldsGame ? " " : " (no game) ") + install.Folder);
+        return installs;
+    };
+    const std::string gogFound = "GOG entry 1207658853 " + gog.string();
+    EXPECT_EQ(found(), std::vector<std::string>{gogFound}) << "a GOG entry without the game, and the other view's, are left out";
+
+    // The publisher's entries come first, taken as they are.
+    ASSERT_EQ(machine.set(kGameEntryV11, kInstallPathValue, empty.string()), ERROR_SUCCESS);
+    EXPECT_EQ(found(), (std::vector<std::string>{"V1.1 entry (no game) " + empty.string(), gogFound}));
+    ASSERT_EQ(machine.set(kGameEntryV10, kInstallPathValue, v10.string()), ERROR_SUCCESS);
+    EXPECT_EQ(found(), (std::vector<std::string>{"V1.0 entry " + v10.string(), "V1.1 entry (no game) " + empty.string(),
+                                                 gogFound}));
+    SettingsState state;
+    EXPECT_EQ(LookUpGameFolder(state).Origin, GamePathOrigin::V10Entry);
+    EXPECT_EQ(state.GamePath, v10.string());
+    EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), v10.string());
+    EXPECT_EQ(describe(FindGameInstalls().front()), "stored setting");
+}
+#endif

@@ -3,9 +3,14 @@
 #include "helpers/Win32Helpers.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "support/FileAttributes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace veltro;
@@ -17,6 +22,14 @@ namespace {
 
 void makeReadOnly(const fs::path& path) {
     win32::setFileAttributes(path, win32::kFileAttributeReadOnly);
+}
+
+// The entries of a folder by the names they have, whatever case a lookup would accept.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool isWritable(const fs::path& path) {
@@ -63,19 +76,24 @@ TEST(FileChecks, ClearFileAttributesLeavesAWritableNormalFile) {
                                        win32::kFileAttributeArchive);
     ASSERT_TRUE(win32::getFileAttributes(file) & win32::kFileAttributeReadOnly);
     writeFile(dir / "new.TGL", "new");
-    EXPECT_THROW(helper_CopyFile(file.string(), (dir / "new.TGL").string(), true), Error);
+    const bool readOnlyRefused = veltro::test::readOnlyFilesRefuseWriting();
+    if (readOnlyRefused) {
+        EXPECT_THROW(helper_CopyFile(file.string(), (dir / "new.TGL").string(), true), Error);
+    }
 
     ClearFileAttributes(dir.string() + "\\ships.tgl");
-    EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeNormal);
+    EXPECT_EQ(win32::getFileAttributes(file), veltro::test::asShown(win32::kFileAttributeNormal));
     EXPECT_TRUE(isWritable(file));
     helper_CopyFile(file.string(), (dir / "new.TGL").string(), true);
     EXPECT_EQ(readFile(file), "new");
 
     ClearFileAttributes((dir / "missing.TGL").string());
     EXPECT_FALSE(fs::exists(dir / "missing.TGL"));
+    if (!readOnlyRefused) GTEST_SKIP() << veltro::test::kReadOnlyNotRefusedHere;
 }
 
 TEST(FileChecks, ClearFileAttributesNeverChangesWhatALinkPointsTo) {
+    VELTRO_LINUX_ONLY("a symbolic link in the game folder (std::filesystem cannot make one in the Windows build)");
     const fs::path dir = makeTempDir("clear");
     const fs::path outside = makeTempDir("outside") / "Ships.TGL";
     writeFile(outside, "theirs");
@@ -105,7 +123,7 @@ TEST(FileChecks, CopyFolderCopiesEveryMatchingFolderAndMerges) {
     CopyFolder(program.string() + "\\Foundation\\*", game.string());
 
     EXPECT_FALSE(fs::exists(game / "readme.txt"));
-    EXPECT_FALSE(fs::exists(game / "scripts")) << "merged into the existing Scripts";
+    EXPECT_EQ(namesIn(game), (std::vector<std::string>{"Scripts", "data"})) << "merged into the existing Scripts";
     EXPECT_EQ(readFile(game / "Scripts" / "Foundation.py"), "framework");
     EXPECT_EQ(readFile(game / "Scripts" / "Custom" / "Autoload" / "a.py"), "a");
     EXPECT_EQ(readFile(game / "Scripts" / "Custom" / "mine.py"), "kept");
@@ -130,6 +148,7 @@ TEST(FileChecks, CopyFolderOfFilesOnlyOrWithoutDestinationCopiesNothing) {
 }
 
 TEST(FileChecks, CopyFolderStopsAtAReadOnlyFile) {
+    if (!veltro::test::readOnlyFilesRefuseWriting()) GTEST_SKIP() << veltro::test::kReadOnlyNotRefusedHere;
     const fs::path program = makeTempDir("program");
     const fs::path game = makeTempDir("game");
     for (const char* name : {"a.py", "b.py", "c.py"}) {

@@ -2,6 +2,9 @@
 
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
+#include "platform/NativePath.h"
+#include "support/FileAttributes.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +17,15 @@ using namespace veltro;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::ScopedEnv;
+using veltro::test::systemText;
 using veltro::test::writeFile;
+
+// Where the temporary folder is named: Windows takes TMP first.
+#ifdef _WIN32
+constexpr const char* kTemporaryFolderVariable = "TMP";
+#else
+constexpr const char* kTemporaryFolderVariable = "TMPDIR";
+#endif
 
 namespace {
 
@@ -35,10 +46,10 @@ public:
 } // namespace
 
 TEST(Win32Helpers, ErrorTextIsTheSystemTextOrUnknown) {
-    EXPECT_EQ(helper_Win32ErrorText(2), "The system cannot find the file specified.\r\n");
+    EXPECT_EQ(helper_Win32ErrorText(2), systemText(win32::kErrorFileNotFound));
     EXPECT_EQ(helper_Win32ErrorText(0xDEADBEEF), "Unknown Win32 Error.");
     win32::setLastError(win32::kErrorAccessDenied);
-    EXPECT_EQ(helper_Win32ErrorText(), "Access is denied.\r\n");
+    EXPECT_EQ(helper_Win32ErrorText(), systemText(win32::kErrorAccessDenied));
 }
 
 TEST(Win32Helpers, StripNullTrimsBlanksAndCutsAtTheFirstNul) {
@@ -70,32 +81,35 @@ TEST(Win32Helpers, EveryFailureRaisesItsSourceAndDescription) {
         std::function<void()> call;
         const char* source;
         std::string description;
+        bool writesReadOnly = false;
     };
-    const std::string fileNotFound = "The system cannot find the file specified.\r\n";
+    const std::string fileNotFound = systemText(win32::kErrorFileNotFound);
+    const std::string accessDenied = systemText(win32::kErrorAccessDenied);
     const Case cases[] = {
         {"delete a missing file", [&] { helper_DeleteFile(missing); }, "helper_DeleteFile",
          "Failed to delete the file '" + missing + "'\r\nReason: " + fileNotFound},
         {"delete in a missing folder", [&] { helper_DeleteFile(missingFolder); }, "helper_DeleteFile",
-         "Failed to delete the file '" + missingFolder + "'\r\nReason: The system cannot find the path specified.\r\n"},
+         "Failed to delete the file '" + missingFolder + "'\r\nReason: " + systemText(win32::kErrorPathNotFound)},
         {"delete a read-only file", [&] { helper_DeleteFile(readOnly); }, "helper_DeleteFile",
-         "Failed to delete the file '" + readOnly + "'\r\nReason: Access is denied.\r\n"},
+         "Failed to delete the file '" + readOnly + "'\r\nReason: " + accessDenied},
         {"delete a folder", [&] { helper_DeleteFile(dir.string()); }, "helper_DeleteFile",
-         "Failed to delete the file '" + dir.string() + "'\r\nReason: Access is denied.\r\n"},
+         "Failed to delete the file '" + dir.string() + "'\r\nReason: " + accessDenied},
         {"copy onto an existing file without overwrite", [&] { helper_CopyFile(existing, readOnly, false); },
          "helper_CopyFile",
-         "Failed to copy file '" + readOnly + "' to '" + existing + "'\r\nReason: The file exists.\r\n"},
+         "Failed to copy file '" + readOnly + "' to '" + existing + "'\r\nReason: " +
+             systemText(win32::kErrorFileExists)},
         {"copy onto a read-only file", [&] { helper_CopyFile(readOnly, existing, true); }, "helper_CopyFile",
-         "Failed to copy file '" + existing + "' to '" + readOnly + "'\r\nReason: Access is denied.\r\n"},
+         "Failed to copy file '" + existing + "' to '" + readOnly + "'\r\nReason: " + accessDenied, true},
         {"copy a missing file", [&] { helper_CopyFile(existing, missing, true); }, "helper_CopyFile",
          "Failed to copy file '" + missing + "' to '" + existing + "'\r\nReason: " + fileNotFound},
         {"temporary file in a missing folder",
          [&] {
-             ScopedEnv tmp("TMPDIR", (dir / "gone").string());
+             ScopedEnv tmp(kTemporaryFolderVariable, (dir / "gone").string());
              helper_GetTempFileName("TGL");
          },
-         "helper_GetTempFileName", "The directory name is invalid.\r\n"},
+         "helper_GetTempFileName", systemText(win32::kErrorDirectory)},
         {"file pointer of an invalid handle", [] { helper_SetFilePointer(win32::kInvalidHandleValue, 0, 0); },
-         "helper_SetFilePointer", "The handle is invalid.\r\n"},
+         "helper_SetFilePointer", systemText(win32::kErrorInvalidHandle)},
         {"file pointer before the start",
          [&] {
              const auto handle = win32::createFile(existing, win32::kGenericRead, win32::kOpenExisting);
@@ -108,10 +122,11 @@ TEST(Win32Helpers, EveryFailureRaisesItsSourceAndDescription) {
              }
              win32::closeHandle(handle);
          },
-         "helper_SetFilePointer",
-         "An attempt was made to move the file pointer before the beginning of the file.\r\n"},
+         "helper_SetFilePointer", systemText(win32::kErrorNegativeSeek)},
     };
+    const bool readOnlyRefused = veltro::test::readOnlyFilesRefuseWriting();
     for (const auto& c : cases) {
+        if (c.writesReadOnly && !readOnlyRefused) continue;
         try {
             c.call();
             ADD_FAILURE() << c.name << ": nothing raised";
@@ -123,6 +138,7 @@ TEST(Win32Helpers, EveryFailureRaisesItsSourceAndDescription) {
     }
     EXPECT_EQ(readFile(existing), "ships");
     EXPECT_EQ(readFile(readOnly), "locked");
+    if (!readOnlyRefused) GTEST_SKIP() << veltro::test::kReadOnlyNotRefusedHere;
 }
 
 TEST(Win32Helpers, CopyFileReplacesOnlyWhenAllowed) {
@@ -138,22 +154,28 @@ TEST(Win32Helpers, CopyFileReplacesOnlyWhenAllowed) {
 }
 
 TEST(Win32Helpers, TempFileNameLeavesANewEmptyFileInTheTemporaryFolder) {
+    // Also below a folder whose name the ANSI code page cannot hold.
+    const fs::path temporary = makeTempDir("temporary") / veltro::pathFromUtf8("Températures-Ω");
+    fs::create_directories(temporary);
+    const ScopedEnv tmp(kTemporaryFolderVariable, veltro::utf8PathText(temporary));
     const std::string folder = helper_GetTempPath();
-    EXPECT_EQ(folder, std::string(std::getenv("TMPDIR")) + "/");
+    EXPECT_EQ(folder, veltro::utf8PathText(temporary / ""));
 
     const std::string first = helper_GetTempFileName("TGL");
     const std::string second = helper_GetTempFileName("TGLFILE");
     EXPECT_NE(first, second);
     for (const auto& name : {first, second}) {
-        const fs::path path(name);
-        EXPECT_EQ(path.parent_path(), fs::path(folder).parent_path()) << name;
+        const fs::path path = veltro::pathFromUtf8(name);
+        EXPECT_EQ(path.parent_path(), temporary) << name;
         EXPECT_TRUE(fs::is_regular_file(path)) << name;
         EXPECT_EQ(fs::file_size(path), 0u) << name;
         const std::string file = path.filename().string();
         EXPECT_EQ(file.substr(0, 3), "TGL") << name;
         EXPECT_EQ(file.substr(file.size() - 4), ".tmp") << name;
         EXPECT_GT(file.size(), 7u) << name;
-        EXPECT_EQ(file.find_first_not_of("0123456789ABCDEF", 3), file.size() - 4) << name;
+        // Windows writes the number in capital hexadecimal digits, Wine in small ones.
+        const char* digits = veltro::test::runningUnderWine() ? "0123456789abcdef" : "0123456789ABCDEF";
+        EXPECT_EQ(file.find_first_not_of(digits, 3), file.size() - 4) << name;
         helper_DeleteFile(name);
         EXPECT_FALSE(fs::exists(path));
     }

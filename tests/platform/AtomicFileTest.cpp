@@ -76,9 +76,10 @@ TEST(AtomicFile, CreatesAndReplacesFilesWhole) {
         writer.commit();
     }
     EXPECT_EQ(readFile(target), std::string("second\0bytes", 12));
+    EXPECT_EQ(entriesIn(dir), 1u);
+    VELTRO_LINUX_ONLY("the replaced file keeps its Unix permission bits");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(entriesIn(dir), 1u);
 }
 
 TEST(AtomicFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {

@@ -1,6 +1,8 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Win32Error.h"
+#include "support/FileAttributes.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +38,19 @@ TEST(FileSystem, AttributesLiveInPermissionsAndWinesExtendedAttribute) {
     const fs::path dir = makeTempDir("attrib");
     const fs::path file = dir / "file.txt";
     writeFile(file, "x");
+#ifdef _WIN32
+    // Windows marks a new file for archiving.
+    EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeArchive);
+#else
     EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeNormal);
+#endif
     EXPECT_EQ(win32::getFileAttributes(dir), win32::kFileAttributeDirectory);
 
     ASSERT_TRUE(win32::setFileAttributes(file, win32::kFileAttributeReadOnly));
     EXPECT_EQ(fs::status(file).permissions() &
                   (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
               fs::perms::none);
-    EXPECT_EQ(win32::getFileAttributes(file), win32::kFileAttributeReadOnly);
+    EXPECT_EQ(win32::getFileAttributes(file), veltro::test::asShown(win32::kFileAttributeReadOnly));
 
 #ifdef _WIN32
     VELTRO_LINUX_ONLY("hidden and system as Wine's user.DOSATTRIB extended attribute");
@@ -89,12 +96,11 @@ TEST(FileSystem, FilesOpenWithoutSharingAndReadOnlyFilesRefuseWriting) {
     EXPECT_EQ(win32::createFile(file, win32::kGenericRead | win32::kGenericWrite, win32::kCreateAlways),
               win32::kInvalidHandleValue);
     EXPECT_EQ(win32::getLastError(), win32::kErrorSharingViolation);
-    EXPECT_EQ(readFile(file), "abcdef") << "a refused open truncates nothing";
 
     char buffer[8] = {};
     std::uint32_t done = 0;
     ASSERT_TRUE(win32::readFile(first, buffer, 8, done));
-    EXPECT_EQ(std::string(buffer, done), "abcdef");
+    EXPECT_EQ(std::string(buffer, done), "abcdef") << "a refused open truncates nothing";
     ASSERT_TRUE(win32::readFile(first, buffer, 8, done));
     EXPECT_EQ(done, 0u) << "reading at the end succeeds with nothing";
     ASSERT_TRUE(win32::writeFile(first, "gh", 2, done));
@@ -103,14 +109,16 @@ TEST(FileSystem, FilesOpenWithoutSharingAndReadOnlyFilesRefuseWriting) {
     EXPECT_EQ(readFile(file), "abcdefgh");
 
     win32::setFileAttributes(file, win32::kFileAttributeReadOnly);
-    struct Case { std::uint32_t access, disposition, error; };
+    const bool readOnlyRefused = veltro::test::readOnlyFilesRefuseWriting();
+    struct Case { std::uint32_t access, disposition, error; bool writesReadOnly; };
     const Case refused[] = {
-        {win32::kGenericWrite, win32::kOpenExisting, win32::kErrorAccessDenied},
-        {win32::kGenericWrite, win32::kCreateAlways, win32::kErrorAccessDenied},
-        {win32::kGenericRead, win32::kCreateNew, win32::kErrorFileExists},
-        {win32::kGenericRead, 9, win32::kErrorInvalidParameter},
+        {win32::kGenericWrite, win32::kOpenExisting, win32::kErrorAccessDenied, true},
+        {win32::kGenericWrite, win32::kCreateAlways, win32::kErrorAccessDenied, true},
+        {win32::kGenericRead, win32::kCreateNew, win32::kErrorFileExists, false},
+        {win32::kGenericRead, 9, win32::kErrorInvalidParameter, false},
     };
     for (const auto& c : refused) {
+        if (c.writesReadOnly && !readOnlyRefused) continue;
         EXPECT_EQ(win32::createFile(file, c.access, c.disposition), win32::kInvalidHandleValue) << c.disposition;
         EXPECT_EQ(win32::getLastError(), c.error) << c.disposition;
     }
@@ -121,6 +129,7 @@ TEST(FileSystem, FilesOpenWithoutSharingAndReadOnlyFilesRefuseWriting) {
     const auto reader = win32::createFile(file, win32::kGenericRead, win32::kOpenExisting);
     EXPECT_NE(reader, win32::kInvalidHandleValue);
     win32::closeHandle(reader);
+    if (!readOnlyRefused) GTEST_SKIP() << veltro::test::kReadOnlyNotRefusedHere;
 }
 
 TEST(FileSystem, CopiesCarryTheSourceAttributes) {
@@ -130,6 +139,7 @@ TEST(FileSystem, CopiesCarryTheSourceAttributes) {
     ASSERT_TRUE(win32::copyFile(dir / "src", dir / "dst", true));
     EXPECT_EQ(readFile(dir / "dst"), "data");
     EXPECT_TRUE(win32::getFileAttributes(dir / "dst") & win32::kFileAttributeReadOnly);
+    if (!veltro::test::readOnlyFilesRefuseWriting()) GTEST_SKIP() << veltro::test::kReadOnlyNotRefusedHere;
     EXPECT_FALSE(win32::copyFile(dir / "src", dir / "dst", false));
     EXPECT_EQ(win32::getLastError(), win32::kErrorAccessDenied);
 }

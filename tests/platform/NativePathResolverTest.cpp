@@ -15,6 +15,7 @@ TEST(NativePathResolver, ResolvesAsNativePathDoesAndLearnsWhatTheCallerCreates) 
     for (const char* relative : {"\\SCRIPTS\\custom\\old.PY", "\\scripts\\Custom\\New.py", "\\Data\\x", "\\scripts\\..\\x"}) {
         EXPECT_EQ(resolver.resolve(game.string() + relative), veltro::nativePath(game.string() + relative)) << relative;
     }
+    VELTRO_LINUX_ONLY("Windows matches names without regard to case itself, so nothing is listed or cached");
     // The listing of scripts/Custom is cached: a folder made behind the resolver's back stays
     // unknown until the caller reports it.
     fs::create_directories(game / "scripts" / "Custom" / "Ships");

@@ -4,8 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 namespace fs = std::filesystem;
 using veltro::nativePath;
+
+#ifdef _WIN32
+namespace {
+std::wstring lowerCase(const fs::path& path) {
+    std::wstring text = path.wstring();
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+} // namespace
+#endif
 
 TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
     const fs::path game = veltro::test::makeTempDir("game");
@@ -21,7 +33,15 @@ TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
         {"/scripts/CUSTOM", game / "scripts" / "Custom"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(nativePath(game.string() + c.relative), c.expected) << c.relative;
+        const fs::path resolved = nativePath(game.string() + c.relative);
+#ifdef _WIN32
+        // Windows matches names without regard to case itself: the path keeps the letters it
+        // was given and reaches the same entry.
+        EXPECT_EQ(lowerCase(resolved), lowerCase(c.expected)) << c.relative;
+        EXPECT_EQ(fs::exists(resolved), fs::exists(c.expected)) << c.relative;
+#else
+        EXPECT_EQ(resolved, c.expected) << c.relative;
+#endif
     }
 }
 

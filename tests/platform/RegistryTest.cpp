@@ -113,6 +113,7 @@ TEST(RegFile, MayContainNeverMissesAKeyTheTextHolds) {
 }
 
 TEST(Registry, MachineKeysComeFromTheWinePrefixWithDrivePathsMadeNative) {
+    VELTRO_LINUX_ONLY("HKEY_LOCAL_MACHINE read from the Wine prefix's system.reg");
     const fs::path prefix = veltro::test::winePrefix();
     const fs::path games = veltro::test::makeTempDir("d-drive");
     fs::create_directories(prefix / "dosdevices");
@@ -151,6 +152,7 @@ TEST(Registry, MachineKeysComeFromTheWinePrefixWithDrivePathsMadeNative) {
 }
 
 TEST(Registry, UserKeysLiveInTheProgramsOwnFile) {
+    VELTRO_LINUX_ONLY("HKEY_CURRENT_USER kept in the program's own user.reg");
     const fs::path file = fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg";
     win32::RegistryKey key = 0;
     ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings", key),
@@ -190,10 +192,6 @@ TEST(Registry, UserKeysLiveInTheProgramsOwnFile) {
 }
 
 TEST(Registry, SubkeysAreListedInOrderWithTheKeysWineLeavesOut) {
-    veltro::test::writeSystemReg(veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1207658853", "") +
-                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1111\\Sub", "") +
-                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games2", "") +
-                                 veltro::test::regKey("Software\\GOG.com\\Games\\Plain view", ""));
     const auto names = [](win32::RegistryKey hive, const std::string& path) {
         std::vector<std::string> found;
         win32::RegistryKey key = 0;
@@ -205,11 +203,6 @@ TEST(Registry, SubkeysAreListedInOrderWithTheKeysWineLeavesOut) {
         win32::regCloseKey(key);
         return found;
     };
-    // Read as a 32-bit program sees it: the Wow6432Node view when the prefix has one.
-    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games"),
-              (std::vector<std::string>{"1111", "1207658853"}));
-    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games\\1207658853"), std::vector<std::string>{});
-
     win32::RegistryKey key = 0;
     ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, "Software\\Veltro Test\\B", key), win32::kErrorSuccess);
     win32::regCloseKey(key);
@@ -218,9 +211,67 @@ TEST(Registry, SubkeysAreListedInOrderWithTheKeysWineLeavesOut) {
     EXPECT_EQ(names(win32::kHkeyCurrentUser, "Software\\Veltro Test"), (std::vector<std::string>{"a", "B"}));
     std::string name;
     EXPECT_EQ(win32::regEnumKey(0xBAD, 0, name), win32::kErrorInvalidHandle);
+
+    VELTRO_LINUX_ONLY("HKEY_LOCAL_MACHINE read from the Wine prefix's system.reg");
+    veltro::test::writeSystemReg(veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1207658853", "") +
+                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games\\1111\\Sub", "") +
+                                 veltro::test::regKey("Software\\Wow6432Node\\GOG.com\\Games2", "") +
+                                 veltro::test::regKey("Software\\GOG.com\\Games\\Plain view", ""));
+    // Read as a 32-bit program sees it: the Wow6432Node view when the prefix has one.
+    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games"),
+              (std::vector<std::string>{"1111", "1207658853"}));
+    EXPECT_EQ(names(win32::kHkeyLocalMachine, "SOFTWARE\\GOG.com\\Games\\1207658853"), std::vector<std::string>{});
+}
+
+TEST(Registry, UserKeysKeepTheirValuesAsTheSystemsRegistryDoes) {
+    // On Windows the run's own HKEY_CURRENT_USER; on Linux the sandbox's user.reg.
+    const std::string settings = "Software\\Veltro Installer\\Settings";
+    win32::RegistryKey key = 0;
+    ASSERT_EQ(win32::regCreateKey(win32::kHkeyCurrentUser, settings, key), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "GamePath", win32::kRegSz, std::string("C:\\Games\\STBC\0", 14)),
+              win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "Quote\"d", win32::kRegSz, std::string("é\\\0", 4)), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "GAMEPATH", win32::kRegSz, std::string("/games/stbc\0", 12)),
+              win32::kErrorSuccess);
+
+    std::uint32_t type = 0, size = 0;
+    EXPECT_EQ(win32::regQueryValueEx(key, "gamepath", &type, nullptr, &size), win32::kErrorSuccess);
+    EXPECT_EQ(type, win32::kRegSz);
+    EXPECT_EQ(size, 12u);
+    char small[4] = {};
+    size = sizeof small;
+    EXPECT_EQ(win32::regQueryValueEx(key, "GamePath", &type, small, &size), win32::kErrorMoreData);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(win32::regQueryValueEx(key, "Missing", &type, nullptr, &size), win32::kErrorFileNotFound);
+    EXPECT_EQ(win32::regCloseKey(key), win32::kErrorSuccess);
+
+    EXPECT_EQ(readValue(win32::kHkeyCurrentUser, settings, "Quote\"d"), std::string("é\\\0", 4));
+    EXPECT_EQ(readValue(win32::kHkeyCurrentUser, settings, "GamePath"), std::string("/games/stbc\0", 12));
+
+    // The classes root is the user's Software\Classes.
+    ASSERT_EQ(win32::regCreateKey(win32::kHkeyClassesRoot, ".VeltroTest\\Shell", key), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regSetValueEx(key, "", win32::kRegSz, std::string("open\0", 5)), win32::kErrorSuccess);
+    win32::regCloseKey(key);
+    EXPECT_EQ(readValue(win32::kHkeyCurrentUser, "Software\\Classes\\.veltrotest\\shell", ""),
+              std::string("open\0", 5));
+    EXPECT_EQ(win32::regDeleteKey(win32::kHkeyClassesRoot, ".VeltroTest"), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regOpenKey(win32::kHkeyClassesRoot, ".VeltroTest", key), win32::kErrorFileNotFound);
+
+    ASSERT_EQ(win32::regOpenKey(win32::kHkeyCurrentUser, settings, key), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regDeleteValue(key, "Quote\"d"), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regDeleteValue(key, "Quote\"d"), win32::kErrorFileNotFound);
+    EXPECT_EQ(win32::regCloseKey(key), win32::kErrorSuccess);
+    EXPECT_EQ(readValue(win32::kHkeyCurrentUser, settings, "Quote\"d"), std::nullopt);
+    EXPECT_EQ(win32::regDeleteKey(win32::kHkeyCurrentUser, "Software\\Veltro Installer"), win32::kErrorSuccess);
+    EXPECT_EQ(win32::regOpenKey(win32::kHkeyCurrentUser, settings, key), win32::kErrorFileNotFound);
 }
 
 TEST(Registry, AnotherPrefixIsReadAsTheOwnOneWithItsOwnDrives) {
+#ifdef _WIN32
+    win32::RegistryKey none = 0;
+    EXPECT_EQ(win32::regOpenWinePrefixMachine(veltro::test::makeTempDir("prefix"), none), win32::kErrorNotSupported);
+#endif
+    VELTRO_LINUX_ONLY("Windows has no Wine prefix of another to read");
     const fs::path other = veltro::test::makeTempDir("other-prefix");
     const fs::path games = veltro::test::makeTempDir("other-d-drive");
     fs::create_directories(other / "dosdevices");

@@ -1,33 +1,31 @@
 #include "platform/Win32Error.h"
 
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
 namespace win32 = veltro::win32;
 
 TEST(Win32Error, SystemTextsReadAsWindowsWritesThem) {
-    struct Case { std::uint32_t code; const char* text; };
-    const Case cases[] = {
-        {win32::kErrorFileNotFound, "The system cannot find the file specified.\r\n"},
-        {win32::kErrorPathNotFound, "The system cannot find the path specified.\r\n"},
-        {win32::kErrorAccessDenied, "Access is denied.\r\n"},
-        {win32::kErrorInvalidHandle, "The handle is invalid.\r\n"},
-        {win32::kErrorFileExists, "The file exists.\r\n"},
-        {win32::kErrorAlreadyExists, "Cannot create a file when that file already exists.\r\n"},
-        {win32::kErrorDiskFull, "There is not enough space on the disk.\r\n"},
-        {win32::kErrorHandleEof, "Reached the end of the file.\r\n"},
-        {win32::kErrorSharingViolation,
-         "The process cannot access the file because it is being used by another process.\r\n"},
-        {win32::kErrorInvalidParameter, "The parameter is incorrect.\r\n"},
-        {win32::kErrorNegativeSeek,
-         "An attempt was made to move the file pointer before the beginning of the file.\r\n"},
+    // Windows' English wording, in the Linux build too; under Wine its own shorter one
+    // ("File not found." for "The system cannot find the file specified."), named in systemText.
+    const std::uint32_t codes[] = {
+        win32::kErrorFileNotFound,   win32::kErrorPathNotFound,     win32::kErrorAccessDenied,
+        win32::kErrorInvalidHandle,  win32::kErrorFileExists,       win32::kErrorAlreadyExists,
+        win32::kErrorDiskFull,       win32::kErrorHandleEof,        win32::kErrorSharingViolation,
+        win32::kErrorInvalidParameter, win32::kErrorNegativeSeek,
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(win32::messageText(c.code), std::optional<std::string>(c.text)) << c.code;
+    for (const std::uint32_t code : codes) {
+        EXPECT_EQ(win32::messageText(code), std::optional<std::string>(veltro::test::systemText(code))) << code;
+    }
+    if (!veltro::test::runningUnderWine()) {
+        EXPECT_EQ(win32::messageText(win32::kErrorFileNotFound),
+                  std::optional<std::string>("The system cannot find the file specified.\r\n"));
     }
 }
 
@@ -66,6 +64,8 @@ TEST(Win32Error, ErrnoMapsToTheNearestWin32Code) {
     for (const auto& c : cases) {
         const std::uint32_t code = win32::codeFromErrno(c.err);
         EXPECT_EQ(code, c.code) << c.err;
+        // Wine has no text for "file too large" (223); Windows has one.
+        if (veltro::test::runningUnderWine() && code == win32::kErrorFileTooLarge) continue;
         EXPECT_TRUE(win32::messageText(code).has_value()) << "no text for " << code;
     }
 }
@@ -78,15 +78,26 @@ TEST(Win32Error, MissingFileAndMissingFolderAreToldApart) {
 }
 
 TEST(Win32Error, LastErrorBelongsToTheThread) {
-    win32::setLastError(win32::kErrorAccessDenied);
-    std::uint32_t seenByOther = 1234;
+    // The threads hand over through atomics alone: on Windows any system call, the thread's
+    // start and join among them, may set the last error itself.
+    std::atomic<int> step{0};
+    std::uint32_t seenByOther = 1234, keptByOther = 0;
     std::thread other([&] {
+        while (step.load() != 1) {
+        }
         seenByOther = win32::getLastError();
         win32::setLastErrorFromErrno(ENOENT);
+        keptByOther = win32::getLastError();
+        step.store(2);
     });
+    win32::setLastError(win32::kErrorAccessDenied);
+    step.store(1);
+    while (step.load() != 2) {
+    }
+    EXPECT_EQ(win32::getLastError(), win32::kErrorAccessDenied);
     other.join();
     EXPECT_EQ(seenByOther, win32::kErrorSuccess);
-    EXPECT_EQ(win32::getLastError(), win32::kErrorAccessDenied);
+    EXPECT_EQ(keptByOther, win32::kErrorFileNotFound);
     win32::setLastErrorFromErrno(ENOSPC);
     EXPECT_EQ(win32::getLastError(), win32::kErrorDiskFull);
 }

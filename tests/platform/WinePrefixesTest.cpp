@@ -23,6 +23,10 @@ std::vector<std::string> listed() {
 } // namespace
 
 TEST(WinePrefixes, EachPrefixIsListedOnceInTheLookupsOrder) {
+#ifdef _WIN32
+    EXPECT_EQ(listed(), std::vector<std::string>{});
+#endif
+    VELTRO_LINUX_ONLY("Wine prefixes are where Linux keeps the game; Windows has none to list");
     const veltro::test::ScopedHome home;
     const fs::path h = home.path();
     for (const char* prefix : {"Games/b", "Games/a", ".wine", ".local/share/Steam/steamapps/compatdata/20/pfx",
@@ -65,6 +69,7 @@ TEST(WinePrefixes, EachPrefixIsListedOnceInTheLookupsOrder) {
 }
 
 TEST(WinePrefixes, HeroicsPrefixesAreLookedForOnlyAFewFoldersDeep) {
+    VELTRO_LINUX_ONLY("Heroic's Wine prefixes are Linux's; Windows has none to look through");
     const veltro::test::ScopedHome home;
     const fs::path prefixes = home.path() / "Games/Heroic/Prefixes";
     for (const char* prefix : {"one", "a/two", "a/b/three", "a/b/c/four"}) veltro::test::writeSystemReg(prefixes / prefix, "");
