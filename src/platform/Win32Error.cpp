@@ -4,6 +4,8 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include "platform/CodePage.h"
+
 #include <windows.h>
 #else
 #include <unordered_map>
@@ -13,12 +15,14 @@ namespace veltro::win32 {
 
 #ifdef _WIN32
 
+// Wide, then UTF-8: the narrow function gives the ANSI code page's bytes, which in the user's
+// language ("Accès refusé.") are no UTF-8 text.
 std::optional<std::string> messageText(std::uint32_t code) {
-    char buffer[1024];
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, buffer,
-                                        sizeof buffer, nullptr);
+    wchar_t buffer[1024];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, buffer,
+                                        sizeof buffer / sizeof buffer[0], nullptr);
     if (length == 0) return std::nullopt;
-    return std::string(buffer, length);
+    return codepage::utf16ToUtf8(std::u16string(buffer, buffer + length));
 }
 
 std::uint32_t getLastError() { return GetLastError(); }

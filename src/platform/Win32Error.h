@@ -6,8 +6,8 @@
 #include <string>
 
 // Win32 result codes, their system texts and the thread's last error. On Windows these are the
-// system's own (FormatMessageA, GetLastError); elsewhere the codes come from errno and the texts
-// from a table of the Windows English messages, so error descriptions read the same everywhere.
+// system's own (FormatMessage in the user's language, as UTF-8; GetLastError); elsewhere the codes
+// come from errno and the texts from a table of the Windows English messages.
 namespace veltro::win32 {
 
 inline constexpr std::uint32_t kErrorSuccess = 0;
@@ -60,8 +60,8 @@ inline constexpr std::uint32_t kErrorIoDevice = 1117;
 inline constexpr std::uint32_t kErrorNoAssociation = 1155;
 inline constexpr std::uint32_t kErrorCantResolveFilename = 1921;
 
-// The system's English text for a code, ending in "\r\n" as Windows' texts do; nothing when the
-// system has no text for it.
+// The system's text for a code (UTF-8; in English but on a Windows in another language), ending
+// in "\r\n" as Windows' texts do; nothing when the system has no text for it.
 std::optional<std::string> messageText(std::uint32_t code);
 
 // The Win32 code nearest to an errno value (ENOENT -> 2, EACCES -> 5, EEXIST -> 80, ...).

@@ -1,5 +1,6 @@
 #include "platform/Win32Error.h"
 
+#include "platform/CodePage.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 
@@ -37,6 +38,8 @@ TEST(Win32Error, EveryKnownTextEndsWithALineBreakAndUnknownCodesHaveNone) {
         ++known;
         ASSERT_GE(text->size(), 3u) << code;
         EXPECT_EQ(text->substr(text->size() - 2), "\r\n") << code;
+        // Also in the user's language (Wine started with LANG=fr_FR.UTF-8: "Accès refusé.").
+        EXPECT_EQ(veltro::codepage::utf16ToUtf8(veltro::codepage::utf8ToUtf16(*text)), *text) << code << " is no UTF-8";
     }
     EXPECT_GT(known, 20);
     EXPECT_FALSE(win32::messageText(0xDEADBEEF).has_value());
