@@ -1,6 +1,8 @@
 #include "tgl/FileStream.h"
 
 #include "platform/Error.h"
+#include "platform/Win32Error.h"
+#include "support/WineDifferences.h"
 #include "support/TestEnvironment.h"
 #include "TglFixtures.h"
 
@@ -13,6 +15,7 @@ using veltro::Error;
 using veltro::test::errorOf;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
+using veltro::test::systemText;
 using veltro::test::writeFile;
 using veltro::tgl::FileStream;
 namespace fs = std::filesystem;
@@ -80,17 +83,17 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
          "The Filename parameter is empty.  Please specify a non-empty string when calling OpenFile."},
         {"not shared", [&](FileStream& s) { s.OpenFile(path.string(), win32::kOpenExisting); }, "FileStream.CreateFile",
          "Failed to open file '" + path.string() +
-             "' Reason: The process cannot access the file because it is being used by another process.\r\n"},
+             "' Reason: " + systemText(win32::kErrorSharingViolation)},
         {"missing folder",
          [&](FileStream& s) { s.CreateFile((dir / "no" / "x").string(), win32::kGenericWrite, win32::kCreateNew, 0); },
          "FileStream.CreateFile",
-         "Failed to create file '" + (dir / "no" / "x").string() + "' Reason: The system cannot find the path specified.\r\n"},
+         "Failed to create file '" + (dir / "no" / "x").string() + "' Reason: " + systemText(win32::kErrorPathNotFound)},
         {"closed read", [](FileStream& s) { s.ReadLong(); }, "FileStream.ValidateFileHandle",
          "Invalid file handle.  FileStream has not been opened/created!"},
         {"closed write", [](FileStream& s) { s.WriteString(u"a", true, 0); }, "FileStream.ValidateFileHandle",
          "Invalid file handle.  FileStream has not been opened/created!"},
         {"closed position", [](FileStream& s) { s.FilePointerPos(); }, "helper_SetFilePointer",
-         "The handle is invalid.\r\n"},
+         systemText(win32::kErrorInvalidHandle)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

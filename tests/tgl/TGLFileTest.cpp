@@ -3,6 +3,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/Win32Error.h"
+#include "support/WineDifferences.h"
 #include "support/TestEnvironment.h"
 #include "TglFixtures.h"
 
@@ -18,6 +20,7 @@ using veltro::test::namesOf;
 using veltro::test::inHashOrder;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
+using veltro::test::systemText;
 using veltro::test::tglFile;
 using veltro::test::TglEntry;
 using veltro::test::writeFile;
@@ -426,7 +429,7 @@ TEST(TGLFile, AFailedWriteLeavesTheOldTableWhole) {
     veltro::test::withFileSizeLimit(1024, [&] { e = errorOf([&] { file.Update(target.string(), true); }); });
 
     EXPECT_EQ(e.source(), "helper_CopyFile");
-    EXPECT_EQ(e.description().rfind("Failed to copy file '" + dir.string() + "/", 0), 0u) << e.description();
+    EXPECT_EQ(e.description().rfind("Failed to copy file '" + (dir / "").string(), 0), 0u) << e.description();
     EXPECT_NE(e.description().find("' to '" + target.string() + "'\r\nReason: "), std::string::npos) << e.description();
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(folderListing(dir), (std::vector<std::string>{"Ships.TGL"}));
@@ -435,13 +438,13 @@ TEST(TGLFile, AFailedWriteLeavesTheOldTableWhole) {
     fs::permissions(target, fs::perms::owner_read, fs::perm_options::replace);
     const Error readOnly = errorOf([&] { file.Update(target.string(), true); });
     EXPECT_EQ(readOnly.source(), "helper_CopyFile");
-    EXPECT_EQ(readOnly.description(), "Failed to copy file to '" + target.string() + "'\r\nReason: Access is denied.\r\n");
+    EXPECT_EQ(readOnly.description(), "Failed to copy file to '" + target.string() + "'\r\nReason: " + systemText(veltro::win32::kErrorAccessDenied));
     EXPECT_EQ(readFile(target), old);
 
     // A folder that does not exist gives the temporary file's error.
     const Error noFolder = errorOf([&] { file.Update((dir / "missing" / "x.TGL").string(), true); });
     EXPECT_EQ(noFolder.source(), "helper_GetTempFileName");
-    EXPECT_EQ(noFolder.description(), "The system cannot find the path specified.\r\n");
+    EXPECT_EQ(noFolder.description(), systemText(veltro::win32::kErrorPathNotFound));
 }
 
 TEST(TGLFile, OrderMatchesTheExchangeSortOnRandomKeys) {
