@@ -43,8 +43,10 @@ std::string fileNameOf(const std::string& targetPath) {
     return slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 }
 
-std::string reasonOf(const std::exception& e) {
-    if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return systemReason(*system);
+// `target` is the file being written: a missing file is told apart from a missing folder by it,
+// as Windows' C runtime gives "not found" for both.
+std::string reasonOf(const std::exception& e, const fs::path& target) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return systemReason(*system, target);
     return oneLine(e.what());
 }
 
@@ -201,7 +203,8 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
         try {
             package.record->write(change, {entry.content, kLineEnd});
         } catch (const std::exception& e) {
-            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath, reasonOf(e)),
+            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath,
+                                                 reasonOf(e, nativePath(setup_.program.writable + entry.targetPath))),
                              std::string(kProgramTitle), MessageBoxIcon::Critical);
             ship.tableWritten = false;
             // Registered from whatever table is there, as the game would read it.
@@ -236,7 +239,7 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
         package.record->write(change, {entry.content, kLineEnd});
         ++outcome.filesWritten;
     } catch (const std::exception& e) {
-        host_.messageBox(writeFailureMessage(path, reasonOf(e)), std::string(kProgramTitle), MessageBoxIcon::Critical);
+        host_.messageBox(writeFailureMessage(path, reasonOf(e, target)), std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;
     }
 }

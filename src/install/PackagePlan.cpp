@@ -1,6 +1,7 @@
 #include "install/PackagePlan.h"
 
 #include "install/SafeTarget.h"
+#include "platform/CodePage.h"
 #include "platform/NativePath.h"
 
 #include <climits>
@@ -24,23 +25,33 @@ FileFingerprint installedFingerprint(std::string_view content) {
 
 std::optional<std::string> tooLongReason(const std::string& base, const std::string& target) {
 #ifdef _WIN32
-    constexpr std::size_t kLongestPath = 32767;
-    (void)base;
-    if (target.size() + base.size() < kLongestPath) return std::nullopt;
-    return "the path is longer than the system allows";
+    // Windows' wide paths reach 32767 characters; its file systems hold names of up to 255 UTF-16
+    // units, and a longer one would fail only after the folders before it were made.
+    constexpr std::size_t kLongestName = 255;
+    const auto nameLength = [](std::string_view name) { return codepage::utf8ToUtf16(name).size(); };
+    const char* nameUnit = "characters";
 #else
-    constexpr std::size_t kLongestPath = PATH_MAX - 1;
-    constexpr std::size_t kLongestNameBytes = NAME_MAX;
+    constexpr std::size_t kLongestName = NAME_MAX;
+    const auto nameLength = [](std::string_view name) { return name.size(); };
+    const char* nameUnit = "bytes";
+#endif
     std::size_t start = 0;
     while (start < target.size()) {
         std::size_t end = target.find_first_of("\\/", start);
         if (end == std::string::npos) end = target.size();
-        if (end - start > kLongestNameBytes) {
-            return "\"" + printableName(target.substr(start, end - start)) + "\" is longer than the system allows (" +
-                   std::to_string(kLongestNameBytes) + " bytes)";
+        const std::string_view name = std::string_view(target).substr(start, end - start);
+        if (nameLength(name) > kLongestName) {
+            return "\"" + printableName(name) + "\" is longer than the system allows (" +
+                   std::to_string(kLongestName) + " " + nameUnit + ")";
         }
         start = end + 1;
     }
+#ifdef _WIN32
+    constexpr std::size_t kLongestPath = 32767;
+    if (target.size() + base.size() < kLongestPath) return std::nullopt;
+    return "the path is longer than the system allows";
+#else
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
     if (base.size() + target.size() > kLongestPath) {
         return "the path is longer than the system allows (" + std::to_string(kLongestPath) + " bytes)";
     }

@@ -40,8 +40,15 @@ struct KeyOf {
     }
 };
 
+#ifdef _WIN32
+// Windows sets the archive bit itself on every file written, and Wine shows it on every file, so
+// there it tells nothing about who changed a file's attributes since.
+constexpr std::uint32_t kComparedAttributes =
+    win32::kFileAttributeReadOnly | win32::kFileAttributeHidden | win32::kFileAttributeSystem;
+#else
 constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
                                               win32::kFileAttributeSystem | win32::kFileAttributeArchive;
+#endif
 
 } // namespace
 

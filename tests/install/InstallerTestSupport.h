@@ -82,7 +82,10 @@ public:
 inline std::vector<std::string> filesBelow(const std::filesystem::path& root) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+        if (!entry.is_regular_file()) continue;
+        // UTF-8 whatever the system's code page, as the program names files.
+        const std::u8string name = std::filesystem::relative(entry.path(), root).generic_u8string();
+        files.emplace_back(name.begin(), name.end());
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -3,7 +3,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/Win32Error.h"
 #include "support/TestEnvironment.h"
+#include "support/WineDifferences.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ using namespace veltro::install;
 namespace codepage = veltro::codepage;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
+using veltro::test::systemReason;
 using veltro::test::writeFile;
 
 namespace {
@@ -168,9 +171,9 @@ TEST(WriteTextFile, WritesTheTextAndALineEndOrReportsThePath) {
     // The path as the system writes it, and why.
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          "Can't write to File " + (dir / "nowhere" / "x.txt").string() +
-                             "!!!  This File is Corrupted or Missing!  Reason: The system cannot find the path specified.",
+                             "!!!  This File is Corrupted or Missing!  Reason: " + systemReason(veltro::win32::kErrorPathNotFound),
                          "Can't write to File " + (dir / "locked.txt").string() +
-                             "!!!  This File is Corrupted or Missing!  Reason: Access is denied."}));
+                             "!!!  This File is Corrupted or Missing!  Reason: " + systemReason(veltro::win32::kErrorAccessDenied)}));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 

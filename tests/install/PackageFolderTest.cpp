@@ -3,11 +3,15 @@
 #include "install/InstallerTestSupport.h"
 #include "install/PackageFile.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace veltro::install;
@@ -62,11 +66,11 @@ TEST_F(PackageFolderTest, EveryRefusalNamesItsFileAndNothingIsWritten) {
     writeFile(root / "Bad.TGL", "");
     veltro::test::writeTglTable(root / "Bad.TGL", {{"Bad", "Bad", ""}, {"Bad Description", "d", ""}});
     struct Case {
-        fs::path file;  // below the folder
+        std::string file;  // below the folder, UTF-8
         std::string bytes;
         std::string refusal;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"scripts/marker.py", "a\r\n===Next File===\r\nb\r\n",
          "scripts\\marker.py: it holds the text \"===Next File===\", which would cut it short."},
         {"scripts/empty.py", "", "scripts\\empty.py: it is empty, and an empty section installs no file."},
@@ -85,7 +89,14 @@ TEST_F(PackageFolderTest, EveryRefusalNamesItsFileAndNothingIsWritten) {
         {"scripts/Same.py", "x\r\n", "scripts\\same.py: it names the same game file as scripts\\Same.py"},
         {"scripts/same.py", "y\r\n", ""},
     };
-    for (const Case& c : cases) writeFile(folder / c.file, c.bytes);
+#ifdef _WIN32
+    // Windows makes no file named after a device, and one of its folders cannot hold two names
+    // that differ only in case: such folders are made on Linux alone.
+    std::erase_if(cases, [](const Case& c) {
+        return c.file == "scripts/con.py" || c.file == "scripts/Same.py" || c.file == "scripts/same.py";
+    });
+#endif
+    for (const Case& c : cases) writeFile(folder / veltro::pathFromUtf8(c.file), c.bytes);
     writeFile(folder / "scripts" / "fine.py", "fine\r\n");
     writeFile(output, "the package made before");
 
@@ -98,9 +109,10 @@ TEST_F(PackageFolderTest, EveryRefusalNamesItsFileAndNothingIsWritten) {
                   1)
             << c.refusal;
     }
-    EXPECT_EQ(result.refusals.size(), std::size(cases) - 1);
+    EXPECT_EQ(result.refusals.size(),
+              static_cast<std::size_t>(std::count_if(cases.begin(), cases.end(), [](const Case& c) { return !c.refusal.empty(); })));
     EXPECT_EQ(readFile(output), "the package made before");
-    EXPECT_EQ(veltro::test::filesBelow(root).size(), std::size(cases) + 3);  // no temporary file left
+    EXPECT_EQ(veltro::test::filesBelow(root).size(), cases.size() + 3);  // no temporary file left
 }
 
 TEST_F(PackageFolderTest, AFileWithoutItsLineEndIsWarnedAboutOrRefusedWhenStrict) {

@@ -4,8 +4,10 @@
 #include "install/InstallerTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Error.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
+#include "support/WineDifferences.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::RecordingHost;
 using veltro::test::shipTableBytes;
+using veltro::test::systemReason;
 using veltro::test::tglTableRows;
 using veltro::test::TglRow;
 using veltro::test::writeFile;
@@ -190,7 +193,7 @@ TEST_F(InstallerTest, AFailedWriteIsReportedAndThePackageIsOnlyPartlyInstalled) 
     const InstallSummary summary = installer().InstallSelectedPackages(
         {package("p.Veltro", makePackage({{"\\data\\x.txt", "x"}, {"\\ok.txt", "ok"}}))});
     EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + (game / "data" / "x.txt").string() +
-                                        "!!!  This File is Corrupted or Missing!  Reason: The system cannot find the path specified."));
+                                        "!!!  This File is Corrupted or Missing!  Reason: " + systemReason(veltro::win32::kErrorPathNotFound)));
     EXPECT_EQ(readFile(game / "ok.txt"), "ok\r\n");
     EXPECT_THAT(host.said, ElementsAre("Critical: Veltro \"p\" was only partly installed into your Game: 1 file could not be installed!"));
     EXPECT_EQ(summary.packages[0].filesFailed, 1u);
@@ -231,15 +234,25 @@ TEST_F(InstallerTest, CreateTargetFoldersMakesEveryFolderOfTheTarget) {
     engine.CreateTargetFolders("\\SCRIPTS\\custom\\Ships\\X.py");
     engine.CreateTargetFolders("\\top.txt");
     EXPECT_TRUE(fs::is_directory(game / "scripts" / "Custom" / "Ships"));
-    EXPECT_FALSE(fs::exists(game / "SCRIPTS"));
+    // The folder already there is used as it is named, not made again in the target's case.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(game)) names.push_back(entry.path().filename().string());
+    EXPECT_THAT(names, testing::Contains("scripts"));
+    EXPECT_THAT(names, testing::Not(testing::Contains("SCRIPTS")));
     EXPECT_FALSE(fs::exists(game / "top.txt"));
 }
 
 TEST_F(InstallerTest, RefusedAndEmptyTargetsCreateNothingAndCountAsNothingWritten) {
     using namespace std::string_literals;
     const std::string deep = "\\deep" + std::string(20, 'x');
+    // Past the longest path the system takes: Linux's 4096 bytes, Windows' 32767 characters.
+#ifdef _WIN32
+    constexpr std::size_t kPastTheLongestPath = 33000;
+#else
+    constexpr std::size_t kPastTheLongestPath = 4200;
+#endif
     std::string tooDeep;
-    while (tooDeep.size() < 4200) tooDeep += deep;
+    while (tooDeep.size() < kPastTheLongestPath) tooDeep += deep;
     const InstallSummary summary = installer().InstallSelectedPackages({package(
         "p.Veltro", makePackage({{"\\new\\CON\0.txt"s, "x"}, {"\\new2\\x.py.", "x"}, {"\\new3\\" + std::string(256, 'n') + "\\x", "x"},
                                  {tooDeep + "\\x.txt", "x"}, {"\\empty\\e.txt", ""}, {"\\ok.txt", "ok"}}))});
@@ -277,7 +290,8 @@ TEST_F(InstallerTest, FailedShipRegistrationSaysWhichTableFailedAndWhy) {
     // The game's table cannot be written: the file is named with the system's reason.
     fs::permissions(tables / "Ships.TGL", fs::perms::owner_read, fs::perm_options::replace);
     EXPECT_EQ(registration(), "Critical: The game's table " + (tables / "Ships.TGL").string() +
-                                  " could not be written, so the ship Galaxy was not registered!  Reason: Access is denied.");
+                                  " could not be written, so the ship Galaxy was not registered!  Reason: " +
+                                  systemReason(veltro::win32::kErrorAccessDenied));
     fs::permissions(tables / "Ships.TGL", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 
     // A full disk.
@@ -285,13 +299,15 @@ TEST_F(InstallerTest, FailedShipRegistrationSaysWhichTableFailedAndWhy) {
     const std::string full = registration();
     veltro::simulateWriteFailure(0);
     EXPECT_EQ(full, "Critical: The game's table " + (tables / "Ships.TGL").string() +
-                        " could not be written, so the ship Galaxy was not registered!  Reason: There is not enough space on the disk.");
+                        " could not be written, so the ship Galaxy was not registered!  Reason: " +
+                        systemReason(veltro::win32::kErrorDiskFull));
     EXPECT_EQ(tglTableRows(tables / "Ships.TGL"), (std::vector<TglRow>{{"Akira", "Akira", "a.wav"}}));
 
     // The game's table cannot be read.
     fs::remove(tables / "QuickBattle" / "QuickBattle.TGL");
     EXPECT_EQ(registration(), "Critical: The game's table " + (tables / "QuickBattle" / "QuickBattle.TGL").string() +
-                                  " could not be read, so the ship Galaxy was not registered!  Reason: The system cannot find the file specified.");
+                                  " could not be read, so the ship Galaxy was not registered!  Reason: " +
+                                  systemReason(veltro::win32::kErrorFileNotFound));
 }
 
 TEST_F(InstallerTest, AFullDiskIsNamedForTheFileThatCouldNotBeWritten) {
@@ -299,11 +315,12 @@ TEST_F(InstallerTest, AFullDiskIsNamedForTheFileThatCouldNotBeWritten) {
     installer().InstallSelectedPackages({package("p.Veltro", makePackage({{"\\scripts\\x.py", "x"}}))});
     veltro::simulateWriteFailure(0);
     EXPECT_THAT(host.boxes, ElementsAre("Can't write to File " + (game / "scripts" / "x.py").string() +
-                                        "!!!  This File is Corrupted or Missing!  Reason: There is not enough space on the disk."));
+                                        "!!!  This File is Corrupted or Missing!  Reason: " + systemReason(veltro::win32::kErrorDiskFull)));
     EXPECT_FALSE(fs::exists(game / "scripts" / "x.py"));
 }
 
 TEST_F(InstallerTest, ALinkWhereAFileGoesIsReplacedAndWhatItPointsToIsLeftAlone) {
+    if (veltro::test::runningUnderWine()) GTEST_SKIP() << "Wine makes no symbolic links (CreateSymbolicLink is not implemented there)";
     const fs::path outside = root / "outside.txt";
     writeFile(outside, "outside");
     ASSERT_TRUE(veltro::win32::setFileAttributes(outside, veltro::win32::kFileAttributeReadOnly | veltro::win32::kFileAttributeHidden));

@@ -8,8 +8,15 @@ namespace fs = std::filesystem;
 namespace veltro::test {
 
 GameTree snapshotTree(const fs::path& root) {
+#ifdef _WIN32
+    // Windows sets the archive bit on every file written, and Wine shows it on every file: there
+    // it says nothing about what an undo gave back.
+    constexpr std::uint32_t kKept =
+        win32::kFileAttributeReadOnly | win32::kFileAttributeHidden | win32::kFileAttributeSystem;
+#else
     constexpr std::uint32_t kKept = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
                                     win32::kFileAttributeSystem | win32::kFileAttributeArchive;
+#endif
     GameTree tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         TreeEntry state;
@@ -30,7 +37,10 @@ std::string treeDifference(const GameTree& expected, const GameTree& actual) {
         if (found == actual.end()) text += "missing: " + path + "\n";
         else if (found->second.folder != state.folder) text += "folder/file swapped: " + path + "\n";
         else if (found->second.bytes != state.bytes) text += "other bytes: " + path + "\n";
-        else if (found->second.attributes != state.attributes) text += "other attributes: " + path + "\n";
+        else if (found->second.attributes != state.attributes) {
+            text += "other attributes: " + path + " (" + std::to_string(found->second.attributes) + ", not " +
+                    std::to_string(state.attributes) + ")\n";
+        }
     }
     for (const auto& [path, state] : actual) {
         if (!expected.count(path)) text += "added: " + path + "\n";
