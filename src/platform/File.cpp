@@ -267,7 +267,10 @@ std::string readWholeFile(const std::filesystem::path& path) {
 
 bool isTerminal(int standardStream) {
 #ifdef _WIN32
-    return ::_isatty(standardStream) != 0;
+    // _isatty takes every character device for a terminal, NUL among them: only a console is one.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(standardStream));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 #else
     return ::isatty(standardStream) != 0;
 #endif

@@ -1,6 +1,8 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
+#include "platform/Win32Error.h"
 #include "support/TglTables.h"
+#include "support/WineDifferences.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -254,6 +256,7 @@ TEST_F(InstallCommandTest, AFailedRegistrationNamesTheGameTableThatCouldNotBeWri
     const ProgramRun run = install({package("Galaxy.Veltro", makePackage({{"\\ShipTGLs\\Galaxy.TGL", readFile(table)}}))});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The game's table " + ships.string() +
-                                   " could not be written, so the ship Galaxy was not registered!  Reason: Access is denied.\n"));
+                                   " could not be written, so the ship Galaxy was not registered!  Reason: " +
+                                   veltro::test::systemReason(veltro::win32::kErrorAccessDenied) + "\n"));
     EXPECT_EQ(tableAt(ships).size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
+#include "platform/NativePath.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>
@@ -40,13 +41,13 @@ Files randomFolder(const fs::path& folder, unsigned seed) {
         files[name] = bytes + "\r\n";
     }
     for (const char* id : {"Galaxy", "Akira", "Sovereign"}) files[std::string("ShipTGLs/") + id + ".TGL"] = shipTableBytes(id, "v1") + "\r\n";
-    for (const auto& [name, bytes] : files) writeFile(folder / name, bytes);
+    for (const auto& [name, bytes] : files) writeFile(folder / veltro::pathFromUtf8(name), bytes);
     return files;
 }
 
 Files filesIn(const fs::path& folder, const std::string& below = "") {
     Files files;
-    for (const std::string& name : filesBelow(folder / below)) files[below.empty() ? name : below + "/" + name] = readFile(folder / below / name);
+    for (const std::string& name : filesBelow(folder / below)) files[below.empty() ? name : below + "/" + name] = readFile(folder / below / veltro::pathFromUtf8(name));
     return files;
 }
 

@@ -8,11 +8,11 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HasSubstr;
-using testing::MatchesRegex;
 using veltro::test::makePackage;
 using veltro::test::ProgramRun;
 using veltro::test::readFile;
@@ -20,6 +20,12 @@ using veltro::test::shipTableBytes;
 using veltro::test::writeFile;
 
 namespace {
+
+// The whole text matches an ECMAScript pattern, with the same language on every system: gtest's
+// own regular expressions are POSIX ones on Linux and a far smaller kind on Windows.
+MATCHER_P(MatchesPattern, pattern, "matches the pattern " + testing::PrintToString(pattern)) {
+    return std::regex_match(std::string(arg), std::regex(pattern));
+}
 
 // Every file (with its bytes) and every folder (as "/") below `root`, by relative path.
 std::map<std::string, std::string> treeOf(const fs::path& root) {
@@ -80,7 +86,7 @@ TEST_F(RecordCommandsTest, ListGivesEachInstalledPackageWithItsFilesAndShipsOlde
     const json& galaxy = listed["installed"][0];
     EXPECT_EQ(galaxy["name"], "Galaxy");
     EXPECT_EQ(galaxy["kind"], "package");
-    EXPECT_THAT(galaxy["installed"].get<std::string>(), MatchesRegex(timestamp));
+    EXPECT_THAT(galaxy["installed"].get<std::string>(), MatchesPattern(timestamp));
     EXPECT_EQ(galaxy["files"], 2);
     EXPECT_EQ(galaxy["ships"], 1);
     EXPECT_EQ(listed["installed"][1], json({{"name", "Starfield"}, {"kind", "package"},
@@ -89,7 +95,7 @@ TEST_F(RecordCommandsTest, ListGivesEachInstalledPackageWithItsFilesAndShipsOlde
 
     run = onGame({"list"}, false);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, MatchesRegex("Galaxy  \\(" + timestamp + "; 2 files, 1 ship\\)\nStarfield  \\(" + timestamp +
+    EXPECT_THAT(run.out, MatchesPattern("Galaxy  \\(" + timestamp + "; 2 files, 1 ship\\)\nStarfield  \\(" + timestamp +
                                       "; 1 file, 0 ships\\)\n"));
 }
 
@@ -107,7 +113,7 @@ TEST_F(RecordCommandsTest, ShowGivesTheStateOfEachChangeNow) {
     EXPECT_EQ(shown["name"], "Galaxy");
     EXPECT_EQ(shown["kind"], "package");
     EXPECT_EQ(shown["package"]["path"], galaxyPath);
-    EXPECT_THAT(shown["package"]["hash"].get<std::string>(), MatchesRegex("[0-9a-f]{32}"));
+    EXPECT_THAT(shown["package"]["hash"].get<std::string>(), MatchesPattern("[0-9a-f]{32}"));
 
     // What each change is and its state now, in the order the install made them.
     std::vector<std::string> changes;
