@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,17 +36,7 @@ int openFile(const std::filesystem::path& path, File::Access access, bool privat
     return ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
 }
 
-int errnoFromLastError() {
-    switch (GetLastError()) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
-    case ERROR_INVALID_HANDLE: return EBADF;
-    default: return EIO;
-    }
-}
+int errnoFromLastError() { return win32::errnoFromCode(GetLastError()); }
 
 HANDLE systemHandle(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 

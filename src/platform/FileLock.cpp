@@ -1,6 +1,7 @@
 #include "platform/FileLock.h"
 
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 
 #include <cerrno>
 #include <string>
@@ -44,11 +45,13 @@ ExclusiveFileLock ExclusiveFileLock::acquire(const fs::path& lockFile, const std
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_ACCESS_DENIED && attempt < 10000) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED && attempt < 10000) {
                 Sleep(attempt < 100 ? 0 : 1);
                 continue;
             }
-            fail(EACCES, "cannot open the lock file", lockFile);
+            // Named for what it is: a missing folder is no refused access.
+            fail(win32::errnoFromCode(error), "cannot open the lock file", lockFile);
         }
         OVERLAPPED whole{};
         if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {

@@ -144,6 +144,22 @@ std::uint32_t codeFromErrno(int err, const std::filesystem::path& path) {
     return kErrorPathNotFound;
 }
 
+int errnoFromCode(std::uint32_t code) {
+    switch (code) {
+    case kErrorFileNotFound:
+    case kErrorPathNotFound: return ENOENT;
+    case kErrorDiskFull:
+    case kErrorHandleDiskFull: return ENOSPC;
+    case kErrorAccessDenied:
+    case kErrorSharingViolation:
+    case kErrorLockViolation: return EACCES;
+    case kErrorInvalidHandle: return EBADF;
+    case kErrorFileExists:
+    case kErrorAlreadyExists: return EEXIST;
+    default: return EIO;
+    }
+}
+
 void setLastErrorFromErrno(int err) { setLastError(codeFromErrno(err)); }
 
 } // namespace veltro::win32

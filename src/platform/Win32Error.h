@@ -71,6 +71,11 @@ std::uint32_t codeFromErrno(int err);
 // missing, as Windows tells the two apart.
 std::uint32_t codeFromErrno(int err, const std::filesystem::path& path);
 
+// The errno value nearest to a Win32 code, for callers that tell causes apart by errno: not found
+// (file or path) -> ENOENT, access denied or the file in use -> EACCES, a full disk -> ENOSPC, ...;
+// EIO for the rest.
+int errnoFromCode(std::uint32_t code);
+
 // The last error of the calling thread, as GetLastError/SetLastError keep it.
 std::uint32_t getLastError();
 void setLastError(std::uint32_t code);

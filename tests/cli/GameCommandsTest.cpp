@@ -1,9 +1,11 @@
 #include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
+#include "support/WineDifferences.h"
 #include "support/WinePrefix.h"
 
-#include <gtest/gtest.h>
+#include "platform/Registry.h"
 
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -14,17 +16,42 @@ veltro::test::CommandResult runVeltro(const std::string& arguments) {
     return veltro::test::runCommand(std::string(VELTRO_CLI_PATH) + " " + arguments + " 2>&1");
 }
 
+// Forgets every setting the program stored: the Linux stand-in's file, or on Windows the key in
+// the registry, which under Wine is the sandbox's.
+void forgetStoredSettings() {
+#ifdef _WIN32
+    veltro::win32::regDeleteKey(veltro::win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings");
+#else
+    fs::remove(veltro::win32::userRegistryFile());
+#endif
+}
+
+// On Windows itself veltro.exe keeps its settings in the user's own registry, which no test may
+// touch; under Wine that registry is the sandbox's.
+bool settingsAreTheUsers() {
+#ifdef _WIN32
+    return !veltro::test::runningUnderWine();
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 TEST(GameCommands, GameSaysWhereTheFolderCameFrom) {
+    if (settingsAreTheUsers()) GTEST_SKIP() << "veltro.exe would read and store the user's own settings";
     const fs::path driveC = veltro::test::winePrefix() / "drive_c";
     veltro::test::writeFile(driveC / "BC" / "stbc.exe", "MZ");
-    fs::remove(fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg");
+    forgetStoredSettings();
 
     // The build tree's program reads and writes its own folder.
-    const std::string folders = std::string("Program data: ") + VELTRO_PROGRAM_DIR + "\nShip tables: " + VELTRO_PROGRAM_DIR + "/ShipTGLs\n";
+    const fs::path programFolder = fs::path(VELTRO_PROGRAM_DIR).make_preferred();
+    const std::string folders =
+        "Program data: " + programFolder.string() + "\nShip tables: " + (programFolder / "ShipTGLs").string() + "\n";
     veltro::test::writeSystemReg("");
     EXPECT_EQ(runVeltro("game").output, "Game folder: (none)\nFound by: none\n" + folders);
+
+    VELTRO_LINUX_ONLY("the game is found here through a Wine prefix's system.reg; Windows reads its own registry");
 
     veltro::test::writeSystemReg(
         "[Software\\\\Wow6432Node\\\\Activision\\\\Star Trek: Bridge Commander\\\\V1.1] 1700000000\n"
@@ -36,13 +63,16 @@ TEST(GameCommands, GameSaysWhereTheFolderCameFrom) {
 }
 
 TEST(GameCommands, SettingsGetAndSet) {
+    if (settingsAreTheUsers()) GTEST_SKIP() << "veltro.exe would read and store the user's own settings";
+    forgetStoredSettings();
+    using veltro::test::shellQuoted;
     struct Case { std::string arguments; int status; std::string output; };
     const Case cases[] = {
         {"settings get Veltro_LastPath", 0, "\n"},
         {"settings get Veltro_LastPath --default /games", 0, "/games\n"},
-        {"settings set Veltro_LastPath '/games/stbc/My Ships'", 0, ""},
+        {"settings set Veltro_LastPath " + shellQuoted("/games/stbc/My Ships"), 0, ""},
         {"settings get veltro_lastpath", 0, "/games/stbc/My Ships\n"},
-        {"settings set SoundFX ''", 0, ""},
+        {"settings set SoundFX " + shellQuoted(""), 0, ""},
         {"settings get SoundFX --default 1", 0, "\n"},
     };
     for (const auto& c : cases) {
@@ -55,8 +85,9 @@ TEST(GameCommands, SettingsGetAndSet) {
 }
 
 TEST(GameCommands, GameAllListsEveryInstallFoundAndWhereItCameFrom) {
+    VELTRO_LINUX_ONLY("the installs are found in the Wine prefixes below the home, where Windows does not look");
     const veltro::test::ScopedHome home;
-    fs::remove(fs::path(std::getenv("XDG_CONFIG_HOME")) / "veltro-installer" / "user.reg");
+    forgetStoredSettings();
     EXPECT_EQ(runVeltro("game --all").output, "Game folder: (none)\nFound by: none\n");
 
     const fs::path lutris = home.path() / "Games" / "star-trek-bridge-commander";
@@ -78,7 +109,7 @@ TEST(GameCommands, GameAllListsEveryInstallFoundAndWhereItCameFrom) {
                               "Found by: GOG entry 1207658853 in Lutris prefix " + lutris.string() + "\n\n" +
                               "Game folder: " + bottlesGame.string() + "\n" +
                               "Found by: V1.0 entry in Bottles prefix " + bottles.string() + "\n");
-    EXPECT_EQ(runVeltro("settings get GamePath --default '(not stored)'").output, "(not stored)\n")
+    EXPECT_EQ(runVeltro("settings get GamePath --default " + veltro::test::shellQuoted("(not stored)")).output, "(not stored)\n")
         << "listing decides nothing";
 
     fs::remove(home.path() / ".wine" / "system.reg");

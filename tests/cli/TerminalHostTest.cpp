@@ -36,19 +36,19 @@ TerminalOptions onATerminal() {
 
 TEST(TerminalHost, TheBarAppearsOnlyAfterHalfASecondAndEndsAtAHundred) {
     Terminal quick(onATerminal());
-    quick.host.showProgress("/p/quick.Veltro");
+    quick.host.showProgress("quick.Veltro");
     quick.host.setProgressMaximum(1000);
     quick.now += 499ms;
     quick.host.setProgressValue(999);
     quick.host.say("Veltro \"quick\" has been installed into your Game!", MessageKind::Information);
-    EXPECT_EQ(quick.out.str(), "veltro: Installing /p/quick.Veltro\n"
+    EXPECT_EQ(quick.out.str(), "veltro: Installing quick.Veltro\n"
                                "veltro: Information: Veltro \"quick\" has been installed into your Game!\n");
 
     // Any package, however small, once it has taken longer than half a second; the bar follows
     // the read (its files taken to be as big as the package until they are known), then the
     // writing, and a message on the way leaves it where it stood.
     Terminal slow(onATerminal());
-    slow.host.showProgress("/p/slow.Veltro");
+    slow.host.showProgress("slow.Veltro");
     slow.host.setProgressMaximum(10);
     slow.host.setProgressValue(1);
     slow.now += 501ms;
@@ -58,20 +58,20 @@ TEST(TerminalHost, TheBarAppearsOnlyAfterHalfASecondAndEndsAtAHundred) {
     slow.host.setWriteProgress(3, 6);
     slow.host.say("File a.txt was refused", MessageKind::Critical);
     slow.host.setWriteProgress(6, 6);
-    slow.host.showProgress("/p/next.Veltro");
+    slow.host.showProgress("next.Veltro");
     slow.host.setProgressMaximum(10);
     slow.now += 501ms;
     slow.host.setProgressValue(2);
     slow.host.hideProgress();
     const std::string bar = "\rveltro: installing [";
-    EXPECT_EQ(slow.out.str(), "veltro: Installing /p/slow.Veltro\n" +
+    EXPECT_EQ(slow.out.str(), "veltro: Installing slow.Veltro\n" +
                                   bar + "##########                              ] 25%" +
                                   bar + "####################                    ] 50%" +
                                   bar + "########################                ] 62%" +
                                   bar + "################################        ] 81%\n"
                                   "veltro: Critical: File a.txt was refused\n" +
                                   bar + "########################################] 100%\n"
-                                  "veltro: Installing /p/next.Veltro\n" +
+                                  "veltro: Installing next.Veltro\n" +
                                   bar + "####                                    ] 10%" +
                                   bar + "########################################] 100%\n");
 }

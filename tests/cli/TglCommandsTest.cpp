@@ -1,5 +1,7 @@
+#include "platform/Win32Error.h"
 #include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
+#include "support/WineDifferences.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@ using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::runCommand;
 using veltro::test::shellQuoted;
+using veltro::test::systemReason;
 using veltro::test::writeFile;
 namespace fs = std::filesystem;
 
@@ -27,7 +30,7 @@ veltro::test::CommandResult tglErrors(const std::string& arguments) {
 } // namespace
 
 TEST(TglCommands, HashPrintsOneKeyPerName) {
-    const auto run = tgl("hash a A B abc ''");
+    const auto run = tgl("hash a A B abc " + shellQuoted(""));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "DC417FD4\nB4E6D68C\n769B0CE7\n4D5ED6C6\n00000000\n");
 }
@@ -60,7 +63,7 @@ TEST(TglCommands, BuildDumpSetAndRemove) {
               R"({"entries":[{"name":"C","text":"","sound":"  "},{"name":"D","text":" ","sound":"D.wav"}]})"
               "\n");
 
-    ASSERT_EQ(tgl("set " + shellQuoted(table) + " Galaxy --text 'Caf\xC3\xA9\tbar'").status, 0);
+    ASSERT_EQ(tgl("set " + shellQuoted(table) + " Galaxy --text " + shellQuoted("Caf\xC3\xA9\tbar")).status, 0);
     ASSERT_EQ(tgl("set " + shellQuoted(table) + " b --sound new.wav").status, 0);
     ASSERT_EQ(tgl("remove " + shellQuoted(table) + " a").status, 0);
     run = tgl("dump " + shellQuoted(table));
@@ -112,7 +115,7 @@ TEST(TglCommands, ErrorsGoToStderrWithStatus1AndUsageErrorsGive2) {
     const auto nowhere = tglErrors("build " + shellQuoted(dir / "one.json") + " " + shellQuoted(dir / "missing" / "x.tgl"));
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_NE(nowhere.output.find((dir / "missing" / "x.tgl").string()), std::string::npos) << nowhere.output;
-    EXPECT_NE(nowhere.output.find("Reason: The system cannot find the path specified.\n"), std::string::npos) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("Reason: " + systemReason(veltro::win32::kErrorPathNotFound) + "\n"), std::string::npos) << nowhere.output;
     EXPECT_EQ(nowhere.output.find('\r'), std::string::npos);
     EXPECT_EQ(nowhere.output.rfind("veltro: ", 0), 0u);
 
