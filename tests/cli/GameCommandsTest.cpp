@@ -1,6 +1,6 @@
 #include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 #include "support/WinePrefix.h"
 
 #include "platform/Registry.h"
@@ -17,10 +17,11 @@ veltro::test::CommandResult runVeltro(const std::string& arguments) {
 }
 
 // Forgets every setting the program stored: the Linux stand-in's file, or on Windows the key in
-// the registry, which under Wine is the sandbox's.
+// the registry, which under Wine is the sandbox's. Removed by reg.exe, a program of its own as
+// veltro.exe is: this one's HKEY_CURRENT_USER points at the tests' own key.
 void forgetStoredSettings() {
 #ifdef _WIN32
-    veltro::win32::regDeleteKey(veltro::win32::kHkeyCurrentUser, "Software\\Veltro Installer\\Settings");
+    veltro::test::runCommand("reg delete \"HKCU\\Software\\Veltro Installer\\Settings\" /f >NUL 2>&1");
 #else
     fs::remove(veltro::win32::userRegistryFile());
 #endif

@@ -2,7 +2,7 @@
 #include "install/InstallerTestSupport.h"
 #include "platform/Win32Error.h"
 #include "support/TglTables.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

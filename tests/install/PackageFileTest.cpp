@@ -5,7 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
 #include "support/TestEnvironment.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

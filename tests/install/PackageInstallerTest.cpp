@@ -7,7 +7,7 @@
 #include "platform/Win32Error.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/FileSystem.h"
 #include "support/GameTree.h"
 #include "support/TestEnvironment.h"
-#include "support/WineDifferences.h"
+#include "support/FileAttributes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ TEST_F(FrameworkTest, YesPreparesTheScriptsAndCopiesTheFramework) {
                                                      "scripts/Other.pyc"}));
     EXPECT_EQ(readFile(game / "scripts" / "Foundation.py"), "framework");
     EXPECT_TRUE(fs::is_directory(game / "scripts" / "Custom" / "Ships"));
-    EXPECT_EQ(win32::getFileAttributes(game / "scripts" / "MainMenu" / "mainmenu.py"), veltro::test::plainFileAttributes());
+    EXPECT_EQ(win32::getFileAttributes(game / "scripts" / "MainMenu" / "mainmenu.py"), veltro::test::asShown(win32::kFileAttributeNormal));
     GameSession session({game.string(), program.string()});
     ASSERT_NE(session.find(kFrameworkRecord), nullptr);
     EXPECT_EQ(session.find(kFrameworkRecord)->kind, RecordKind::Framework);

@@ -2,7 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 #include "TglFixtures.h"
 

@@ -4,7 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
-#include "support/WineDifferences.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 #include "TglFixtures.h"
 
