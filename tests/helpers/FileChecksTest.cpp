@@ -93,7 +93,8 @@ TEST(FileChecks, ClearFileAttributesLeavesAWritableNormalFile) {
 }
 
 TEST(FileChecks, ClearFileAttributesNeverChangesWhatALinkPointsTo) {
-    VELTRO_LINUX_ONLY("a symbolic link in the game folder (std::filesystem cannot make one in the Windows build)");
+    VELTRO_LINUX_ONLY("a symbolic link in the game folder (std::filesystem of the Windows build cannot make one, "
+                      "and Wine 8's CreateSymbolicLink reports success without making one)");
     const fs::path dir = makeTempDir("clear");
     const fs::path outside = makeTempDir("outside") / "Ships.TGL";
     writeFile(outside, "theirs");
