@@ -68,6 +68,18 @@ File::File(const std::filesystem::path& path, Access access, bool privateFile) {
     if (fd_ < 0) error_ = errno;
 }
 
+File File::adopt(std::intptr_t handle) {
+    File file;
+#ifdef _WIN32
+    file.fd_ = ::_open_osfhandle(handle, _O_BINARY);
+    if (file.fd_ < 0) file.error_ = EBADF;
+#else
+    file.fd_ = handle >= 0 ? static_cast<int>(handle) : -1;
+    if (file.fd_ < 0) file.error_ = EBADF;
+#endif
+    return file;
+}
+
 File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {

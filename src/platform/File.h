@@ -29,6 +29,10 @@ public:
     // permissions a new file of the user gets (0666 less the umask), unless `privateFile` asks
     // for the owner's alone (a temporary file whose permissions are set before it is used).
     File(const std::filesystem::path& path, Access access, bool privateFile = false);
+    // Takes over a file the platform's CreateFile opened (win32::createFile: the descriptor on
+    // Linux, the HANDLE on Windows), so a stream opened the Win32 way reads and writes through
+    // File too; closed with the object.
+    static File adopt(std::intptr_t handle);
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;

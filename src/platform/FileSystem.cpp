@@ -132,31 +132,10 @@ FileHandle createFile(const fs::path& path, std::uint32_t desiredAccess, std::ui
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool readFile(FileHandle handle, void* buffer, std::uint32_t size, std::uint32_t& bytesRead) {
-    DWORD done = 0;
-    const bool ok = ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr) != 0;
-    bytesRead = done;
-    return ok;
-}
-
-bool writeFile(FileHandle handle, const void* buffer, std::uint32_t size, std::uint32_t& bytesWritten) {
-    DWORD done = 0;
-    const bool ok = WriteFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr) != 0;
-    bytesWritten = done;
-    return ok;
-}
-
 std::uint32_t setFilePointer(FileHandle handle, std::int32_t distance, std::uint32_t moveMethod) {
     return SetFilePointer(reinterpret_cast<HANDLE>(handle), distance, nullptr, moveMethod);
 }
 
-std::optional<std::uint64_t> getFileSize(FileHandle handle) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle), &size)) return std::nullopt;
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-bool flushFileBuffers(FileHandle handle) { return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0; }
 bool closeHandle(FileHandle handle) { return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
 
 #else
@@ -352,31 +331,6 @@ FileHandle createFile(const fs::path& path, std::uint32_t desiredAccess, std::ui
     return fd;
 }
 
-bool readFile(FileHandle handle, void* buffer, std::uint32_t size, std::uint32_t& bytesRead) {
-    bytesRead = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (bytesRead < size) {
-        const ssize_t got = ::read(static_cast<int>(handle), bytes + bytesRead, size - bytesRead);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(codeFromErrno(errno));
-        if (got == 0) break;
-        bytesRead += static_cast<std::uint32_t>(got);
-    }
-    return true;
-}
-
-bool writeFile(FileHandle handle, const void* buffer, std::uint32_t size, std::uint32_t& bytesWritten) {
-    bytesWritten = 0;
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (bytesWritten < size) {
-        const ssize_t put = ::write(static_cast<int>(handle), bytes + bytesWritten, size - bytesWritten);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail(codeFromErrno(errno));
-        bytesWritten += static_cast<std::uint32_t>(put);
-    }
-    return true;
-}
-
 std::uint32_t setFilePointer(FileHandle handle, std::int32_t distance, std::uint32_t moveMethod) {
     const int fd = static_cast<int>(handle);
     off_t base = 0;
@@ -393,20 +347,6 @@ std::uint32_t setFilePointer(FileHandle handle, std::int32_t distance, std::uint
         return fail(codeFromErrno(errno)), kInvalidSetFilePointer;
     }
     return static_cast<std::uint32_t>(target);
-}
-
-std::optional<std::uint64_t> getFileSize(FileHandle handle) {
-    struct stat st {};
-    if (::fstat(static_cast<int>(handle), &st) != 0) {
-        fail(codeFromErrno(errno));
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(st.st_size);
-}
-
-bool flushFileBuffers(FileHandle handle) {
-    if (::fsync(static_cast<int>(handle)) != 0) return fail(codeFromErrno(errno));
-    return true;
 }
 
 bool closeHandle(FileHandle handle) {

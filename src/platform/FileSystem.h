@@ -55,9 +55,10 @@ std::vector<std::filesystem::path> findFiles(const std::filesystem::path& patter
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 bool hasWildcard(std::string_view text);
 
-// Handle-based file access (CreateFileA, ReadFile, WriteFile, SetFilePointer, FlushFileBuffers,
-// CloseHandle). A file opened for writing is held exclusively, as the program opens files
-// without sharing; a second open fails with kErrorSharingViolation.
+// Handle-based file access (CreateFileA, SetFilePointer, CloseHandle). A file opened for writing
+// is held exclusively, as the program opens files without sharing; a second open fails with
+// kErrorSharingViolation. What is read and written through the handle goes through File
+// (File::adopt).
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kInvalidHandleValue = -1;
 
@@ -77,14 +78,9 @@ inline constexpr std::uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
 
 FileHandle createFile(const std::filesystem::path& path, std::uint32_t desiredAccess,
                       std::uint32_t creationDisposition);
-bool readFile(FileHandle handle, void* buffer, std::uint32_t size, std::uint32_t& bytesRead);
-bool writeFile(FileHandle handle, const void* buffer, std::uint32_t size, std::uint32_t& bytesWritten);
 // The new position, or kInvalidSetFilePointer. Only the low 32 bits of the position are used:
 // a position beyond them, or before the start (kErrorNegativeSeek), fails.
 std::uint32_t setFilePointer(FileHandle handle, std::int32_t distance, std::uint32_t moveMethod);
-// The file's size, or nothing with the last error set.
-std::optional<std::uint64_t> getFileSize(FileHandle handle);
-bool flushFileBuffers(FileHandle handle);
 bool closeHandle(FileHandle handle);
 
 } // namespace veltro::win32

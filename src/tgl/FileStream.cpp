@@ -2,6 +2,7 @@
 
 #include "helpers/Win32Helpers.h"
 #include "platform/Error.h"
+#include "platform/Win32Error.h"
 #include "platform/NativePath.h"
 #include "tgl/StreamText.h"
 
@@ -25,11 +26,21 @@ void FileStream::open(std::string_view filename, std::uint32_t desiredAccess, st
                         operation + ".");
     }
     CloseFile();
-    const auto handle = win32::createFile(nativePath(filename), desiredAccess, creationDisposition);
-    if (handle == win32::kInvalidHandleValue) {
+    const auto refuse = [&] {
         throw Error("FileStream.CreateFile", std::string("Failed to ") + verb + " file '" + std::string(filename) +
                                                  "' Reason: " + helper_Win32ErrorText());
+    };
+    // Opened the Win32 way (its dispositions, no sharing, its error codes); read and written
+    // through File like every other file.
+    const auto handle = win32::createFile(nativePath(filename), desiredAccess, creationDisposition);
+    if (handle == win32::kInvalidHandleValue) refuse();
+    File file = File::adopt(handle);
+    if (!file.open()) {
+        win32::closeHandle(handle);
+        win32::setLastErrorFromErrno(file.error());
+        refuse();
     }
+    file_ = std::move(file);
     handle_ = handle;
     filename_ = std::string(filename);
 }
@@ -47,8 +58,8 @@ void FileStream::OpenFile(std::string_view filename, std::uint32_t creationDispo
 void FileStream::CloseFile() {
     if (handle_ == win32::kInvalidHandleValue) return;
     filename_.clear();
-    win32::flushFileBuffers(handle_);
-    win32::closeHandle(handle_);
+    file_.sync();
+    file_.close();
     handle_ = win32::kInvalidHandleValue;
 }
 
@@ -59,9 +70,9 @@ void FileStream::ValidateFileHandle() const {
 }
 
 std::int32_t FileStream::FileSize() const {
-    if (handle_ == win32::kInvalidHandleValue) return 0;
-    const auto size = win32::getFileSize(handle_);
-    return size ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*size)) : 0;
+    File::Facts facts;
+    if (!file_.open() || !file_.describe(facts)) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(facts.size));
 }
 
 std::int32_t FileStream::FilePointerPos() const {
@@ -77,9 +88,15 @@ void FileStream::SetFilePointer(std::int32_t distance, std::uint32_t moveMethod)
 void FileStream::readRaw(unsigned char* out, std::uint32_t count) {
     ValidateFileHandle();
     std::uint32_t got = 0;
-    if (!win32::readFile(handle_, out, count, got)) {
-        throw Error("FileStream.ReadString",
-                    "An error occurred while attempting to read from the file.  Reason: " + helper_Win32ErrorText());
+    while (got < count) {
+        const std::int64_t n = file_.read(out + got, count - got);
+        if (n == 0) break;
+        if (n < 0) {
+            win32::setLastErrorFromErrno(file_.error());
+            throw Error("FileStream.ReadString",
+                        "An error occurred while attempting to read from the file.  Reason: " + helper_Win32ErrorText());
+        }
+        got += static_cast<std::uint32_t>(n);
     }
     // Past the end there are no bytes: the rest of the value reads as zeros.
     std::memset(out + got, 0, count - got);
@@ -87,8 +104,8 @@ void FileStream::readRaw(unsigned char* out, std::uint32_t count) {
 
 void FileStream::writeRaw(std::string_view bytes, const char* source) {
     ValidateFileHandle();
-    std::uint32_t put = 0;
-    if (!win32::writeFile(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), put) || put != bytes.size()) {
+    if (!file_.write(bytes)) {
+        win32::setLastErrorFromErrno(file_.error());
         throw Error(source, "An error occurred while attempt to write to the file.  Reason: " + helper_Win32ErrorText());
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace veltro::tgl {
 
 // Typed reads and writes over a Win32-style file handle, at the handle's current position
 // (0-based). Files are opened without sharing: a second opener fails while one is open. Reading
-// beyond the end yields zeros, as VBFileStream does. Each read or write is one platform call;
+// beyond the end yields zeros, as VBFileStream does. Reads and writes go straight through File;
 // nothing is buffered here.
 class FileStream {
 public:
@@ -59,6 +60,10 @@ private:
     void readRaw(unsigned char* out, std::uint32_t count);
     void writeRaw(std::string_view bytes, const char* source);
 
+    // Mutable: asking the file its size (FileSize) records why it could not answer.
+    mutable File file_;
+    // The same file as the platform's handle, for FileHandle() and the helpers that move its
+    // position.
     win32::FileHandle handle_ = win32::kInvalidHandleValue;
     std::string filename_;
 };

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/File.h"
 #include "platform/Win32Error.h"
 #include "support/FileAttributes.h"
 #include "support/SystemText.h"
@@ -97,15 +98,15 @@ TEST(FileSystem, FilesOpenWithoutSharingAndReadOnlyFilesRefuseWriting) {
               win32::kInvalidHandleValue);
     EXPECT_EQ(win32::getLastError(), win32::kErrorSharingViolation);
 
-    char buffer[8] = {};
-    std::uint32_t done = 0;
-    ASSERT_TRUE(win32::readFile(first, buffer, 8, done));
-    EXPECT_EQ(std::string(buffer, done), "abcdef") << "a refused open truncates nothing";
-    ASSERT_TRUE(win32::readFile(first, buffer, 8, done));
-    EXPECT_EQ(done, 0u) << "reading at the end succeeds with nothing";
-    ASSERT_TRUE(win32::writeFile(first, "gh", 2, done));
-    EXPECT_EQ(win32::getFileSize(first), std::optional<std::uint64_t>(8));
-    EXPECT_TRUE(win32::closeHandle(first));
+    {
+        veltro::File opened = veltro::File::adopt(first);
+        char buffer[8] = {};
+        EXPECT_EQ(opened.read(buffer, 8), 6);
+        EXPECT_EQ(std::string(buffer, 6), "abcdef") << "a refused open truncates nothing";
+        EXPECT_EQ(opened.read(buffer, 8), 0) << "reading at the end succeeds with nothing";
+        ASSERT_TRUE(opened.write("gh"));
+        EXPECT_TRUE(opened.close());
+    }
     EXPECT_EQ(readFile(file), "abcdefgh");
 
     win32::setFileAttributes(file, win32::kFileAttributeReadOnly);

@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "support/TestEnvironment.h"
 
@@ -144,6 +145,32 @@ TEST(File, WholeFilesAreReadUnchangedOrTheCauseIsGiven) {
                 << e.what();
         }
     }
+}
+
+TEST(File, TakesOverAFileThePlatformsCreateFileOpened) {
+    const fs::path dir = veltro::test::makeTempDir("file");
+    writeFile(dir / "held.bin", kAwkwardBytes);
+    const auto handle = veltro::win32::createFile(dir / "held.bin", veltro::win32::kGenericRead | veltro::win32::kGenericWrite,
+                                                  veltro::win32::kOpenExisting);
+    ASSERT_NE(handle, veltro::win32::kInvalidHandleValue);
+    {
+        File adopted = File::adopt(handle);
+        ASSERT_TRUE(adopted.open());
+        EXPECT_EQ(readAll(adopted), kAwkwardBytes);
+        ASSERT_TRUE(adopted.write("!"));
+        // Still held without sharing while the File has it.
+        EXPECT_EQ(veltro::win32::createFile(dir / "held.bin", veltro::win32::kGenericRead, veltro::win32::kOpenExisting),
+                  veltro::win32::kInvalidHandleValue);
+    }
+    EXPECT_EQ(readFile(dir / "held.bin"), kAwkwardBytes + "!");
+    // Closing the File let the file go.
+    const auto again = veltro::win32::createFile(dir / "held.bin", veltro::win32::kGenericRead, veltro::win32::kOpenExisting);
+    EXPECT_NE(again, veltro::win32::kInvalidHandleValue);
+    veltro::win32::closeHandle(again);
+
+    File none = File::adopt(veltro::win32::kInvalidHandleValue);
+    EXPECT_FALSE(none.open());
+    EXPECT_EQ(none.error(), EBADF);
 }
 
 TEST(File, OpensNamesOutsideEveryCodePage) {
