@@ -203,9 +203,9 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
         try {
             package.record->write(change, {entry.content, kLineEnd});
         } catch (const std::exception& e) {
-            host_.messageBox(writeFailureMessage(setup_.program.writable + entry.targetPath,
-                                                 reasonOf(e, nativePath(setup_.program.writable + entry.targetPath))),
-                             std::string(kProgramTitle), MessageBoxIcon::Critical);
+            const std::string path = setup_.program.writable + entry.targetPath;
+            host_.messageBox(writeFailureMessage(path, reasonOf(e, nativePath(path))), std::string(kProgramTitle),
+                             MessageBoxIcon::Critical);
             ship.tableWritten = false;
             // Registered from whatever table is there, as the game would read it.
             ship.entries.reset();
