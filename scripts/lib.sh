@@ -24,6 +24,11 @@ VELTRO_PACKAGING_APT_PACKAGES=(dpkg-dev file)
 # wine64 brings the loader for 64-bit ones.
 VELTRO_WINDOWS_APT_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64)
 
+# What scripts/windows-deps needs to fetch, unpack and build Debian's source packages: apt's
+# source fetch unpacks through dpkg-source (dpkg-dev) and checks signatures with gpgv; the
+# compression libraries build with make and autotools.
+VELTRO_WINDOWS_DEPS_APT_PACKAGES=(dpkg-dev gpgv patch xz-utils make autoconf automake libtool)
+
 die() { echo "error: $*" >&2; exit 1; }
 
 as_root() {
@@ -90,6 +95,8 @@ build_flavour() {
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths relative to the checkout, so another clone of the same sources hits the cache too.
+    export CCACHE_BASEDIR="$VELTRO_ROOT" CCACHE_NOHASHDIR=true
   fi
   cmake -S "$VELTRO_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null || die "configuring the $name build failed"
   cmake --build "$dir" || die "the $name build failed"
