@@ -103,7 +103,7 @@ void printCheck(const install::PackageCheck& checked) {
         std::cout << "  " << install::printableName(target.entry.targetPath);
         if (target.entry.isShipTable) std::cout << "  [ship table " << install::printableName(target.entry.shipId) << "]";
         std::cout << "  (" << target.entry.content.size() << " bytes)";
-        for (const std::string& verdict : {targetVerdict(target), shipVerdict(target)}) {
+        for (const std::string& verdict : {targetVerdict(target), shipVerdict(target), target.note}) {
             if (!verdict.empty()) std::cout << "  " << install::printableName(verdict);
         }
         std::cout << "\n";
@@ -118,6 +118,7 @@ json checkJson(const install::PackageCheck& checked) {
         if (target.entry.isShipTable) item["ship"] = target.entry.shipId;
         if (target.ship) item["registration"] = shipText(*target.ship);
         if (!target.reason.empty()) item["reason"] = target.reason;
+        if (!target.note.empty()) item["note"] = target.note;
         targets.push_back(std::move(item));
     }
     json out = {{"package", checked.path}, {"installable", checked.installable()}, {"targets", std::move(targets)}};
@@ -126,7 +127,8 @@ json checkJson(const install::PackageCheck& checked) {
 }
 
 int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson) {
-    // Checked against a game only when one is named or found; the package alone otherwise.
+    // Checked against a game only when one is named or found; the package alone otherwise. One
+    // check for the whole run: each package is held against what the ones before it would leave.
     folders.resolve(false);
     install::InstallCheck check({folders.gamePath, folders.program.writable});
     bool installable = true;

@@ -67,7 +67,31 @@ std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std:
                         codepage::utf16ToUtf8(entry->MediaFilename)};
 }
 
+InstallRecord readRecordFile(const fs::path& path) {
+    try {
+        return recordFromJson(nlohmann::json::parse(readWholeFile(path)));
+    } catch (const std::exception& e) {
+        throw Error(kSource, "The install record " + utf8PathText(path) + " cannot be read.  Reason: " + e.what());
+    }
+}
+
 } // namespace
+
+std::vector<InstallRecord> readInstalledRecords(const std::string& gamePath) {
+    std::vector<InstallRecord> records;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(nativePath(gamePath + "\\Veltro\\installed"), ec)) {
+        if (!endsWith(entry.path().filename().string(), kRecordExtension)) continue;
+        try {
+            InstallRecord record = readRecordFile(entry.path());
+            if (record.state == RecordState::Finished) records.push_back(std::move(record));
+        } catch (const Error&) {
+            // A damaged record is named by the session that opens the game; a look leaves it.
+        }
+    }
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
+    return records;
+}
 
 void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value) {
     const std::u16string key16 = codepage::utf8ToUtf16(key);
@@ -158,12 +182,7 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
             }
             auto stored = std::make_unique<Stored>();
             stored->replaced = replaced;
-            try {
-                stored->record = recordFromJson(nlohmann::json::parse(readWholeFile(entry.path())));
-            } catch (const std::exception& e) {
-                throw Error(kSource, "The install record " + utf8PathText(entry.path()) + " cannot be read.  Reason: " +
-                                         e.what());
-            }
+            stored->record = readRecordFile(entry.path());
             records_.push_back(std::move(stored));
         }
         std::sort(records_.begin(), records_.end(),

@@ -173,6 +173,11 @@ ExclusiveFileLock lockTable(const std::filesystem::path& table, const std::funct
 void recoverInterruptedChanges(const GameFolders& folders,
                                const std::function<void(const std::string&, assistant::MessageKind)>& say);
 
+// The installed records of a game as they stand on disk, oldest first, read without the lock and
+// without recovering anything: for a look that changes nothing (a check). Unreadable ones are
+// left out.
+std::vector<InstallRecord> readInstalledRecords(const std::string& gamePath);
+
 // The texts the command line and the assistant tell.
 std::string waitingMessage(const std::string& gamePath);
 std::string recoveryMessage(const RecoveryNote& note);

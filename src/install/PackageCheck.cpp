@@ -1,6 +1,8 @@
 #include "install/PackageCheck.h"
 
 #include "helpers/FileChecks.h"
+#include "install/ChangeSteps.h"
+#include "install/GameSession.h"
 #include "install/PluginFramework.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
@@ -13,6 +15,45 @@
 namespace fs = std::filesystem;
 
 namespace veltro::install {
+
+namespace {
+
+std::string fileKey(std::string_view target) { return changeKey(FileChange{FileRoot::Game, std::string(target), {}, {}}); }
+std::string folderKey(std::string_view folder) { return changeKey(FolderChange{std::string(folder), false}); }
+std::u16string foldedText(std::string_view text) { return codepage::foldCase(codepage::utf8ToUtf16(text)); }
+
+// What the install leaves at an entry's target; an empty hash where that is not known before
+// the install.
+FileFingerprint plannedFingerprint(const PackageEntry& entry) { return installedFingerprint(entry.content); }
+
+} // namespace
+
+const FileFingerprint* EarlierSources::fileAt(std::string_view target) const {
+    const auto found = files_.find(fileKey(target));
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+bool EarlierSources::makesFolder(std::string_view folder) const { return folders_.count(folderKey(folder)) != 0; }
+
+const ShipEntries* EarlierSources::shipTable(const std::string& id) const {
+    const auto found = shipTables_.find(codepage::utf16ToUtf8(foldedText(id)));
+    return found == shipTables_.end() ? nullptr : &found->second;
+}
+
+bool EarlierSources::registers(const ShipEntries& ship) const { return ships_.count(codepage::foldCase(ship.name.Name)) != 0; }
+
+void EarlierSources::wrote(std::string_view target, FileFingerprint written) {
+    files_.insert_or_assign(fileKey(target), std::move(written));
+    for (std::size_t k = 1; k < target.size(); ++k) {
+        if (target[k] == '\\') folders_.insert(folderKey(target.substr(0, k)));
+    }
+}
+
+void EarlierSources::wroteShipTable(const std::string& id, const ShipEntries& ship) {
+    shipTables_.insert_or_assign(codepage::utf16ToUtf8(foldedText(id)), ship);
+}
+
+void EarlierSources::registered(const ShipEntries& ship) { ships_.insert(codepage::foldCase(ship.name.Name)); }
 
 bool PackageCheck::installable() const {
     if (problem) return false;
@@ -65,6 +106,14 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
             target.state = TargetState::Empty;
         } else if (!folders_.gamePath.empty()) {
             checkGameFile(target);
+            const TargetState state = target.state;
+            const bool writes = state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical;
+            if (const auto table = gameTableAt(planned.entry.targetPath); table && writes) {
+                checkTableReplacement(target, *table);
+            }
+            if (target.state != TargetState::Fails && writes) {
+                earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
+            }
         }
         result.targets.push_back(std::move(target));
     }
@@ -72,6 +121,18 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
 }
 
 void InstallCheck::checkGameFile(CheckedTarget& target) {
+    const std::string& targetPath = target.entry.targetPath;
+    if (const FileFingerprint* earlier = earlier_.fileAt(targetPath)) {
+        const FileFingerprint planned = plannedFingerprint(target.entry);
+        const bool known = !earlier->hash.empty() && !planned.hash.empty();
+        target.state = known && *earlier == planned ? TargetState::Identical : TargetState::Replaces;
+        return;
+    }
+    if (earlier_.makesFolder(targetPath)) {
+        target.state = TargetState::Fails;
+        target.reason = "a folder stands where the file would go";
+        return;
+    }
     const fs::path path = resolver_->resolve(folders_.gamePath + target.entry.targetPath);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
@@ -90,8 +151,20 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         return;
     }
     // A file on the way where a folder has to be made stops the write. Folders are looked at
-    // once: a package puts many files into each.
+    // once: a package puts many files into each. Below the game folder each is first what an
+    // earlier source of the run leaves there (its target text walked alongside).
+    std::size_t end = targetPath.rfind('\\');
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (end != std::string::npos && end > 0) {
+            const std::string_view text = std::string_view(targetPath).substr(0, end);
+            end = targetPath.rfind('\\', end - 1);
+            if (earlier_.makesFolder(text)) break;
+            if (earlier_.fileAt(text)) {
+                target.state = TargetState::Fails;
+                target.reason = "\"" + printableName(text.substr(text.rfind('\\') + 1)) + "\" on its way is a file, not a folder";
+                return;
+            }
+        }
         auto known = folderStates_.find(folder.native());
         if (known == folderStates_.end()) {
             const fs::file_status on = fs::status(folder, ec);
@@ -113,12 +186,19 @@ void InstallCheck::checkShip(CheckedTarget& target, const PlannedEntry& planned)
     target.state = target.entry.content.empty() ? TargetState::Empty : TargetState::Unchecked;
     std::optional<ShipEntries> entries = planned.ship;
     std::optional<Error> invalid = planned.shipError;
-    if (!entries && !invalid) {
-        // An empty section: registration takes the table that is in ShipTGLs already.
-        try {
-            entries = readShipEntries(folders_.programFolder, target.entry.shipId);
-        } catch (const Error& e) {
-            invalid = e;
+    if (entries) {
+        earlier_.wroteShipTable(target.entry.shipId, *entries);
+    } else if (!invalid) {
+        // An empty section: registration takes the table that is in ShipTGLs already, or the
+        // one an earlier source of the run puts there.
+        if (const ShipEntries* written = earlier_.shipTable(target.entry.shipId)) {
+            entries = *written;
+        } else {
+            try {
+                entries = readShipEntries(folders_.programFolder, target.entry.shipId);
+            } catch (const Error& e) {
+                invalid = e;
+            }
         }
     }
     if (invalid) {
@@ -135,7 +215,25 @@ void InstallCheck::checkShip(CheckedTarget& target, const PlannedEntry& planned)
         target.reason = tablesUnreadable_;
         return;
     }
-    target.ship = isShipRegistered(ships_->Strings(), *entries) ? ShipState::AlreadyRegistered : ShipState::New;
+    const bool registered = isShipRegistered(ships_->Strings(), *entries) || earlier_.registers(*entries);
+    target.ship = registered ? ShipState::AlreadyRegistered : ShipState::New;
+    earlier_.registered(*entries);
+}
+
+void InstallCheck::checkTableReplacement(CheckedTarget& target, TglTable table) {
+    if (!installed_) installed_ = readInstalledRecords(folders_.gamePath);
+    std::vector<const InstallRecord*> installed;
+    for (const InstallRecord& record : *installed_) installed.push_back(&record);
+    const RegisteredShips ships = registeredShips(installed, table);
+    try {
+        withShipsAgain(std::string(target.entry.content) + "\r\n", tableName(table), ships);
+    } catch (const Error& e) {
+        target.state = TargetState::Fails;
+        target.reason = "the ships registered in the game's " + std::string(tableName(table)) +
+                        " cannot be registered again in it: " + oneLine(e.description());
+        return;
+    }
+    target.note = tableReplacementNote(table, ships.ships);
 }
 
 bool InstallCheck::readGameTables() {

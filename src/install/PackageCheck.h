@@ -3,6 +3,9 @@
 #include "install/PackagePlan.h"
 #include "tgl/TGLFile.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,32 @@ class NativePathResolver;
 // anything and without taking the game's lock. It says for each target what the install would
 // do with it and for each ship what registration would do.
 namespace veltro::install {
+
+// The game as the sources checked so far in one run would leave it. The install writes a run's
+// sources one after the other, so a later one meets what an earlier one wrote: a check of the
+// run must judge it the same way, or a file that two of them write shows as new twice.
+class EarlierSources {
+public:
+    // What an earlier source leaves at a game target; nullptr when none writes it.
+    const FileFingerprint* fileAt(std::string_view target) const;
+    // Whether an earlier source makes the game folder (a target text, "\scripts\Custom").
+    bool makesFolder(std::string_view folder) const;
+    // The ship table an earlier source leaves in ShipTGLs; nullptr when none writes one.
+    const ShipEntries* shipTable(const std::string& id) const;
+    // Whether an earlier source registers the ship.
+    bool registers(const ShipEntries& ship) const;
+
+    // A game file the source writes, and the folders on its way.
+    void wrote(std::string_view target, FileFingerprint written);
+    void wroteShipTable(const std::string& id, const ShipEntries& ship);
+    void registered(const ShipEntries& ship);
+
+private:
+    std::unordered_map<std::string, FileFingerprint> files_;  // by the records' key of the thing
+    std::unordered_set<std::string> folders_;
+    std::unordered_map<std::string, ShipEntries> shipTables_;
+    std::unordered_set<std::u16string> ships_;  // name entries, folded
+};
 
 enum class TargetState {
     Unchecked,  // no game folder to hold it against
@@ -43,6 +72,7 @@ struct CheckedTarget {
     TargetState state = TargetState::Unchecked;
     std::optional<ShipState> ship;  // ship tables that the target rules allow
     std::string reason;             // for Refused, Fails, TableInvalid, CannotRegister
+    std::string note;               // what else writing it does (it replaces one of the game's tables)
 };
 
 struct PackageCheck {
@@ -66,6 +96,8 @@ public:
     explicit InstallCheck(CheckFolders folders);
     ~InstallCheck();
 
+    // Checks a package against the game as the packages checked before by this object would
+    // leave it (see EarlierSources).
     PackageCheck check(const std::string& packagePath);
     // Whether the game holds the plugin framework that ship packages rely on; nothing without a
     // game folder.
@@ -78,8 +110,11 @@ private:
     // The game's two tables, read once as registration reads them; false when one cannot be
     // read (tablesUnreadable_ says which and why).
     bool readGameTables();
+    // A game table the target replaces: what that does to the ships registered in the old one.
+    void checkTableReplacement(CheckedTarget& target, TglTable table);
 
     CheckFolders folders_;
+    EarlierSources earlier_;
     std::unique_ptr<NativePathResolver> resolver_;
     std::unique_ptr<tgl::TGLFile> ships_;
     bool tablesRead_ = false;
@@ -87,6 +122,7 @@ private:
     enum class FolderState { Folder, File, Missing };
     std::unordered_map<std::filesystem::path::string_type, FolderState> folderStates_;
     std::string existing_;  // the game file being compared, its memory reused
+    std::optional<std::vector<InstallRecord>> installed_;  // read on first need
 };
 
 } // namespace veltro::install

@@ -154,16 +154,32 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), contentHash(text));
     std::vector<std::optional<std::size_t>> changeOf(plan.entries.size());
+    // A file that replaces one of the game's tables is written with the ships that installed
+    // Veltros registered in the old one, in the same step: the game never holds the table without them.
+    std::vector<std::optional<std::string>> tableBytes(plan.entries.size());
+    std::vector<std::string> tableFailures(plan.entries.size());
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& planned = plan.entries[i];
         const PackageEntry& pair = planned.entry;
         if (planned.refusal || pair.content.empty()) continue;
         if (pair.isShipTable) {
             changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, installedFingerprint(pair.content));
-        } else {
-            package->record->planFolders(pair.targetPath);
-            changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, installedFingerprint(pair.content));
+            continue;
         }
+        FileFingerprint written = installedFingerprint(pair.content);
+        if (const auto table = gameTableAt(pair.targetPath)) {
+            try {
+                tableBytes[i] = withShipsAgain(std::string(pair.content) + std::string(kLineEnd), tableName(*table),
+                                               registeredShips(session_->installed(), *table));
+                written = {tableBytes[i]->size(), contentHash(*tableBytes[i])};
+            } catch (const Error& e) {
+                tableFailures[i] = "the ships registered in the game's " + std::string(tableName(*table)) +
+                                   " cannot be registered again in it: " + oneLine(e.description());
+                continue;
+            }
+        }
+        package->record->planFolders(pair.targetPath);
+        changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, written);
     }
     package->record->start();
     unfinished_.push_back(std::move(package));
@@ -183,8 +199,12 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
             ++outcome.filesFailed;
         } else if (planned.entry.isShipTable) {
             installShipTable(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned);
+        } else if (!tableFailures[i].empty()) {
+            const std::string path = setup_.gamePath + planned.entry.targetPath;
+            host_.messageBox(writeFailureMessage(path, tableFailures[i]), std::string(kProgramTitle), MessageBoxIcon::Critical);
+            ++outcome.filesFailed;
         } else {
-            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned.entry);
+            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned.entry, tableBytes[i]);
         }
         if (!planned.refusal) host_.setWriteProgress(written, toWrite);
     }
@@ -215,7 +235,8 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
     package.ships.push_back(std::move(ship));
 }
 
-void PackageInstaller::installGameFile(Installing& package, std::size_t change, const PackageEntry& entry) {
+void PackageInstaller::installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
+                                       const std::optional<std::string>& tableBytes) {
     PackageOutcome& outcome = summary_->packages[package.outcome];
     CreateTargetFolders(entry.targetPath);
     const std::string path = setup_.gamePath + entry.targetPath;
@@ -236,7 +257,13 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     if (change == SIZE_MAX) return;
     // The earlier file is moved aside whole, attributes and all, so it comes back as it was.
     try {
-        package.record->write(change, {entry.content, kLineEnd});
+        if (tableBytes) {
+            package.record->write(change, {*tableBytes});
+            // Registration from here on reads the new table, not the one loaded before.
+            session_->discardTables();
+        } else {
+            package.record->write(change, {entry.content, kLineEnd});
+        }
         ++outcome.filesWritten;
     } catch (const std::exception& e) {
         host_.messageBox(writeFailureMessage(path, reasonOf(e, target)), std::string(kProgramTitle), MessageBoxIcon::Critical);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <string>
 #include <vector>
@@ -88,7 +89,9 @@ private:
 
     void installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
     void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
-    void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry);
+    // `tableBytes`: what to write instead of the section, for a file that replaces a game table.
+    void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
+                         const std::optional<std::string>& tableBytes);
     // Registers the waiting ships with one load and one write of each table, then finishes and
     // reports their packages.
     void registerPendingShips();

@@ -11,6 +11,7 @@
 #include "tgl/TGLFileRep.h"
 
 #include <filesystem>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -146,6 +147,54 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
         reportRegistrationFailure(tables, id, e);
     }
     return ShipRegistration::Failed;
+}
+
+std::optional<TglTable> gameTableAt(std::string_view target) {
+    for (const TglTable table : {TglTable::Ships, TglTable::QuickBattle}) {
+        if (codepage::equalsIgnoreCaseUtf8(target, tablePath(table))) return table;
+    }
+    return std::nullopt;
+}
+
+RegisteredShips registeredShips(const std::vector<const InstallRecord*>& installed, TglTable table) {
+    RegisteredShips ships;
+    std::unordered_map<std::u16string, std::size_t> at;  // folded key -> its place in the list
+    for (const InstallRecord* record : installed) {
+        for (const RecordedChange& change : record->changes) {
+            const auto* entry = std::get_if<EntryChange>(&change);
+            if (!entry || entry->table != table) continue;
+            const auto [place, added] = at.try_emplace(codepage::foldCase(codepage::utf8ToUtf16(entry->key)), ships.entries.size());
+            if (added) {
+                ships.entries.emplace_back(entry->key, entry->after);
+            } else {
+                ships.entries[place->second].second = entry->after;
+            }
+        }
+    }
+    // A ship has one entry of its own in each table: Ships.TGL's other one is its description.
+    constexpr std::string_view kDescription = " Description";
+    for (const auto& [key, text] : ships.entries) {
+        if (text && (table == TglTable::QuickBattle || !key.ends_with(kDescription))) ++ships.ships;
+    }
+    return ships;
+}
+
+std::string withShipsAgain(std::string_view tableBytes, const std::string& name, const RegisteredShips& ships) {
+    if (ships.entries.empty()) return std::string(tableBytes);
+    tgl::TGLFileRep reader;
+    tgl::TGLStrings strings = reader.ReadBytes(tableBytes, name);
+    for (const auto& [key, text] : ships.entries) setEntryText(strings, key, text);
+    std::string bytes;
+    bytes.reserve(tableBytes.size());
+    tgl::TGLFileRep().WriteBytes(strings, [&](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
+std::string tableReplacementNote(TglTable table, std::size_t ships) {
+    std::string note = std::string("replaces the game's string table ") + tableName(table);
+    if (ships == 0) return note;
+    return note + "; the " + std::to_string(ships) + (ships == 1 ? " ship" : " ships") +
+           " that installed Veltros registered in it " + (ships == 1 ? "is" : "are") + " registered again after it";
 }
 
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode) {

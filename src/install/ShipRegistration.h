@@ -5,8 +5,10 @@
 #include "tgl/TGLString.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltro::tgl {
@@ -79,6 +81,27 @@ void ReportInvalidShipTGL(const ShipTables& tables, const std::string& tableName
 // (the invalid-table message, naming what is wrong with it), or one of the game's tables could
 // not be read or written (naming the file and the system's reason; the ship is not to blame).
 void reportRegistrationFailure(const ShipTables& tables, const std::string& id, const std::exception& failure);
+
+// ---- a source that replaces one of the game's tables ---------------------------------------
+// Which of the game's two tables a game target is (any case); nothing for any other file.
+std::optional<TglTable> gameTableAt(std::string_view target);
+
+// What the installed records registered in one of the game's tables: the latest text of each
+// entry they set (an entry taken out stays out), and how many ships those entries are.
+struct RegisteredShips {
+    std::vector<std::pair<std::string, std::optional<TglEntryText>>> entries;  // key, text
+    std::size_t ships = 0;
+};
+RegisteredShips registeredShips(const std::vector<const InstallRecord*>& installed, TglTable table);
+
+// The bytes of a table that replaces the game's, with the registered ships' entries set in it
+// again; the bytes unchanged when there are none. Raises what reading or writing a table raises
+// (the table is called `name` in the message).
+std::string withShipsAgain(std::string_view tableBytes, const std::string& name, const RegisteredShips& ships);
+
+// "replaces the game's string table Ships.TGL; the N ships that installed Veltros registered in it
+// are registered again after it"
+std::string tableReplacementNote(TglTable table, std::size_t ships);
 
 // "The game's table <path> could not be written, so the ship <id> was not registered!  Reason: ..."
 std::string gameTableFailureMessage(const GameTableError& failure, const std::string& id);

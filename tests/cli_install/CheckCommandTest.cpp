@@ -135,3 +135,19 @@ TEST_F(CheckCommandTest, InstallSumsUpAsJson) {
         {"packages", {{{"package", path}, {"written", 2}, {"skipped", 1}, {"failed", 0}, {"ships", 1}, {"complete", true}}}}};
     EXPECT_EQ(out, expected) << out.dump(1);
 }
+
+TEST_F(CheckCommandTest, SeveralPackagesAreCheckedAsTheInstallWouldWriteThemOneAfterTheOther) {
+    const std::string first = package("first.Veltro", makePackage({{"\\scripts\\a.py", "one"}, {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")}}));
+    const std::string second = package("second.Veltro", makePackage({{"\\Scripts\\A.py", "two"}, {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v2")},
+                                                                      {"\\data\\TGL\\Ships.tgl", readFile(game / "data" / "TGL" / "Ships.TGL")}}));
+    const ProgramRun run = onGame({"check", "--json", first, second});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const nlohmann::json out = nlohmann::json::parse(run.out);
+    const nlohmann::json& later = out["packages"][1]["targets"];
+    EXPECT_EQ(out["packages"][0]["targets"][0]["state"], "new");
+    EXPECT_EQ(later[0]["state"], "replaces");
+    EXPECT_EQ(later[1]["registration"], "already registered");
+    EXPECT_EQ(later[2]["state"], "replaces");
+    EXPECT_EQ(later[2]["note"], "replaces the game's string table Ships.TGL");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "a.py"));
+}

@@ -149,3 +149,67 @@ TEST_F(PackageCheckTest, TheFrameworkIsLookedForOnlyInAGame) {
     EXPECT_EQ(InstallCheck({game.string(), program.string()}).frameworkPresent(), true);
     EXPECT_EQ(InstallCheck({"", program.string()}).frameworkPresent(), std::nullopt);
 }
+
+TEST_F(PackageCheckTest, ALaterPackageIsHeldAgainstTheGameAsTheEarlierOnesOfTheRunLeaveIt) {
+    writeFile(game / "scripts" / "old.py", "old\r\n");
+    writeFile(game / "scripts" / "blocker", "a file");
+    struct Case {
+        std::string name;
+        std::vector<std::string> packages;          // checked in this order, in one run
+        std::vector<TargetState> lastStates;         // of the last package's targets
+        std::vector<std::optional<ShipState>> lastShips;
+        std::string lastReason;                      // of its last target
+    };
+    const std::string galaxy1 = shipTableBytes("Galaxy", "v1");
+    const Case cases[] = {
+        {"a file the first writes is replaced by the second",
+         {makePackage({{"\\scripts\\a.py", "one"}}), makePackage({{"\\Scripts\\A.py", "two"}})},
+         {TargetState::Replaces}, {std::nullopt}, ""},
+        {"the same bytes again are identical",
+         {makePackage({{"\\scripts\\a.py", "one"}}), makePackage({{"\\scripts\\a.py", "one"}})},
+         {TargetState::Identical}, {std::nullopt}, ""},
+        {"an existing file the first replaces with the same bytes",
+         {makePackage({{"\\scripts\\old.py", "new"}}), makePackage({{"\\scripts\\old.py", "new"}})},
+         {TargetState::Identical}, {std::nullopt}, ""},
+        {"a folder the first makes is no file",
+         {makePackage({{"\\scripts\\Custom\\a.py", "one"}}), makePackage({{"\\scripts\\custom", "two"}})},
+         {TargetState::Fails}, {std::nullopt}, "a folder stands where the file would go"},
+        {"a file the first writes blocks a folder of the second",
+         {makePackage({{"\\scripts\\Custom", "one"}}), makePackage({{"\\scripts\\custom\\deeper\\a.py", "two"}})},
+         {TargetState::Fails}, {std::nullopt}, "\"custom\" on its way is a file, not a folder"},
+        {"a file the first fails to write leaves nothing for the second",
+         {makePackage({{"\\scripts\\blocker\\a.py", "one"}}), makePackage({{"\\scripts\\blocker\\a.py", "two"}})},
+         {TargetState::Fails}, {std::nullopt}, "\"blocker\" on its way is a file, not a folder"},
+        {"a refused or empty target leaves nothing",
+         {makePackage({{"\\scripts\\con.py", "x"}, {"\\scripts\\e.py", ""}}),
+          makePackage({{"\\scripts\\e.py", "x"}, {"\\scripts\\f.py", "x"}})},
+         {TargetState::New, TargetState::New}, {std::nullopt, std::nullopt}, ""},
+        {"a ship the first registers is registered for the second",
+         {makePackage({{"\\ShipTGLs\\Galaxy.TGL", galaxy1}}), makePackage({{"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v2")}})},
+         {TargetState::Unchecked}, {ShipState::AlreadyRegistered}, ""},
+        {"an empty section takes the table the first writes",
+         {makePackage({{"\\ShipTGLs\\Galaxy.TGL", galaxy1}}), makePackage({{"\\ShipTGLs\\galaxy.TGL", ""}})},
+         {TargetState::Empty}, {ShipState::AlreadyRegistered}, ""},
+        {"packages of another run are not remembered",
+         {makePackage({{"\\scripts\\a.py", "one"}})},
+         {TargetState::New}, {std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        InstallCheck checker({game.string(), program.string()});
+        PackageCheck last;
+        for (std::size_t i = 0; i < c.packages.size(); ++i) {
+            const fs::path path = root / ("p" + std::to_string(i) + ".Veltro");
+            writeFile(path, c.packages[i]);
+            last = checker.check(path.string());
+        }
+        ASSERT_EQ(last.targets.size(), c.lastStates.size()) << c.name;
+        for (std::size_t i = 0; i < last.targets.size(); ++i) {
+            EXPECT_EQ(last.targets[i].state, c.lastStates[i]) << c.name;
+            EXPECT_EQ(last.targets[i].ship, c.lastShips[i]) << c.name;
+        }
+        EXPECT_EQ(last.targets.back().reason, c.lastReason) << c.name;
+    }
+    // Nothing of it was written.
+    EXPECT_FALSE(fs::exists(game / "scripts" / "a.py"));
+    EXPECT_EQ(readFile(game / "scripts" / "old.py"), "old\r\n");
+}

@@ -1,6 +1,7 @@
 #include "install/PackageInstaller.h"
 
 #include "install/GameSession.h"
+#include "install/PackageCheck.h"
 #include "install/InstallerTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -333,4 +334,69 @@ TEST_F(InstallerTest, ALinkWhereAFileGoesIsReplacedAndWhatItPointsToIsLeftAlone)
     EXPECT_EQ(readFile(game / "scripts" / "x.py"), "new\r\n");
     EXPECT_EQ(readFile(outside), "outside");
     EXPECT_EQ(veltro::win32::getFileAttributes(outside), before);
+}
+
+TEST_F(InstallerTest, AFileThatReplacesAGameTableGetsTheInstalledShipsAgainAndItsUninstallPutsTheOldTableBack) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    writeTglTable(ships, {{"Stock", "Stock v1", "s.wav"}});
+    writeTglTable(quickBattle, {{"Stock", "QB Stock v1", ""}});
+    installer().InstallSelectedPackages({package("Galaxy.Veltro", makePackage({{"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")},
+                                                                             {"\\ShipTGLs\\Akira.TGL", shipTableBytes("Akira", "v1")}}))});
+    const std::string shipsBefore = readFile(ships), quickBattleBefore = readFile(quickBattle);
+
+    // A lower-case "tgl" is no ship table for a package: it is a game file like any other.
+    const fs::path mod = root / "mod";
+    writeTglTable(mod / "Ships.TGL", {{"Stock", "Stock v2", "s2.wav"}, {"Mod", "Mod ship", "m.wav"}});
+    writeTglTable(mod / "QuickBattle.TGL", {{"Mod", "QB Mod", ""}});
+    const std::string text = makePackage({{"\\data\\TGL\\Ships.tgl", readFile(mod / "Ships.TGL")},
+                                          {"\\data\\tgl\\quickbattle\\QuickBattle.tgl", readFile(mod / "QuickBattle.TGL")}});
+
+    const PackageListEntry entry = package("Tables.Veltro", text);
+    InstallCheck check({game.string(), program.string()});
+    const PackageCheck checked = check.check(packages.string() + "/Tables.Veltro");
+    ASSERT_EQ(checked.targets.size(), 2u);
+    EXPECT_EQ(checked.targets[0].state, TargetState::Replaces);
+    EXPECT_EQ(checked.targets[0].note, "replaces the game's string table Ships.TGL; the 2 ships that installed Veltros "
+                                       "registered in it are registered again after it");
+    EXPECT_EQ(checked.targets[1].note, "replaces the game's string table QuickBattle.TGL; the 2 ships that installed "
+                                       "Veltros registered in it are registered again after it");
+
+    host.answers = {"All"};
+    EXPECT_TRUE(installer().InstallSelectedPackages({entry}).everythingInstalled());
+    EXPECT_EQ(tglTableRows(ships), (std::vector<TglRow>{{"Akira", "Akira v1", "Akira.wav"},
+                                                        {"Akira Description", "About Akira v1", "AkiraD.wav"},
+                                                        {"Galaxy", "Galaxy v1", "Galaxy.wav"},
+                                                        {"Galaxy Description", "About Galaxy v1", "GalaxyD.wav"},
+                                                        {"Mod", "Mod ship", "m.wav"},
+                                                        {"Stock", "Stock v2", "s2.wav"}}));
+    EXPECT_EQ(tglTableRows(quickBattle), (std::vector<TglRow>{{"Akira", "QB Akira v1", "QBAkira.wav"},
+                                                              {"Galaxy", "QB Galaxy v1", "QBGalaxy.wav"},
+                                                              {"Mod", "QB Mod", "Mod.wav"}}));
+
+    {
+        GameSession session({game.string(), program.string()});
+        const UninstallOutcome outcome = session.uninstall("Tables", false);
+        EXPECT_TRUE(outcome.removed);
+        EXPECT_TRUE(outcome.keptChanged.empty());
+    }
+    EXPECT_EQ(readFile(ships), shipsBefore);
+    EXPECT_EQ(readFile(quickBattle), quickBattleBefore);
+}
+
+TEST_F(InstallerTest, ATableThatCannotTakeTheInstalledShipsAgainIsNotWritten) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    writeTglTable(ships, {{"Stock", "Stock v1", "s.wav"}});
+    writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Stock", "QB", ""}});
+    installer().InstallSelectedPackages({package("Galaxy.Veltro", makePackage({{"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")}}))});
+    const std::string before = readFile(ships);
+
+    host.answers = {"All"};
+    const InstallSummary summary =
+        installer().InstallSelectedPackages({package("Broken.Veltro", makePackage({{"\\data\\TGL\\Ships.tgl", "not a table"}}))});
+    EXPECT_EQ(summary.packages[0].filesFailed, 1u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_THAT(host.boxes[0], HasSubstr("Ships.tgl!!!  This File is Corrupted or Missing!  Reason: the ships registered in "
+                                         "the game's Ships.TGL cannot be registered again in it: "));
+    EXPECT_EQ(readFile(ships), before);
 }
