@@ -28,3 +28,31 @@ if(VELTRO_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# Mod archives: libarchive and the compression libraries it reads with (zlib, bzip2, liblzma),
+# static, as scripts/windows-deps builds them for Windows from Debian's sources into its shared
+# cache (scripts/build-windows runs it first). The target has the name the Linux build's
+# pkg-config gives it. Without them the Windows program reads packages only.
+execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-deps --print-prefix zlib bzip2 xz libarchive
+                OUTPUT_VARIABLE VELTRO_ARCHIVE_PREFIXES OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE deps_failed)
+string(REPLACE "\n" ";" VELTRO_ARCHIVE_PREFIXES "${VELTRO_ARCHIVE_PREFIXES}")
+set(archive_libraries_built TRUE)
+foreach(prefix IN LISTS VELTRO_ARCHIVE_PREFIXES)
+  if(NOT EXISTS ${prefix}/.veltro-built)
+    set(archive_libraries_built FALSE)
+  endif()
+endforeach()
+if(NOT deps_failed AND archive_libraries_built)
+  list(GET VELTRO_ARCHIVE_PREFIXES 0 zlib)
+  list(GET VELTRO_ARCHIVE_PREFIXES 1 bzip2)
+  list(GET VELTRO_ARCHIVE_PREFIXES 2 xz)
+  list(GET VELTRO_ARCHIVE_PREFIXES 3 libarchive)
+  add_library(PkgConfig::LIBARCHIVE INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::LIBARCHIVE SYSTEM INTERFACE ${libarchive}/include)
+  target_compile_definitions(PkgConfig::LIBARCHIVE INTERFACE LIBARCHIVE_STATIC)
+  # In link order: libarchive before what it calls; bcrypt is Windows' own (its hashes).
+  target_link_libraries(PkgConfig::LIBARCHIVE INTERFACE ${libarchive}/lib/libarchive.a ${xz}/lib/liblzma.a
+                        ${bzip2}/lib/libbz2.a ${zlib}/lib/libz.a bcrypt)
+else()
+  message(STATUS "libarchive for Windows is not built (scripts/windows-deps libarchive): no mod archives")
+endif()

@@ -106,6 +106,8 @@ build_flavour() {
 # build/windows (no desktop program: there is no Qt for Windows here).
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
+  # What veltro.exe reads mod archives with, built once into the cache every clone shares.
+  "$VELTRO_ROOT/scripts/windows-deps" zlib bzip2 xz libarchive >&2
   build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_UI=OFF -DVELTRO_BUILD_BENCH=OFF "$@"
 }
