@@ -36,6 +36,7 @@ const char* stateText(install::TargetState state) {
     case install::TargetState::Empty: return "empty";
     case install::TargetState::Refused: return "refused";
     case install::TargetState::Fails: return "fails";
+    case install::TargetState::LeftOut: return "left out";
     }
     return "";
 }
@@ -60,6 +61,7 @@ std::string targetVerdict(const install::CheckedTarget& target) {
     case install::TargetState::Empty: return "empty: installs no file";
     case install::TargetState::Refused: return "refused: " + target.reason;
     case install::TargetState::Fails: return "fails: " + target.reason;
+    case install::TargetState::LeftOut: return "left out: outside the archive's game folders";
     case install::TargetState::Unchecked: break;
     }
     return "";
@@ -81,7 +83,8 @@ std::string shipVerdict(const install::CheckedTarget& target) {
 void reportProblems(const install::PackageCheck& checked) {
     const std::string& path = checked.path;
     for (const install::CheckedTarget& target : checked.targets) {
-        const std::string where = path + ": target line " + std::to_string(target.entry.line) + ": ";
+        const std::string where = path + (target.entry.sourceName.empty() ? ": target line " + std::to_string(target.entry.line)
+                                                                         : ": entry " + target.entry.sourceName) + ": ";
         if (target.state == install::TargetState::Refused) {
             std::cerr << terminalLine(where + install::foreseenRefusalMessage(target.entry, target.reason)) << '\n';
         } else if (target.state == install::TargetState::Fails) {
@@ -100,9 +103,9 @@ void reportProblems(const install::PackageCheck& checked) {
 void printCheck(const install::PackageCheck& checked) {
     std::cout << install::printableName(checked.path) << ":\n";
     for (const install::CheckedTarget& target : checked.targets) {
-        std::cout << "  " << install::printableName(target.entry.targetPath);
+        std::cout << "  " << install::printableName(target.entry.targetPath.empty() ? target.entry.sourceName : target.entry.targetPath);
         if (target.entry.isShipTable) std::cout << "  [ship table " << install::printableName(target.entry.shipId) << "]";
-        std::cout << "  (" << target.entry.content.size() << " bytes)";
+        std::cout << "  (" << target.entry.size << " bytes)";
         for (const std::string& verdict : {targetVerdict(target), shipVerdict(target), target.note}) {
             if (!verdict.empty()) std::cout << "  " << install::printableName(verdict);
         }
@@ -113,8 +116,13 @@ void printCheck(const install::PackageCheck& checked) {
 json checkJson(const install::PackageCheck& checked) {
     json targets = json::array();
     for (const install::CheckedTarget& target : checked.targets) {
-        json item = {{"line", target.entry.line}, {"target", target.entry.targetPath}, {"bytes", target.entry.content.size()},
-                     {"state", stateText(target.state)}};
+        json item = {{"bytes", target.entry.size}, {"state", stateText(target.state)}};
+        if (target.entry.sourceName.empty()) {
+            item["line"] = target.entry.line;
+        } else {
+            item["entry"] = target.entry.sourceName;
+        }
+        if (!target.entry.targetPath.empty()) item["target"] = target.entry.targetPath;
         if (target.entry.isShipTable) item["ship"] = target.entry.shipId;
         if (target.ship) item["registration"] = shipText(*target.ship);
         if (!target.reason.empty()) item["reason"] = target.reason;
@@ -126,11 +134,12 @@ json checkJson(const install::PackageCheck& checked) {
     return out;
 }
 
-int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson) {
+int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson, const std::string& variant) {
     // Checked against a game only when one is named or found; the package alone otherwise. One
     // check for the whole run: each package is held against what the ones before it would leave.
     folders.resolve(false);
-    install::InstallCheck check({folders.gamePath, folders.program.writable});
+    install::InstallCheck check({folders.gamePath, folders.program.writable,
+                                 variant.empty() ? std::nullopt : std::optional<std::string>(variant)});
     bool installable = true;
     json results = json::array();
     for (const std::string& package : packages) {
@@ -184,9 +193,11 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         skipped += package.filesSkipped;
         failed += package.filesFailed;
         ships += package.shipsRegistered;
-        perPackage.push_back({{"package", systemPathText(package.path)}, {"written", package.filesWritten}, {"skipped", package.filesSkipped},
-                              {"failed", package.filesFailed}, {"ships", package.shipsRegistered},
-                              {"complete", package.cutCompleted && package.filesFailed == 0}});
+        json item = {{"package", systemPathText(package.path)}, {"written", package.filesWritten}, {"skipped", package.filesSkipped},
+                     {"failed", package.filesFailed}, {"ships", package.shipsRegistered},
+                     {"complete", package.cutCompleted && package.filesFailed == 0}};
+        if (!package.leftOut.empty()) item["left out"] = package.leftOut;
+        perPackage.push_back(std::move(item));
     }
     const std::size_t notStarted = summary.extractError ? entries.size() - summary.packages.size() : 0;
     const std::string shipTables = nativePath(folders.program.writable + "\\ShipTGLs").string();
@@ -201,6 +212,12 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         // An installed program keeps them in the player's own folder, which is worth knowing.
         if (ships > 0) std::cout << "Ship tables are in " << shipTables << "\n";
         if (notStarted > 0) std::cout << "Packages not installed after the error: " << notStarted << "\n";
+        for (const auto& package : summary.packages) {
+            if (package.leftOut.empty()) continue;
+            std::cout << "Left out of " << install::printableName(systemPathText(package.path)) << " (outside its game folders):";
+            for (const std::string& left : package.leftOut) std::cout << " " << install::printableName(left) << ";";
+            std::cout << "\n";
+        }
     }
     return summary.everythingInstalled() ? 0 : 1;
 }
@@ -230,16 +247,20 @@ void addInstallCommands(CLI::App& app) {
     static std::vector<std::string> checkList;
     static Folders checkFolders;
     static bool checkAsJson = false;
-    check->add_option("PACKAGE", checkList, "Package files (.Veltro)")->required();
+    static std::string checkVariant;
+    check->add_option("PACKAGE", checkList, "Package files (.Veltro) and mod archives (zip, 7z, rar, tar)")->required();
+    check->add_option("--variant", checkVariant, "The variant to install of an archive that holds several (its folder's name)");
     checkFolders.addOptions(check);
     check->add_flag("--json", checkAsJson, "Print the result as JSON (see the README)");
-    setAction(check, [] { return checkPackages(checkList, checkFolders, checkAsJson); });
+    setAction(check, [] { return checkPackages(checkList, checkFolders, checkAsJson, checkVariant); });
 
     auto* install = app.add_subcommand("install", "Install packages into the game");
     static std::vector<std::string> installList;
     static Folders installFolders;
     static TerminalOptions installOptions;
-    install->add_option("PACKAGE", installList, "Package files (.Veltro)")->required();
+    install->add_option("PACKAGE", installList, "Package files (.Veltro) and mod archives (zip, 7z, rar, tar)")->required();
+    install->add_option("--variant", installOptions.variant,
+                        "The variant to install of an archive that holds several (its folder's name)");
     installFolders.addOptions(install);
     install->add_option("--overwrite", installOptions.overwrite, "Replacing files that exist: ask, all or none")
         ->transform(CLI::CheckedTransformer(std::map<std::string, Overwrite>{

@@ -113,4 +113,9 @@ void TerminalHost::endBar() {
     barShown_ = false;
 }
 
+std::optional<std::string> TerminalHost::chooseVariant(const std::string&, const std::vector<std::string>&) {
+    if (options_.variant.empty()) return std::nullopt;
+    return options_.variant;
+}
+
 } // namespace veltro::cli

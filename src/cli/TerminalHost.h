@@ -17,6 +17,7 @@ struct TerminalOptions {
     bool quiet = false;          // only warnings and errors
     bool json = false;           // the summary as JSON
     bool barAllowed = false;     // the message stream is a terminal
+    std::string variant;         // --variant: which variant of an archive that holds several
 };
 
 // The terminal as the installer's host. Messages, questions and the progress bar all go to the
@@ -38,6 +39,7 @@ public:
     void setProgressValue(std::int64_t value) override;
     void hideProgress() override;
     void setWriteProgress(std::uint64_t written, std::uint64_t total) override;
+    std::optional<std::string> chooseVariant(const std::string& archivePath, const std::vector<std::string>& variants) override;
 
 private:
     void showBar();

@@ -50,6 +50,13 @@ bool isTableTemporary(const std::string& file, const std::string& table) {
                        [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+// A file streamed from an archive is planned with its size alone: its hash is known only once
+// it is written, and a crash can come before the record learns it.
+bool isWhatWasWritten(const fs::path& path, const FileFingerprint& written) {
+    const std::optional<FileFingerprint> now = fingerprintFile(path);
+    return now && (written.hash.empty() ? now->size == written.size : *now == written);
+}
+
 void removeQuietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -411,11 +418,25 @@ void GameSession::recover() {
             undo(*stored, false);
             recovered_.push_back({name, RecoveryNote::Action::RemovalEnded});
         } else {
-            const fs::path folder = veltroFolder_ / "installed";
-            std::error_code ec;
-            fs::rename(folder / recordFileName(name, true), folder / recordFileName(name, false), ec);
-            stored->replaced = false;
+            reinstate(*stored);
         }
+    }
+}
+
+void GameSession::reinstate(Stored& replaced) {
+    const fs::path folder = veltroFolder_ / "installed";
+    std::error_code ec;
+    fs::rename(folder / recordFileName(replaced.record.name, true), folder / recordFileName(replaced.record.name, false), ec);
+    replaced.replaced = false;
+}
+
+void GameSession::abandonRecord(InstallRecord& record) {
+    const std::string name = record.name;
+    for (const auto& stored : records_) {
+        if (&stored->record != &record) continue;
+        rollBack(*stored);
+        if (Stored* replaced = findStored(name, true)) reinstate(*replaced);
+        return;
     }
 }
 
@@ -432,7 +453,7 @@ void GameSession::rollBack(Stored& stored) {
                     moveReplacing(backupFolder() / *file->backup, target);
                 } catch (const std::system_error&) {
                 }
-            } else if (!file->backup && file->written && fingerprintFile(target) == file->written) {
+            } else if (!file->backup && file->written && isWhatWasWritten(target, *file->written)) {
                 removeQuietly(target);
             }
         } else if (const auto* folder = std::get_if<FolderChange>(&*it)) {

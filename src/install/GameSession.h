@@ -116,6 +116,9 @@ public:
     // Saves the record finished, then undoes the record it replaced. Returns what that undo
     // kept (files of the old install that the user changed, which the new one does not hold).
     UninstallOutcome finishRecord(InstallRecord& record);
+    // Takes an unfinished record back as recovery after a crash would: what it changed is put
+    // back, the record goes, and the record it was to replace is the installed one again.
+    void abandonRecord(InstallRecord& record);
 
     // Where a record's file lies now; the resolver learns about what the session creates.
     std::filesystem::path resolve(FileRoot root, const std::string& target);
@@ -148,6 +151,7 @@ private:
     void erase(Stored& stored);
     void recover();
     void rollBack(Stored& stored);
+    void reinstate(Stored& replaced);
     UninstallOutcome undo(Stored& stored, bool force);
     void tidyUp() noexcept;
 

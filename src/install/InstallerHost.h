@@ -5,7 +5,9 @@
 #include "install/PackageFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // What the installer's work needs from whoever shows it: the desktop screen (assistant, sound
 // player, progress panel) or the command line (terminal). The engine decides; the host shows.
@@ -38,6 +40,12 @@ public:
     // How far the writing of the package's files has come, in bytes of their contents: with 0
     // before the first file, then after each one. The panel's bar follows the read alone.
     virtual void setWriteProgress(std::uint64_t /*written*/, std::uint64_t /*total*/) {}
+    // An archive holds the mod in several variants (the names of their folders): which one to
+    // install. Nothing installs none of them, and the archive is refused naming them all.
+    virtual std::optional<std::string> chooseVariant(const std::string& /*archivePath*/,
+                                                     const std::vector<std::string>& /*variants*/) {
+        return std::nullopt;
+    }
     // After each entry of the package list: repaint what the work has changed.
     virtual void entryDone() {}
     // After the work (or its failure): read the file and folder lists again.

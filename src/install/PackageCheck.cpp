@@ -3,12 +3,15 @@
 #include "helpers/FileChecks.h"
 #include "install/ChangeSteps.h"
 #include "install/GameSession.h"
+#include "install/ArchivePlan.h"
+#include "install/ArchiveReader.h"
 #include "install/PluginFramework.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/NativePath.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -24,7 +27,12 @@ std::u16string foldedText(std::string_view text) { return codepage::foldCase(cod
 
 // What the install leaves at an entry's target; an empty hash where that is not known before
 // the install.
-FileFingerprint plannedFingerprint(const PackageEntry& entry) { return installedFingerprint(entry.content); }
+// An archive's file is known by its size alone until it is written: its hash is taken on the way,
+// so an earlier source's copy of it never counts as identical.
+FileFingerprint plannedFingerprint(const PackageEntry& entry) {
+    if (entry.exact) return {entry.size, ""};
+    return installedFingerprint(entry.content);
+}
 
 } // namespace
 
@@ -75,6 +83,7 @@ std::optional<bool> InstallCheck::frameworkPresent() const {
 }
 
 PackageCheck InstallCheck::check(const std::string& packagePath) {
+    if (isArchiveFile(packagePath)) return checkArchive(packagePath);
     PackageCheck result{packagePath, std::nullopt, {}};
     const std::string text = ReadPackageFile(packagePath);
     if (text.empty()) {
@@ -120,6 +129,90 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
     return result;
 }
 
+PackageCheck InstallCheck::checkArchive(const std::string& path) {
+    PackageCheck result{path, std::nullopt, {}};
+    ArchivePlan plan;
+    try {
+        plan = planArchive(listArchive(path), {folders_.gamePath, folders_.programFolder}, folders_.variant);
+    } catch (const Error& e) {
+        result.problem = e.description();
+        return result;
+    }
+    const auto addLeftOut = [&](std::size_t which) {
+        CheckedTarget left;
+        left.entry.line = plan.leftOut[which].index + 1;
+        left.entry.sourceName = plan.leftOut[which].path;
+        left.entry.size = plan.leftOut[which].size;
+        left.entry.exact = true;
+        left.state = TargetState::LeftOut;
+        result.targets.push_back(std::move(left));
+    };
+    std::size_t leftOut = 0;
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        // In the archive's order, the entries left out among those installed.
+        while (leftOut < plan.leftOut.size() && plan.leftOut[leftOut].index < plan.archiveIndex[i]) addLeftOut(leftOut++);
+        const PlannedEntry& planned = plan.entries[i];
+        CheckedTarget target;
+        target.entry = planned.entry;
+        if (planned.refusal) {
+            target.state = TargetState::Refused;
+            target.reason = *planned.refusal;
+        } else if (planned.entry.isShipTable) {
+            checkShip(target, planned);
+        } else if (!folders_.gamePath.empty()) {
+            checkGameFile(target);
+            const TargetState state = target.state;
+            if (state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical) {
+                earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
+            }
+        }
+        result.targets.push_back(std::move(target));
+    }
+    while (leftOut < plan.leftOut.size()) addLeftOut(leftOut++);
+    std::vector<CheckedTarget*> sameSize;
+    for (CheckedTarget& target : result.targets) {
+        if (target.state == TargetState::Identical) sameSize.push_back(&target);
+    }
+    if (!sameSize.empty()) {
+        try {
+            compareWithArchive(path, sameSize);
+        } catch (const Error& e) {
+            result.problem = refusedArchiveMessage(path, e.description());
+        }
+    }
+    const bool refused = std::any_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.refusal.has_value(); });
+    if (refused && !result.problem) {
+        result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
+    }
+    return result;
+}
+
+void InstallCheck::compareWithArchive(const std::string& path, std::vector<CheckedTarget*>& sameSize) {
+    std::sort(sameSize.begin(), sameSize.end(), [](const CheckedTarget* a, const CheckedTarget* b) { return a->entry.line < b->entry.line; });
+    ArchiveReader reader(path);
+    ArchiveEntryHeader header;
+    std::string onDisk;
+    std::size_t next = 0;
+    for (std::size_t index = 0; next < sameSize.size() && reader.next(header); ++index) {
+        CheckedTarget& target = *sameSize[next];
+        if (index + 1 != target.entry.line) continue;
+        ++next;
+        File file(resolver_->resolve(folders_.gamePath + target.entry.targetPath), File::Access::Read);
+        bool same = file.open();
+        for (std::string_view block = reader.read(); same && !block.empty(); block = reader.read()) {
+            onDisk.resize(block.size());
+            std::size_t got = 0;
+            while (got < block.size()) {
+                const std::int64_t count = file.read(onDisk.data() + got, block.size() - got);
+                if (count <= 0) break;
+                got += static_cast<std::size_t>(count);
+            }
+            same = got == block.size() && std::string_view(onDisk) == block;
+        }
+        if (!same) target.state = TargetState::Replaces;
+    }
+}
+
 void InstallCheck::checkGameFile(CheckedTarget& target) {
     const std::string& targetPath = target.entry.targetPath;
     if (const FileFingerprint* earlier = earlier_.fileAt(targetPath)) {
@@ -142,6 +235,12 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         return;
     }
     if (fs::exists(status)) {
+        if (target.entry.exact) {
+            // The same size stands for identical until the archive's bytes are compared.
+            const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == target.entry.size && !ec;
+            target.state = sameSize ? TargetState::Identical : TargetState::Replaces;
+            return;
+        }
         // What the install would leave there: the content and a line end.
         const std::string_view content = target.entry.content;
         const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == content.size() + 2 && !ec;

@@ -57,6 +57,7 @@ enum class TargetState {
     Empty,      // an empty section: the install writes no file
     Refused,    // the install's target rules refuse it (reason)
     Fails,      // the install would fail to write it (reason)
+    LeftOut,    // an archive's entry outside its game root: not installed
 };
 
 enum class ShipState {
@@ -89,6 +90,8 @@ struct PackageCheck {
 struct CheckFolders {
     std::string gamePath;       // empty: the package is checked on its own
     std::string programFolder;  // holds ShipTGLs (the program's writable folder)
+    // The variant of an archive that holds several (the name of its folder).
+    std::optional<std::string> variant{};
 };
 
 class InstallCheck {
@@ -96,8 +99,8 @@ public:
     explicit InstallCheck(CheckFolders folders);
     ~InstallCheck();
 
-    // Checks a package against the game as the packages checked before by this object would
-    // leave it (see EarlierSources).
+    // Checks a package or an archive (told apart by its content) against the game as the sources
+    // checked before by this object would leave it (see EarlierSources).
     PackageCheck check(const std::string& packagePath);
     // Whether the game holds the plugin framework that ship packages rely on; nothing without a
     // game folder.
@@ -105,7 +108,11 @@ public:
     const CheckFolders& folders() const noexcept { return folders_; }
 
 private:
+    PackageCheck checkArchive(const std::string& path);
     void checkGameFile(CheckedTarget& target);
+    // Archive entries of the size of the file they would replace: identical when their bytes
+    // are, read in one more pass over the archive.
+    void compareWithArchive(const std::string& path, std::vector<CheckedTarget*>& sameSize);
     void checkShip(CheckedTarget& target, const PlannedEntry& planned);
     // The game's two tables, read once as registration reads them; false when one cannot be
     // read (tablesUnreadable_ says which and why).

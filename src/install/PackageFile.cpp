@@ -206,6 +206,7 @@ std::optional<PackageEntry> PackageCutter::next() {
                                     std::to_string(sectionStart) + ").");
     }
     entry.content = text_.substr(static_cast<std::size_t>(sectionStart - 1), static_cast<std::size_t>(contentLength));
+    entry.size = entry.content.size();
     entry.isShipTable = isShipTableTarget(entry.targetPath);
     if (entry.isShipTable) entry.shipId = shipIdFromTarget(entry.targetPath);
 

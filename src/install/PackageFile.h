@@ -63,6 +63,12 @@ struct PackageEntry {
     std::string_view content;      // bytes of the section, a view into the package text
     bool isShipTable = false;      // the line ends in "TGL": a ship's string table
     std::string shipId;            // for ship tables: the id derived from the line
+    std::uint64_t size = 0;        // bytes of its content
+    // From an archive: its path there (`line` is then its place among the archive's entries),
+    // its bytes read from the archive when written (`content` holds only a ship table's).
+    std::string sourceName{};
+    // Written exactly as it is, with no line end added; an empty one is written empty.
+    bool exact = false;
 };
 
 // True when the target line names a ship's string table (last three bytes exactly "TGL").

@@ -1,5 +1,7 @@
 #include "install/PackageInstaller.h"
 
+#include "install/ArchivePlan.h"
+#include "install/ArchiveReader.h"
 #include "install/GameSession.h"
 #include "install/PackagePlan.h"
 #include "install/RecordedInstall.h"
@@ -135,6 +137,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     host_.showProgress(path);
     host_.setProgressMaximum(static_cast<std::int64_t>(listSize) + 1);
     host_.setProgressValue(1);
+    if (isArchiveFile(path)) return installArchive(entry, outcomeIndex);
 
     const ReadProgress progress{[this](std::int64_t maximum) { host_.setProgressMaximum(maximum); },
                                 [this](std::int64_t value) { host_.setProgressValue(value); }};
@@ -216,12 +219,102 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
+void PackageInstaller::installArchive(const PackageListEntry& entry, std::size_t outcomeIndex) {
+    const std::string path = entry.folder + "\\" + entry.name;
+    const ArchiveListing listing = listArchive(path, [this](std::uint64_t done, std::uint64_t total) {
+        host_.setProgressMaximum(static_cast<std::int64_t>(std::max<std::uint64_t>(total, 1)));
+        host_.setProgressValue(static_cast<std::int64_t>(done));
+    });
+    sound("BackgroundBeep.wav", effects::SND_ASYNC);
+    std::optional<std::string> variant;
+    if (const std::vector<std::string> variants = archiveVariants(listing); !variants.empty()) {
+        variant = host_.chooseVariant(path, variants);
+    }
+    const ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
+    const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };
+    std::size_t refused = 0;
+    for (const PlannedEntry& planned : plan.entries) {
+        if (!planned.refusal) continue;
+        host_.say(refusalMessage(planned.entry, *planned.refusal), MessageKind::Critical);
+        ++refused;
+    }
+    if (refused > 0) refuse(std::to_string(refused) + (refused == 1 ? " entry was" : " entries were") + " refused");
+    std::error_code ec;
+    const fs::space_info space = fs::space(resolver_->resolve(setup_.gamePath), ec);
+    if (!ec && plan.totalBytes > space.available) {
+        refuse("its files unpack to " + std::to_string(plan.totalBytes) + " bytes, more than the " +
+               std::to_string(space.available) + " bytes free on the game's disk");
+    }
+
+    auto package = std::make_unique<Installing>();
+    package->title = archiveTitle(entry.name);
+    package->outcome = outcomeIndex;
+    package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
+                                                        utf8PathText(nativePath(path)), std::string());
+    std::vector<std::size_t> changeOf(plan.entries.size());
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PackageEntry& file = plan.entries[i].entry;
+        if (file.isShipTable) {
+            changeOf[i] = package->record->planWrite(FileRoot::Program, file.targetPath, {file.size, contentHash(file.content)});
+        } else {
+            package->record->planFolders(file.targetPath);
+            // Its hash is known once it is written.
+            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {file.size, std::string()});
+        }
+    }
+    package->record->start();
+    unfinished_.push_back(std::move(package));
+    Installing& installing = *unfinished_.back();
+    PackageOutcome& outcome = summary_->packages[outcomeIndex];
+    for (const LeftOutEntry& left : plan.leftOut) outcome.leftOut.push_back(left.path);
+
+    try {
+        ArchiveReader reader(path);
+        host_.setWriteProgress(0, reader.fileSize());
+        ArchiveEntryHeader header;
+        std::size_t next = 0;
+        for (std::size_t index = 0; next < plan.entries.size() && reader.next(header); ++index) {
+            if (index != plan.archiveIndex[next]) continue;
+            const PlannedEntry& planned = plan.entries[next];
+            if (planned.entry.isShipTable) {
+                installShipTable(installing, changeOf[next], planned);
+            } else {
+                const std::uint64_t limit = plan.byteLimit[next];
+                std::uint64_t given = 0;
+                installGameFile(installing, changeOf[next], planned.entry, std::nullopt, [&]() {
+                    const std::string_view block = reader.read();
+                    given += block.size();
+                    if (given > limit) {
+                        throw Error("PackageInstaller", "the entry \"" + printableName(header.path) + "\" holds more than the " +
+                                                            std::to_string(limit) + " bytes it declares");
+                    }
+                    return block;
+                });
+            }
+            ++next;
+            host_.setWriteProgress(reader.position(), reader.fileSize());
+        }
+        if (next < plan.entries.size()) throw Error("PackageInstaller", damagedArchiveReason("it ends before its last entry"));
+        host_.setWriteProgress(reader.fileSize(), reader.fileSize());
+    } catch (const Error& e) {
+        // Nothing of a broken archive stays: what it wrote goes, what it replaced comes back.
+        std::unique_ptr<Installing> broken = std::move(unfinished_.back());
+        unfinished_.pop_back();
+        session_->abandonRecord(broken->record->record());
+        outcome.filesWritten = 0;
+        outcome.filesSkipped = 0;
+        refuse(e.description());
+    }
+    outcome.cutCompleted = true;
+    if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
+}
+
 void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned) {
     const PackageEntry& entry = planned.entry;
     PendingShip ship{entry.shipId, planned.ship, planned.shipError};
     if (change != SIZE_MAX) {
         try {
-            package.record->write(change, {entry.content, kLineEnd});
+            package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         } catch (const std::exception& e) {
             const std::string path = setup_.program.writable + entry.targetPath;
             host_.messageBox(writeFailureMessage(path, reasonOf(e, nativePath(path))), std::string(kProgramTitle),
@@ -236,7 +329,8 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
 }
 
 void PackageInstaller::installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
-                                       const std::optional<std::string>& tableBytes) {
+                                       const std::optional<std::string>& tableBytes,
+                                       const std::function<std::string_view()>& content) {
     PackageOutcome& outcome = summary_->packages[package.outcome];
     CreateTargetFolders(entry.targetPath);
     const std::string path = setup_.gamePath + entry.targetPath;
@@ -261,10 +355,14 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
             package.record->write(change, {*tableBytes});
             // Registration from here on reads the new table, not the one loaded before.
             session_->discardTables();
+        } else if (content) {
+            package.record->writeFrom(change, content);
         } else {
-            package.record->write(change, {entry.content, kLineEnd});
+            package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         }
         ++outcome.filesWritten;
+    } catch (const Error&) {
+        throw;  // the source broke, not the file: the whole install of it is taken back
     } catch (const std::exception& e) {
         host_.messageBox(writeFailureMessage(path, reasonOf(e, target)), std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;

@@ -19,6 +19,7 @@ namespace veltro::install {
 class GameSession;
 class RecordedInstall;
 struct PlannedEntry;
+class ArchiveReader;
 }
 
 // Installs packages into the game: each ordinary file into the game folder (asking before it
@@ -48,6 +49,7 @@ struct PackageOutcome {
     std::size_t filesFailed = 0;      // refused, not written, or not registered
     std::size_t shipsRegistered = 0;
     bool cutCompleted = false;        // false: the package broke off with the extract error
+    std::vector<std::string> leftOut{};  // an archive's entries outside its game root, as it names them
 };
 
 struct InstallSummary {
@@ -88,10 +90,16 @@ private:
     struct PendingShip;
 
     void installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
+    // An archive: its headers first (all of it is refused before anything is written when
+    // anything in it is refused), then its files streamed into place; a failure on the way takes
+    // back what it wrote.
+    void installArchive(const PackageListEntry& entry, std::size_t outcome);
     void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
-    // `tableBytes`: what to write instead of the section, for a file that replaces a game table.
+    // `tableBytes`: what to write instead of the section, for a file that replaces a game table;
+    // `content` gives the file's bytes block by block when they are not in the entry.
     void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
-                         const std::optional<std::string>& tableBytes);
+                         const std::optional<std::string>& tableBytes,
+                         const std::function<std::string_view()>& content = {});
     // Registers the waiting ships with one load and one write of each table, then finishes and
     // reports their packages.
     void registerPendingShips();

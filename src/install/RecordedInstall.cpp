@@ -111,6 +111,27 @@ std::vector<std::size_t> RecordedInstall::planFolderRemoval(const std::string& f
 void RecordedInstall::start() { session_.saveRecord(*record_); }
 
 void RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
+    writeWith(index, [&](const fs::path& temporary) { writeNewFile(temporary, parts); });
+}
+
+void RecordedInstall::writeFrom(std::size_t index, const std::function<std::string_view()>& nextBlock) {
+    ContentHasher hasher;
+    std::uint64_t size = 0;
+    const auto hashed = [&]() {
+        const std::string_view block = nextBlock();
+        hasher.update(block);
+        size += block.size();
+        return block;
+    };
+    writeWith(index, [&](const fs::path& temporary) {
+        // A second try (after making the folders) starts the content again only if none was read.
+        if (size != 0) throw std::system_error(std::make_error_code(std::errc::io_error), "the content cannot be read twice");
+        writeNewFileFrom(temporary, hashed);
+    });
+    std::get<FileChange>(record_->changes[index]).written = FileFingerprint{size, hasher.hexDigest()};
+}
+
+void RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeTemporary) {
     FileChange& change = std::get<FileChange>(record_->changes[index]);
     const fs::path target = session_.resolve(change.root, change.target);
     std::error_code ec;
@@ -119,7 +140,7 @@ void RecordedInstall::write(std::size_t index, std::initializer_list<std::string
     const bool replacing = fs::exists(status);
     const fs::path temporary = GameSession::temporaryBeside(target);
     try {
-        writeNewFile(temporary, parts);
+        writeTemporary(temporary);
     } catch (const std::system_error& e) {
         // Folders are made only when missing, so the common case costs no look at them.
         if (e.code().value() == ENOENT) {
@@ -129,7 +150,7 @@ void RecordedInstall::write(std::size_t index, std::initializer_list<std::string
         } else {
             throw;
         }
-        writeNewFile(temporary, parts);
+        writeTemporary(temporary);
     }
 
     if (replacing) {

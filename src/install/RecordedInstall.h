@@ -2,6 +2,7 @@
 
 #include "install/GameSession.h"
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // Raise std::system_error; the target is then as it was. A write makes the folders on the
     // way to its target that are missing (planned with planFolders).
     void write(std::size_t change, std::initializer_list<std::string_view> parts);
+    // The same with the content given block by block (see writeNewFileFrom); the change then
+    // records the size and hash of what was written, which the plan could not know.
+    void writeFrom(std::size_t change, const std::function<std::string_view()>& nextBlock);
     void remove(std::size_t change);
     // Makes a game folder planned with planFolders that no write fills (raises when it cannot).
     void makeFolder(const std::string& folder);
@@ -64,6 +68,7 @@ public:
 
 private:
     std::size_t add(RecordedChange change);
+    void writeWith(std::size_t change, const std::function<void(const std::filesystem::path&)>& writeTemporary);
 
     GameSession& session_;
     InstallRecord* record_;

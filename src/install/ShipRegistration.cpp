@@ -92,8 +92,12 @@ ShipEntries readShipEntries(const std::string& programFolder, const std::string&
 ShipEntries shipEntriesFromContent(const std::string& id, std::string_view content) {
     refuseUnsafeId(id);
     // Read as the file the install writes would be: the content and its line end.
-    const std::string bytes = std::string(content) + "\r\n";
-    return entriesOf(tgl::TGLFileRep().ReadBytes(bytes, id + ".TGL"), id);
+    return shipEntriesFromTable(id, std::string(content) + "\r\n");
+}
+
+ShipEntries shipEntriesFromTable(const std::string& id, std::string_view bytes) {
+    refuseUnsafeId(id);
+    return entriesOf(tgl::TGLFileRep().ReadBytes(std::string(bytes), id + ".TGL"), id);
 }
 
 bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship) { return ships.Lookup(ship.name.Name) != nullptr; }

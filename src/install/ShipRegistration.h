@@ -56,6 +56,8 @@ ShipEntries readShipEntries(const std::string& programFolder, const std::string&
 // the table the installer would write from it (the section and a line end), so a check before
 // the install finds what registration would find after it.
 ShipEntries shipEntriesFromContent(const std::string& id, std::string_view content);
+// The same for a table whose bytes are written exactly as they are (from an archive).
+ShipEntries shipEntriesFromTable(const std::string& id, std::string_view bytes);
 
 // Whether the game's Ships.TGL holds the ship already (an entry under its name entry's name).
 bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship);

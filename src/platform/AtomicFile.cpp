@@ -158,6 +158,32 @@ void writeNewFile(const fs::path& target, std::initializer_list<std::string_view
     }
 }
 
+void writeNewFileFrom(const fs::path& target, const std::function<std::string_view()>& nextBlock) {
+    File file(target, File::Access::CreateNew);
+    if (!file.open()) fail(file.error(), "cannot create", target);
+    int err = 0;
+    try {
+        for (std::string_view block = nextBlock(); !block.empty() && err == 0; block = nextBlock()) {
+            if (writeFailsFor(target)) {
+                err = simulatedWriteError;
+            } else if (!file.write(block)) {
+                err = file.error();
+            }
+        }
+    } catch (...) {
+        file.close();
+        std::error_code ec;
+        fs::remove(target, ec);
+        throw;
+    }
+    if (!file.close() && err == 0) err = file.error();
+    if (err != 0) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        fail(err, "cannot write", target);
+    }
+}
+
 void moveReplacing(const fs::path& from, const fs::path& to) {
 #ifdef _WIN32
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return;

@@ -3,6 +3,7 @@
 #include "platform/File.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -47,6 +48,9 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // syncing: for files whose safety lies elsewhere (a temporary file that is renamed into place
 // under an install record). A failure removes what was written. Throws std::system_error.
 void writeNewFile(const std::filesystem::path& target, std::initializer_list<std::string_view> parts);
+// The same with the content given block by block: `nextBlock` is called until it gives an empty
+// block, and whatever it raises removes what was written and is raised again.
+void writeNewFileFrom(const std::filesystem::path& target, const std::function<std::string_view()>& nextBlock);
 
 // Moves a file (or a link, as it is) to `to`, replacing what is there, in one rename; across
 // file systems it is copied whole and then removed. Throws std::system_error.

@@ -1,0 +1,267 @@
+#include "install/ArchivePlan.h"
+
+#include "install/ArchiveReader.h"
+#include "install/SafeTarget.h"
+#include "install/ShipRegistration.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+#include "platform/NativePath.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace veltro::install {
+namespace {
+
+constexpr const char* kSource = "ArchivePlan";
+constexpr std::string_view kShipFolder = "ShipTGLs";
+// A ship's own table holds three short entries; anything far larger is no such table.
+constexpr std::uint64_t kLargestShipTable = 16 * 1024 * 1024;
+
+std::string inQuotes(std::string_view path) { return "\"" + printableName(path) + "\""; }
+
+std::string folded(std::string_view text) { return codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(text))); }
+
+bool sameName(std::string_view a, std::string_view b) { return codepage::equalsIgnoreCaseUtf8(a, b); }
+
+std::vector<std::string_view> componentsOf(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Why an entry's path is hostile whatever the game root: it is rooted, names a drive, climbs
+// out, or holds what no file name may. Refused for every entry, also those left out.
+std::optional<std::string> hostilePathReason(std::string_view path) {
+    if (path.empty()) return "an entry has no name";
+    if (path.front() == '/' || path.front() == '\\') return "the entry " + inQuotes(path) + " is an absolute path";
+    std::string asTarget;
+    for (std::string_view part : componentsOf(path)) asTarget += "\\" + std::string(part);
+    if (asTarget.empty()) return std::nullopt;  // "./": the archive's root itself
+    if (auto reason = unsafeTargetReason(asTarget)) return "the entry " + inQuotes(path) + " was refused: " + *reason;
+    return std::nullopt;
+}
+
+std::string typeReason(const ArchiveEntryHeader& header) {
+    switch (header.type) {
+    case ArchiveEntryHeader::Type::SymbolicLink: return "the entry " + inQuotes(header.path) + " is a symbolic link";
+    case ArchiveEntryHeader::Type::HardLink: return "the entry " + inQuotes(header.path) + " is a hard link";
+    case ArchiveEntryHeader::Type::Device: return "the entry " + inQuotes(header.path) + " is a device";
+    case ArchiveEntryHeader::Type::Fifo: return "the entry " + inQuotes(header.path) + " is a FIFO (named pipe)";
+    default: return "the entry " + inQuotes(header.path) + " is neither a file nor a folder";
+    }
+}
+
+std::string joined(std::vector<std::string_view> parts, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) text += std::string(parts[i]) + "/";
+    return text;
+}
+
+bool isGameTopFolder(std::string_view name) {
+    return std::any_of(std::begin(kGameTopFolders), std::end(kGameTopFolders), [&](const char* top) { return sameName(name, top); });
+}
+
+// Ship tables stand in a ShipTGLs folder inside the game root or beside it.
+std::optional<std::string> shipIdOf(const std::string& path, const std::string& root) {
+    const std::vector<std::string_view> parts = componentsOf(path);
+    if (parts.size() < 2 || !sameName(parts[parts.size() - 2], kShipFolder)) return std::nullopt;
+    const std::string folder = joined(parts, parts.size() - 2);  // where the ShipTGLs folder stands
+    std::string parent = root.empty() ? std::string() : joined(componentsOf(root), componentsOf(root).size() - 1);
+    if (!sameName(folder, root) && !(root.size() > 0 && sameName(folder, parent))) return std::nullopt;
+    const std::string_view name = parts.back();
+    constexpr std::string_view extension = ".TGL";
+    if (name.size() <= extension.size() || !sameName(name.substr(name.size() - extension.size()), extension)) return std::nullopt;
+    return std::string(name.substr(0, name.size() - extension.size()));
+}
+
+bool mayBeShipTable(const std::string& path) {
+    const std::vector<std::string_view> parts = componentsOf(path);
+    return parts.size() >= 2 && sameName(parts[parts.size() - 2], kShipFolder);
+}
+
+} // namespace
+
+std::string refusedArchiveMessage(const std::string& path, const std::string& reason) {
+    return "The archive " + printableName(systemPathText(path)) + " was refused and nothing of it was installed: " + reason + ".";
+}
+
+std::string variantsReason(const std::vector<std::string>& variants, const std::optional<std::string>& asked) {
+    std::string names;
+    for (const std::string& variant : variants) names += (names.empty() ? "" : ", ") + inQuotes(variant);
+    if (asked) return "it has no variant " + inQuotes(*asked) + "; its variants are " + names;
+    return "it holds the mod in " + std::to_string(variants.size()) + " variants, " + names +
+           ", and none was chosen (on the command line: --variant NAME)";
+}
+
+std::string archiveTitle(const std::string& fileName) {
+    // Only the extensions archives go by: "Fleet Mod 1.2.zip" is "Fleet Mod 1.2".
+    static constexpr std::string_view kExtensions[] = {".zip", ".7z", ".rar", ".tar", ".gz", ".tgz", ".bz2", ".tbz2",
+                                                       ".tbz", ".xz", ".txz", ".lzma", ".zst"};
+    std::string title = fileName;
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::string_view extension : kExtensions) {
+            if (title.size() > extension.size() &&
+                sameName(std::string_view(title).substr(title.size() - extension.size()), extension)) {
+                title.erase(title.size() - extension.size());
+                cut = true;
+            }
+        }
+    }
+    return title;
+}
+
+ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progress) {
+    ArchiveListing listing;
+    listing.path = path;
+    ArchiveReader reader(path);
+    listing.archiveBytes = reader.fileSize();
+    const auto refuse = [&](const std::string& reason) { throw Error(kSource, refusedArchiveMessage(path, reason)); };
+    std::unordered_map<std::string, std::string> seen;  // folded path -> path as given
+    std::vector<std::string> topFolderParents;
+    std::uint64_t declared = 0;
+    const std::uint64_t limit = std::max<std::uint64_t>(listing.archiveBytes, 1) * kLargestUnpackRatio;
+    ArchiveEntryHeader header;
+    try {
+        for (std::size_t index = 0; reader.next(header); ++index) {
+            if (auto reason = hostilePathReason(header.path)) refuse(*reason);
+            if (header.type != ArchiveEntryHeader::Type::File && header.type != ArchiveEntryHeader::Type::Folder) {
+                refuse(typeReason(header));
+            }
+            if (header.encrypted) refuse(inQuotes(header.path) + " is encrypted: the installer cannot read it");
+            const std::vector<std::string_view> parts = componentsOf(header.path);
+            std::string normal;
+            for (std::string_view part : parts) normal += (normal.empty() ? "" : "/") + std::string(part);
+            // Every folder on the way that holds a game folder is a candidate root.
+            const std::size_t folders = header.type == ArchiveEntryHeader::Type::Folder ? parts.size() : parts.size() - 1;
+            for (std::size_t depth = 0; depth < folders && depth < parts.size(); ++depth) {
+                if (isGameTopFolder(parts[depth])) {
+                    topFolderParents.push_back(joined(parts, depth));
+                    break;
+                }
+            }
+            if (header.type == ArchiveEntryHeader::Type::Folder || normal.empty()) {
+                if (progress) progress(reader.position(), listing.archiveBytes);
+                continue;
+            }
+            if (auto [at, fresh] = seen.emplace(folded(normal), header.path); !fresh && at->second != header.path) {
+                refuse("the entries " + inQuotes(at->second) + " and " + inQuotes(header.path) +
+                       " are the same file but for letter case");
+            } else if (!fresh) {
+                refuse("the entry " + inQuotes(header.path) + " is in the archive twice");
+            }
+            ArchiveListing::Item item{index, normal, header.size.value_or(0), header.size.has_value()};
+            declared += item.size;
+            if (declared > limit) {
+                refuse("its files unpack to more than " + std::to_string(kLargestUnpackRatio) +
+                       " times the archive's size, which no mod does");
+            }
+            std::optional<std::size_t> table;
+            if (mayBeShipTable(normal) && item.size <= kLargestShipTable) {
+                // Small and read by the plan: read now, while the archive passes by.
+                std::string bytes;
+                for (std::string_view block = reader.read(); !block.empty(); block = reader.read()) {
+                    bytes.append(block);
+                    if (bytes.size() > kLargestShipTable) break;
+                }
+                if (!item.sizeDeclared) declared += bytes.size();
+                item.size = bytes.size();
+                listing.shipTableBytes.push_back(std::move(bytes));
+                table = listing.shipTableBytes.size() - 1;
+            }
+            listing.files.push_back(std::move(item));
+            listing.shipTableOf.push_back(table);
+            if (progress) progress(reader.position(), listing.archiveBytes);
+        }
+    } catch (const Error& e) {
+        if (e.source() == kSource) throw;
+        refuse(e.description());
+    }
+    if (topFolderParents.empty()) {
+        refuse("no game folder was found in it: no folder named scripts, data or sfx (in any letter case) holds anything");
+    }
+    std::size_t shallowest = SIZE_MAX;
+    for (const std::string& root : topFolderParents) shallowest = std::min(shallowest, componentsOf(root).size());
+    for (const std::string& root : topFolderParents) {
+        if (componentsOf(root).size() != shallowest) continue;
+        if (std::none_of(listing.roots.begin(), listing.roots.end(), [&](const std::string& r) { return sameName(r, root); })) {
+            listing.roots.push_back(root);
+        }
+    }
+    return listing;
+}
+
+std::vector<std::string> archiveVariants(const ArchiveListing& listing) {
+    std::vector<std::string> names;
+    if (listing.roots.size() < 2) return names;
+    for (const std::string& root : listing.roots) names.emplace_back(componentsOf(root).back());
+    return names;
+}
+
+ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant) {
+    ArchivePlan plan;
+    const std::vector<std::string> variants = archiveVariants(listing);
+    if (variants.empty()) {
+        plan.root = listing.roots.empty() ? std::string() : listing.roots.front();
+    } else {
+        for (std::size_t i = 0; variant && i < variants.size(); ++i) {
+            if (variants[i] == *variant) plan.root = listing.roots[i];
+        }
+        for (std::size_t i = 0; variant && plan.root.empty() && i < variants.size(); ++i) {
+            if (sameName(variants[i], *variant)) plan.root = listing.roots[i];
+        }
+        if (plan.root.empty()) throw Error(kSource, refusedArchiveMessage(listing.path, variantsReason(variants, variant)));
+    }
+    std::uint64_t declared = 0;
+    for (const ArchiveListing::Item& item : listing.files) declared += item.size;
+    const std::uint64_t limit = std::max<std::uint64_t>(listing.archiveBytes, 1) * kLargestUnpackRatio;
+    const std::uint64_t undeclaredLimit = limit > declared ? limit - declared : 0;
+    for (std::size_t i = 0; i < listing.files.size(); ++i) {
+        const ArchiveListing::Item& item = listing.files[i];
+        PlannedEntry planned;
+        PackageEntry& entry = planned.entry;
+        entry.line = item.index + 1;
+        entry.sourceName = item.path;
+        entry.size = item.size;
+        entry.exact = true;
+        if (auto id = shipIdOf(item.path, plan.root); id && listing.shipTableOf[i]) {
+            entry.isShipTable = true;
+            entry.shipId = *id;
+            entry.targetPath = "\\ShipTGLs\\" + *id + ".TGL";
+            entry.content = listing.shipTableBytes[*listing.shipTableOf[i]];
+        } else if (item.path.size() > plan.root.size() && sameName(std::string_view(item.path).substr(0, plan.root.size()), plan.root)) {
+            for (std::string_view part : componentsOf(std::string_view(item.path).substr(plan.root.size()))) {
+                entry.targetPath += "\\" + std::string(part);
+            }
+        } else {
+            plan.leftOut.push_back({item.index, item.path, item.size});
+            continue;
+        }
+        planned.refusal = refusalReason(entry);
+        if (!planned.refusal) {
+            planned.refusal = tooLongReason(entry.isShipTable ? folders.programFolder : folders.gamePath, entry.targetPath);
+        }
+        if (!planned.refusal && entry.isShipTable) {
+            try {
+                planned.ship = shipEntriesFromTable(entry.shipId, entry.content);
+            } catch (const Error& e) {
+                planned.shipError = e;
+            }
+        }
+        plan.totalBytes += item.size;
+        plan.entries.push_back(std::move(planned));
+        plan.archiveIndex.push_back(item.index);
+        plan.byteLimit.push_back(item.sizeDeclared || listing.shipTableOf[i] ? item.size : undeclaredLimit);
+    }
+    return plan;
+}
+
+} // namespace veltro::install

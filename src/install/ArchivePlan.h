@@ -1,0 +1,90 @@
+#pragma once
+
+#include "install/PackagePlan.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A mod archive as a source for the one plan. The archive's headers are read once (their data
+// skipped), and everything particular to archives is decided here, before any entry reaches
+// the plan: where the game's folders are inside it, which variant is meant, what is left out,
+// and whether anything in it is hostile (links, devices, paths that climb out, names the
+// target rules refuse, sizes no mod has). What comes out are plain planned entries, each
+// written exactly as the archive holds it.
+namespace veltro::install {
+
+// The game's own top folders; the folder that holds one of them is the game root.
+inline constexpr const char* kGameTopFolders[] = {"scripts", "data", "sfx"};
+// An archive whose files unpack to more than this many times its own size is refused.
+inline constexpr std::uint64_t kLargestUnpackRatio = 1000;
+
+// An entry of the archive that is not installed: outside the game root.
+struct LeftOutEntry {
+    std::size_t index = 0;  // its place among the archive's entries, from 0
+    std::string path;       // as the archive gives it
+    std::uint64_t size = 0;
+};
+
+// The archive's headers as the first pass read them.
+struct ArchiveListing {
+    std::string path;
+    std::uint64_t archiveBytes = 0;
+    struct Item {
+        std::size_t index = 0;
+        std::string path;   // normalised: '/' separators, no "." or empty components
+        std::uint64_t size = 0;
+        bool sizeDeclared = false;
+    };
+    std::vector<Item> files;  // plain files, in archive order
+    // The shallowest folders that hold a game folder ("" is the archive's root); several are
+    // variants.
+    std::vector<std::string> roots;
+    // The bytes of the ship tables, read in the first pass (they are small and the plan reads them).
+    std::deque<std::string> shipTableBytes;
+    std::vector<std::optional<std::size_t>> shipTableOf;  // per file: its bytes in shipTableBytes
+};
+
+// The archive's plan: entries with their place in the archive.
+struct ArchivePlan {
+    std::string root;                     // the game root inside the archive ("Mod/", or "")
+    std::vector<PlannedEntry> entries;    // what goes into the game and ShipTGLs, in archive order
+    std::vector<std::size_t> archiveIndex;  // the archive entry of each planned entry
+    // The most bytes each planned entry may give: what it declares, or what the size limit
+    // leaves for one that declares nothing. Writing stops at an entry that gives more.
+    std::vector<std::uint64_t> byteLimit;
+    std::vector<LeftOutEntry> leftOut;
+    std::uint64_t totalBytes = 0;         // of what is installed
+};
+
+// Progress of the first pass, in bytes of the archive file.
+using ArchiveProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Reads the archive's headers. Raises veltro::Error with the sentence that refuses the whole
+// archive: a hostile or encrypted entry, two entries that differ only in letter case, a
+// damaged archive, no game folder, or sizes past kLargestUnpackRatio times its own size.
+ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progress = {});
+
+// The names of the variants (the last folder name of each root) when the game's folders stand
+// in several folders at the same depth; empty when there is one root.
+std::vector<std::string> archiveVariants(const ArchiveListing& listing);
+
+// Plans the listing with the game root of `variant` (needed when there are variants; matched
+// without regard to case). Raises veltro::Error when there are variants and none (or an
+// unknown one) is named, naming every variant. Entries the target rules refuse are planned
+// with their refusal, as a package's are; an install refuses the whole archive for them.
+ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant);
+
+// The record's name of an archive: its file name without its archive extensions
+// ("Galaxy Class Refit.tar.gz" is "Galaxy Class Refit", "Fleet 1.2.zip" is "Fleet 1.2").
+std::string archiveTitle(const std::string& fileName);
+
+// "The archive <path> was refused and nothing of it was installed: <reason>."
+std::string refusedArchiveMessage(const std::string& path, const std::string& reason);
+// The reason of an archive that holds the mod in variants and was not told which one.
+std::string variantsReason(const std::vector<std::string>& variants, const std::optional<std::string>& asked);
+
+} // namespace veltro::install

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Mod archives (zip, 7z, rar, tar and compressed tar) read entry by entry through libarchive,
+// recognised by their content whatever their name says. Nothing of an archive is held in
+// memory beyond one entry's header and one block of its data, so an archive of gigabytes
+// costs what a small one does.
+namespace veltro::install {
+
+// What the archive says of one entry before its data is read.
+struct ArchiveEntryHeader {
+    enum class Type { File, Folder, SymbolicLink, HardLink, Device, Fifo, Other };
+    std::string path;                   // as the archive gives it, UTF-8 where the archive says how
+    Type type = Type::File;
+    std::optional<std::uint64_t> size;  // the size it declares; nothing when it declares none
+    bool encrypted = false;
+};
+
+// Whether this build reads archives at all (a build without libarchive reads packages only).
+bool archivesSupported();
+
+// Whether the file is an archive the installer reads (by its content); false for a package,
+// for a file that cannot be opened and when archives are not supported.
+bool isArchiveFile(const std::string& path);
+
+class ArchiveReader {
+public:
+    // Opens the archive at `path` (the program's path text). Raises veltro::Error naming the
+    // archive and the library's reason when it cannot be opened or is no archive it knows.
+    explicit ArchiveReader(const std::string& path);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // The next entry's header; false after the last. Raises veltro::Error when the archive is
+    // damaged there.
+    bool next(ArchiveEntryHeader& header);
+    // The next block of the current entry's data; empty at its end. Raises veltro::Error when
+    // the data is damaged (a failed checksum, a cut-off stream) or cannot be decrypted.
+    std::string_view read();
+
+    // How many bytes of the archive file have been read so far, and its size: the progress.
+    std::uint64_t position() const;
+    std::uint64_t fileSize() const noexcept { return fileSize_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string path_;
+    std::uint64_t fileSize_ = 0;
+};
+
+// The sentence that tells an archive's data is damaged, with the library's own reason.
+std::string damagedArchiveReason(std::string_view libraryReason);
+
+} // namespace veltro::install

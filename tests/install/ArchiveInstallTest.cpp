@@ -1,0 +1,372 @@
+#ifdef VELTRO_WITH_LIBARCHIVE
+
+#include "install/ArchivePlan.h"
+#include "install/GameSession.h"
+#include "install/InstallerTestSupport.h"
+#include "install/PackageCheck.h"
+#include "install/PackageInstaller.h"
+#include "support/ArchiveWriter.h"
+#include "support/GameTree.h"
+#include "support/TestEnvironment.h"
+#include "support/TglTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace veltro::install;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using veltro::test::ArchiveFormat;
+using veltro::test::ArchiveItem;
+using veltro::test::makeTempDir;
+using veltro::test::readFile;
+using veltro::test::RecordingHost;
+using veltro::test::snapshotTree;
+using veltro::test::treeDifference;
+using veltro::test::writeArchive;
+using veltro::test::writeFile;
+
+namespace {
+
+// A binary model: zero bytes, a CR LF inside, and no CR LF at its end.
+const std::string kModel = std::string("NIF\0\x01\x02\r\n\xff\xfe", 10) + std::string(3000, '\x7f') + "\r";
+const std::string kFleetScript = "import App\n\ndef Initialize():\n\treturn 1\n";
+const std::string kBridgeScript = "# the mod's own bridge handlers\nimport App\n";
+
+// A script mod as players share it: the game's folders inside a folder named after the mod,
+// a readme beside that folder, an empty __init__.py, a binary model, a script that replaces
+// one of the game's.
+std::vector<ArchiveItem> fleetMod() {
+    return {{"Readme.txt", "Unpack over your game.\r\n"},
+            {"Fleet Mod/", "", ArchiveItem::Kind::Folder},
+            {"Fleet Mod/scripts/Custom/FleetMod/__init__.py", ""},
+            {"Fleet Mod/scripts/Custom/FleetMod/Fleet.py", kFleetScript},
+            {"Fleet Mod/scripts/Bridge/BridgeHandlers.py", kBridgeScript},
+            {"Fleet Mod/data/Models/Ships/Fleet.nif", kModel}};
+}
+
+class HostWithVariant : public RecordingHost {
+public:
+    std::optional<std::string> variant;
+    std::vector<std::string> offered;
+    std::optional<std::string> chooseVariant(const std::string&, const std::vector<std::string>& variants) override {
+        offered = variants;
+        return variant;
+    }
+};
+
+class ArchiveInstallTest : public testing::Test {
+protected:
+    fs::path root = makeTempDir("archive");
+    fs::path game = root / "game";
+    fs::path program = root / "program";
+    fs::path archives = root / "archives";
+    HostWithVariant host;
+
+    void SetUp() override {
+        fs::create_directories(game / "scripts" / "Bridge");
+        writeFile(game / "scripts" / "Bridge" / "BridgeHandlers.py", "# the game's bridge handlers\r\n");
+        writeFile(game / "stbc.exe", "game");
+        fs::create_directories(program / "ShipTGLs");
+        fs::create_directories(archives);
+    }
+
+    fs::path archive(const std::string& name, ArchiveFormat format, const std::vector<ArchiveItem>& items,
+                     const std::string& passphrase = {}) {
+        const fs::path path = archives / (name + veltro::test::archiveExtension(format));
+        writeArchive(path, format, items, passphrase);
+        return path;
+    }
+
+    InstallSummary install(const fs::path& path, Answer overwrite = Answer::All) {
+        host.answers.push_back(overwrite == Answer::All ? "All" : "No");
+        PackageInstaller installer(InstallerSetup{game.string(), program.string()}, host);
+        return installer.InstallSelectedPackages({{path.parent_path().string(), path.filename().string(), true}});
+    }
+
+    UninstallOutcome uninstall(const std::string& name) {
+        GameSession session({game.string(), program.string()});
+        return session.uninstall(name, false);
+    }
+
+    std::vector<std::string> installedNames() {
+        GameSession session({game.string(), program.string()});
+        std::vector<std::string> names;
+        for (const InstallRecord* record : session.installed()) names.push_back(record->name);
+        return names;
+    }
+};
+
+class ArchiveFormats : public ArchiveInstallTest, public testing::WithParamInterface<ArchiveFormat> {};
+
+} // namespace
+
+TEST_P(ArchiveFormats, ARealModInstallsByteForByteLeavesItsReadmeOutAndUninstallsToTheSameGame) {
+    const auto before = snapshotTree(game);
+    const fs::path path = archive("Fleet Mod 1.2", GetParam(), fleetMod());
+    const InstallSummary summary = install(path);
+
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(host.said);
+    EXPECT_EQ(summary.packages[0].filesWritten, 4u);
+    EXPECT_THAT(summary.packages[0].leftOut, ElementsAre("Readme.txt"));
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "FleetMod" / "__init__.py"), "");
+    EXPECT_TRUE(fs::exists(game / "scripts" / "Custom" / "FleetMod" / "__init__.py"));
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "FleetMod" / "Fleet.py"), kFleetScript);
+    EXPECT_EQ(readFile(game / "data" / "Models" / "Ships" / "Fleet.nif"), kModel);
+    EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), kBridgeScript);
+    EXPECT_FALSE(fs::exists(game / "Readme.txt"));
+    EXPECT_THAT(host.asked, ElementsAre("File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"));
+    // The record is named by the archive's file name without its extensions.
+    EXPECT_THAT(installedNames(), ElementsAre("Fleet Mod 1.2"));
+    EXPECT_THAT(host.said, Contains("Information: Veltro \"Fleet Mod 1.2\" has been installed into your Game!"));
+
+    const UninstallOutcome outcome = uninstall("Fleet Mod 1.2");
+    EXPECT_TRUE(outcome.removed);
+    const auto after = snapshotTree(game);
+    EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
+TEST_P(ArchiveFormats, EveryFormatGivesTheSameInstalledGame) {
+    const fs::path zip = archive("Reference", ArchiveFormat::Zip, fleetMod());
+    install(zip);
+    const auto reference = snapshotTree(game);
+    ASSERT_TRUE(uninstall("Reference").removed);
+
+    install(archive("Fleet", GetParam(), fleetMod()));
+    auto installed = snapshotTree(game);
+    // Only the record's own folder differs: it names the archive.
+    std::erase_if(installed, [](const auto& item) { return item.first.starts_with("Veltro"); });
+    auto expected = reference;
+    std::erase_if(expected, [](const auto& item) { return item.first.starts_with("Veltro"); });
+    EXPECT_EQ(installed, expected) << treeDifference(expected, installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormats,
+                         testing::Values(ArchiveFormat::Zip, ArchiveFormat::ZipStored, ArchiveFormat::Zip64,
+                                         ArchiveFormat::SevenZip, ArchiveFormat::SevenZipLzma1, ArchiveFormat::Tar,
+                                         ArchiveFormat::TarGz, ArchiveFormat::TarBz2, ArchiveFormat::TarXz),
+                         [](const auto& info) {
+                             std::string name = veltro::test::archiveExtension(info.param).substr(1) + "_" +
+                                                std::to_string(static_cast<int>(info.param));
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+namespace {
+
+std::string noise(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+struct HostileCase {
+    const char* name = "";
+    ArchiveFormat format = ArchiveFormat::Zip;
+    std::vector<ArchiveItem> items{};
+    std::string message{};
+    std::string passphrase = {};
+    std::function<void(std::string&)> damage = {};
+};
+
+} // namespace
+
+TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTemporaryFile) {
+    using Kind = ArchiveItem::Kind;
+    const ArchiveItem good{"Mod/scripts/Bridge/BridgeHandlers.py", "# replaced\n"};
+    const std::vector<HostileCase> cases = {
+        {"climbs", ArchiveFormat::Tar, {good, {"Mod/../../evil.py", "x"}},
+         "the entry \"Mod/../../evil.py\" was refused: \"..\" climbs out of its folder"},
+        {"absolute", ArchiveFormat::Tar, {good, {"/tmp/evil.py", "x"}}, "the entry \"/tmp/evil.py\" is an absolute path"},
+        {"drive", ArchiveFormat::Zip, {good, {"C:/evil.py", "x"}},
+         "the entry \"C:/evil.py\" was refused: \"C:\" names a drive or an alternate data stream"},
+        {"symlink", ArchiveFormat::Tar, {good, {"Mod/scripts/link.py", "", Kind::SymbolicLink, "/etc/passwd"}},
+         "the entry \"Mod/scripts/link.py\" is a symbolic link"},
+        {"hardlink", ArchiveFormat::Tar, {good, {"Mod/scripts/hard.py", "", Kind::HardLink, "Mod/scripts/Bridge/BridgeHandlers.py"}},
+         "the entry \"Mod/scripts/hard.py\" is a hard link"},
+        {"device", ArchiveFormat::Tar, {good, {"Mod/scripts/tty", "", Kind::Device}}, "the entry \"Mod/scripts/tty\" is a device"},
+        {"fifo", ArchiveFormat::Tar, {good, {"Mod/scripts/pipe", "", Kind::Fifo}},
+         "the entry \"Mod/scripts/pipe\" is a FIFO (named pipe)"},
+        {"device name", ArchiveFormat::Zip, {good, {"Mod/scripts/nul.py", "x"}},
+         "the entry \"Mod/scripts/nul.py\" was refused: \"nul.py\" is a device name"},
+        {"records folder", ArchiveFormat::Zip, {good, {"Mod/Veltro/installed/x.json", "{}"}}, "1 entry was refused"},
+        {"letter case", ArchiveFormat::Zip, {good, {"Mod/Scripts/bridge/bridgehandlers.py", "x"}},
+         "the entries \"Mod/scripts/Bridge/BridgeHandlers.py\" and \"Mod/Scripts/bridge/bridgehandlers.py\" are the same "
+         "file but for letter case"},
+        {"encrypted", ArchiveFormat::Zip, {good}, "\"Mod/scripts/Bridge/BridgeHandlers.py\" is encrypted: the installer cannot read it",
+         "secret"},
+        {"no game folder", ArchiveFormat::Zip, {{"Mod/readme.txt", "hi"}, {"Mod/Scripts.txt", "x"}},
+         "no game folder was found in it: no folder named scripts, data or sfx (in any letter case) holds anything"},
+        {"bomb", ArchiveFormat::TarXz, {good, {"Mod/data/huge.tga", "", Kind::File, "", 32u << 20}},
+         "its files unpack to more than 1000 times the archive's size, which no mod does"},
+        {"cut short", ArchiveFormat::TarGz, {good, {"Mod/data/noise.tga", noise(300000)}}, "the archive is damaged or cut short",
+         "", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+        // Found only while the data is read: what was written before is taken back.
+        {"bad checksum", ArchiveFormat::ZipStored, {good, {"Mod/data/second.tga", "PAYLOAD-2"}},
+         "the archive is damaged or cut short", "",
+         [](std::string& bytes) { bytes[bytes.find("PAYLOAD-2") + 8] = 'X'; }},
+    };
+    for (const HostileCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        host = {};
+        const auto gameBefore = snapshotTree(game);
+        const auto programBefore = snapshotTree(program);
+        const fs::path path = archive(row.name, row.format, row.items, row.passphrase);
+        if (row.damage) {
+            std::string bytes = readFile(path);
+            row.damage(bytes);
+            writeFile(path, bytes);
+        }
+        const InstallSummary summary = install(path);
+
+        EXPECT_TRUE(summary.extractError);
+        std::string said;
+        for (const std::string& line : host.said) said += line + "\n";
+        EXPECT_THAT(said, HasSubstr("The archive " + path.string() + " was refused and nothing of it was installed: "));
+        EXPECT_THAT(said, HasSubstr(row.message));
+        const auto gameAfter = snapshotTree(game);
+        EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
+        EXPECT_EQ(snapshotTree(program), programBefore);
+        EXPECT_TRUE(installedNames().empty());
+    }
+}
+
+TEST_F(ArchiveInstallTest, VariantsAreNamedAndOnlyTheChosenOneIsInstalled) {
+    const fs::path path = archive("Bridge Pack", ArchiveFormat::Zip,
+                                  {{"Bridge Pack/Option A/scripts/Bridge/BridgeHandlers.py", "# A\n"},
+                                   {"Bridge Pack/Option B/scripts/Bridge/BridgeHandlers.py", "# B\n"},
+                                   {"Bridge Pack/Option B/data/b.tga", "b"}});
+    const auto before = snapshotTree(game);
+    InstallSummary summary = install(path);
+    EXPECT_TRUE(summary.extractError);
+    EXPECT_THAT(host.offered, ElementsAre("Option A", "Option B"));
+    EXPECT_THAT(testing::PrintToString(host.said),
+                HasSubstr("it holds the mod in 2 variants, \\\"Option A\\\", \\\"Option B\\\", and none was chosen"));
+    EXPECT_EQ(snapshotTree(game), before);
+
+    host = {};
+    host.variant = "option b";
+    summary = install(path);
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(host.said);
+    EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# B\n");
+    EXPECT_EQ(readFile(game / "data" / "b.tga"), "b");
+    EXPECT_THAT(summary.packages[0].leftOut, ElementsAre("Bridge Pack/Option A/scripts/Bridge/BridgeHandlers.py"));
+}
+
+TEST_F(ArchiveInstallTest, ShipTablesBesideTheGameRootAreRegisteredAsAPackagesAre) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    veltro::test::writeTglTable(ships, {{"Old", "Old v1", "o.wav"}});
+    veltro::test::writeTglTable(quickBattle, {{"Old", "QB v1", "oq.wav"}});
+    const std::string table = veltro::test::shipTableBytes("Fleet", "v1");
+    const auto before = snapshotTree(game);
+    const fs::path path = archive("Fleet Ship", ArchiveFormat::SevenZip,
+                                  {{"Fleet Ship/ShipTGLs/Fleet.TGL", table}, {"Fleet Ship/Mod/scripts/Ships/Fleet.py", "x"}});
+    const InstallSummary summary = install(path);
+
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(host.said);
+    EXPECT_EQ(summary.packages[0].shipsRegistered, 1u);
+    EXPECT_EQ(readFile(program / "ShipTGLs" / "Fleet.TGL"), table);  // exactly, no line end added
+    EXPECT_THAT(testing::PrintToString(veltro::test::tglTableRows(ships)), HasSubstr("Fleet v1"));
+    ASSERT_TRUE(uninstall("Fleet Ship").removed);
+    EXPECT_EQ(snapshotTree(game), before);
+    EXPECT_FALSE(fs::exists(program / "ShipTGLs" / "Fleet.TGL"));
+}
+
+TEST_F(ArchiveInstallTest, CheckShowsEachFileAndWhatIsLeftOutWithoutWriting) {
+    writeFile(game / "data" / "Models" / "Ships" / "Fleet.nif", kModel);
+    const fs::path path = archive("Fleet Mod", ArchiveFormat::TarXz, fleetMod());
+    const auto before = snapshotTree(game);
+    InstallCheck check({game.string(), program.string(), std::nullopt});
+    const PackageCheck checked = check.check(path.string());
+
+    EXPECT_FALSE(checked.problem) << *checked.problem;
+    EXPECT_TRUE(checked.installable());
+    std::vector<std::string> states;
+    for (const CheckedTarget& target : checked.targets) {
+        states.push_back(target.entry.sourceName + " " + target.entry.targetPath + " " + std::to_string(target.entry.size) + " " +
+                         std::to_string(static_cast<int>(target.state)));
+    }
+    const auto state = [](TargetState s) { return " " + std::to_string(static_cast<int>(s)); };
+    EXPECT_THAT(states, ElementsAre("Readme.txt  24" + state(TargetState::LeftOut),
+                                    "Fleet Mod/scripts/Custom/FleetMod/__init__.py \\scripts\\Custom\\FleetMod\\__init__.py 0" + state(TargetState::New),
+                                    "Fleet Mod/scripts/Custom/FleetMod/Fleet.py \\scripts\\Custom\\FleetMod\\Fleet.py " +
+                                        std::to_string(kFleetScript.size()) + state(TargetState::New),
+                                    "Fleet Mod/scripts/Bridge/BridgeHandlers.py \\scripts\\Bridge\\BridgeHandlers.py " +
+                                        std::to_string(kBridgeScript.size()) + state(TargetState::Replaces),
+                                    "Fleet Mod/data/Models/Ships/Fleet.nif \\data\\Models\\Ships\\Fleet.nif " +
+                                        std::to_string(kModel.size()) + state(TargetState::Identical)));
+    EXPECT_EQ(snapshotTree(game), before);
+}
+
+namespace {
+
+// Dies, as a killed process would, when the installer asks its first question.
+class DyingHost : public RecordingHost {
+public:
+    Answer ask(const std::string&, MessageKind) override { _exit(9); }
+};
+
+} // namespace
+
+TEST_F(ArchiveInstallTest, AnInstallKilledHalfwayIsTakenBackByTheNextSession) {
+    const auto before = snapshotTree(game);
+    // The new files come first; the question about the game's own file is where it dies.
+    const fs::path path = archive("Fleet", ArchiveFormat::Zip,
+                                  {{"Fleet/scripts/Custom/FleetMod/Fleet.py", kFleetScript},
+                                   {"Fleet/data/Models/Ships/Fleet.nif", kModel},
+                                   {"Fleet/scripts/Bridge/BridgeHandlers.py", kBridgeScript}});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DyingHost dying;
+        PackageInstaller installer(InstallerSetup{game.string(), program.string()}, dying);
+        installer.InstallSelectedPackages({{archives.string(), path.filename().string(), true}});
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    ASSERT_TRUE(fs::exists(game / "scripts" / "Custom" / "FleetMod" / "Fleet.py"));
+
+    {
+        GameSession session({game.string(), program.string()});
+        ASSERT_EQ(session.recovered().size(), 1u);
+        EXPECT_EQ(session.recovered()[0].name, "Fleet");
+    }
+    const auto after = snapshotTree(game);
+    EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
+TEST_F(ArchiveInstallTest, ArchivesThatReplaceTheSameFilesUninstallInAnyOrder) {
+    const auto before = snapshotTree(game);
+    for (const bool firstOutFirst : {true, false}) {
+        SCOPED_TRACE(firstOutFirst);
+        install(archive("First", ArchiveFormat::Zip, {{"First/scripts/Bridge/BridgeHandlers.py", "# first\n"}, {"First/data/a.tga", "1"}}));
+        install(archive("Second", ArchiveFormat::SevenZip, {{"scripts/Bridge/BridgeHandlers.py", "# second\n"}, {"data/a.tga", "22"}}));
+        EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# second\n");
+        EXPECT_TRUE(uninstall(firstOutFirst ? "First" : "Second").removed);
+        EXPECT_TRUE(uninstall(firstOutFirst ? "Second" : "First").removed);
+        const auto after = snapshotTree(game);
+        EXPECT_EQ(after, before) << treeDifference(before, after);
+    }
+}
+
+TEST(ArchiveTitle, IsTheFileNameWithoutItsExtensions) {
+    EXPECT_EQ(archiveTitle("Galaxy Class Refit.tar.gz"), "Galaxy Class Refit");
+    EXPECT_EQ(archiveTitle("Refit.zip"), "Refit");
+    EXPECT_EQ(archiveTitle("Fleet 1.2.ZIP"), "Fleet 1.2");
+    EXPECT_EQ(archiveTitle("Refit.tgz"), "Refit");
+}
+
+#endif

@@ -1,0 +1,125 @@
+#include "support/ArchiveWriter.h"
+
+#ifdef VELTRO_WITH_LIBARCHIVE
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <stdexcept>
+
+namespace veltro::test {
+namespace {
+
+void check(archive* handle, int result, const char* what) {
+    if (result < ARCHIVE_WARN) {
+        throw std::runtime_error(std::string(what) + ": " + (archive_error_string(handle) ? archive_error_string(handle) : "?"));
+    }
+}
+
+} // namespace
+
+std::string archiveExtension(ArchiveFormat format) {
+    switch (format) {
+    case ArchiveFormat::Zip:
+    case ArchiveFormat::ZipStored:
+    case ArchiveFormat::Zip64: return ".zip";
+    case ArchiveFormat::SevenZip:
+    case ArchiveFormat::SevenZipLzma1: return ".7z";
+    case ArchiveFormat::Tar: return ".tar";
+    case ArchiveFormat::TarGz: return ".tar.gz";
+    case ArchiveFormat::TarBz2: return ".tar.bz2";
+    case ArchiveFormat::TarXz: return ".tar.xz";
+    }
+    return "";
+}
+
+void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const std::vector<ArchiveItem>& items,
+                  const std::string& passphrase) {
+    archive* handle = archive_write_new();
+    switch (format) {
+    case ArchiveFormat::Zip: check(handle, archive_write_set_format_zip(handle), "zip"); break;
+    case ArchiveFormat::ZipStored:
+        check(handle, archive_write_set_format_zip(handle), "zip");
+        check(handle, archive_write_set_options(handle, "zip:compression=store"), "store");
+        break;
+    case ArchiveFormat::Zip64:
+        check(handle, archive_write_set_format_zip(handle), "zip");
+        check(handle, archive_write_set_options(handle, "zip:zip64"), "zip64");
+        break;
+    case ArchiveFormat::SevenZip:
+        check(handle, archive_write_set_format_7zip(handle), "7z");
+        check(handle, archive_write_set_options(handle, "7zip:compression=lzma2"), "lzma2");
+        break;
+    case ArchiveFormat::SevenZipLzma1:
+        check(handle, archive_write_set_format_7zip(handle), "7z");
+        check(handle, archive_write_set_options(handle, "7zip:compression=lzma1"), "lzma1");
+        break;
+    case ArchiveFormat::Tar: check(handle, archive_write_set_format_pax_restricted(handle), "tar"); break;
+    case ArchiveFormat::TarGz:
+        check(handle, archive_write_set_format_pax_restricted(handle), "tar");
+        check(handle, archive_write_add_filter_gzip(handle), "gzip");
+        break;
+    case ArchiveFormat::TarBz2:
+        check(handle, archive_write_set_format_pax_restricted(handle), "tar");
+        check(handle, archive_write_add_filter_bzip2(handle), "bzip2");
+        break;
+    case ArchiveFormat::TarXz:
+        check(handle, archive_write_set_format_pax_restricted(handle), "tar");
+        check(handle, archive_write_add_filter_xz(handle), "xz");
+        break;
+    }
+    if (!passphrase.empty()) {
+        check(handle, archive_write_set_options(handle, "zip:encryption=zipcrypt"), "encryption");
+        check(handle, archive_write_set_passphrase(handle, passphrase.c_str()), "passphrase");
+    }
+    check(handle, archive_write_open_filename(handle, path.c_str()), "open");
+    for (const ArchiveItem& item : items) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.path.c_str());
+        archive_entry_set_mtime(entry, 1700000000, 0);
+        archive_entry_set_perm(entry, 0644);
+        std::uint64_t size = 0;
+        switch (item.kind) {
+        case ArchiveItem::Kind::File:
+            size = item.zeroBytes ? item.zeroBytes : item.bytes.size();
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+            break;
+        case ArchiveItem::Kind::Folder:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+            break;
+        case ArchiveItem::Kind::SymbolicLink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.linkTarget.c_str());
+            break;
+        case ArchiveItem::Kind::HardLink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_hardlink(entry, item.linkTarget.c_str());
+            break;
+        case ArchiveItem::Kind::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+        case ArchiveItem::Kind::Device:
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            archive_entry_set_rdev(entry, 0x0103);
+            break;
+        }
+        check(handle, archive_write_header(handle, entry), "header");
+        if (item.zeroBytes) {
+            const std::string zeros(1 << 20, '\0');
+            for (std::uint64_t left = item.zeroBytes; left > 0;) {
+                const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+                if (archive_write_data(handle, zeros.data(), chunk) < 0) check(handle, ARCHIVE_FATAL, "data");
+                left -= chunk;
+            }
+        } else if (!item.bytes.empty()) {
+            if (archive_write_data(handle, item.bytes.data(), item.bytes.size()) < 0) check(handle, ARCHIVE_FATAL, "data");
+        }
+        archive_entry_free(entry);
+    }
+    check(handle, archive_write_close(handle), "close");
+    archive_write_free(handle);
+}
+
+} // namespace veltro::test
+
+#endif
