@@ -3,6 +3,7 @@
 #include "cli/Folders.h"
 
 #include "install/InstalledVeltros.h"
+#include "install/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 
@@ -34,8 +35,15 @@ const char* stateText(install::ChangeState state) {
     case install::ChangeState::AsInstalled: return "as installed";
     case install::ChangeState::ChangedSince: return "changed since";
     case install::ChangeState::ReplacedByLater: return "replaced by a later install";
+    case install::ChangeState::OriginalMissing: return "original missing";
     }
     return "";
+}
+
+// A damaged record and what can be done about it, as one message.
+std::string damagedAdvice(const install::DamagedRecord& damaged) {
+    return install::damagedRecordMessage(damaged) + "  \"veltro uninstall " + damaged.name +
+           " --forget\" takes it out of the books without touching the game.";
 }
 
 std::string plural(std::size_t count, const char* one, const char* many) {
@@ -68,29 +76,43 @@ std::string describe(const json& change) {
     return type + " " + change["target"].get<std::string>();
 }
 
+// A damaged record is listed, and named on the error output; the status is then 1, since
+// something needs the player's attention.
 int list(Folders folders, bool asJson) {
-    const auto installed = serviceFor(folders).list();
+    const auto all = serviceFor(folders).list();
+    std::vector<install::InstalledVeltro> installed;
+    std::vector<install::DamagedRecord> damaged;
+    for (const auto& veltro : all) {
+        if (veltro.damaged) damaged.push_back(*veltro.damaged);
+        else installed.push_back(veltro);
+    }
+    for (const auto& record : damaged) std::cerr << terminalLine("Warning: " + damagedAdvice(record)) << "\n";
     if (asJson) {
         json out = {{"game", folders.gamePath}, {"installed", json::array()}};
         for (const auto& veltro : installed) {
             out["installed"].push_back({{"name", veltro.name}, {"kind", kindText(veltro.kind)},
                                         {"installed", veltro.installedAt}, {"files", veltro.files}, {"ships", veltro.ships}});
         }
+        for (const auto& record : damaged) {
+            out["damaged"].push_back({{"name", record.name}, {"record", record.path}, {"cause", record.cause}});
+        }
         std::cout << out.dump(2) << "\n";
-        return 0;
+        return damaged.empty() ? 0 : 1;
     }
-    if (installed.empty()) std::cout << "Nothing is installed in " << folders.gamePath << ".\n";
+    if (all.empty()) std::cout << "Nothing is installed in " << folders.gamePath << ".\n";
     for (const auto& veltro : installed) {
         std::cout << veltro.name << "  (" << veltro.installedAt << "; " << plural(veltro.files, "file", "files") << ", "
                   << plural(veltro.ships, "ship", "ships") << (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "")
                   << ")\n";
     }
-    return 0;
+    for (const auto& record : damaged) std::cout << install::printableName(record.name) << "  (damaged install record)\n";
+    return damaged.empty() ? 0 : 1;
 }
 
 int show(const std::string& name, Folders folders, bool asJson) {
     const auto details = serviceFor(folders).details(name);
     if (!details) throw Error("veltro show", "No Veltro named \"" + name + "\" is installed in " + folders.gamePath + ".");
+    if (details->summary.damaged) throw Error("veltro show", damagedAdvice(*details->summary.damaged));
     json changes = json::array();
     for (const install::ChangeStatus& status : details->changes) {
         json change = std::visit(ChangeView{}, status.change);
@@ -113,34 +135,60 @@ int show(const std::string& name, Folders folders, bool asJson) {
     if (!details->packagePath.empty()) std::cout << " from " << details->packagePath;
     std::cout << ")\n";
     for (const json& change : changes) {
-        std::cout << "  " << describe(change) << ": " << change["state"].get<std::string>();
+        const std::string state = change["state"];
+        std::cout << "  " << describe(change) << ": "
+                  << (state == stateText(install::ChangeState::OriginalMissing)
+                          ? "the original of " + change["target"].get<std::string>() + " is missing from Veltro\\backup"
+                          : state);
         if (change.contains("later")) std::cout << " (\"" << change["later"].get<std::string>() << "\")";
         std::cout << "\n";
     }
     return 0;
 }
 
-int uninstall(const std::vector<std::string>& names, Folders folders, bool force) {
+int uninstall(const std::vector<std::string>& names, Folders folders, bool force, bool forget) {
     auto service = serviceFor(folders);
     bool everything = true;
+    bool changedSince = false;  // the one case --force helps with
     for (const std::string& name : names) {
         // The list, not the details: those read every file the install wrote.
-        const auto installed = service.list();
-        if (std::none_of(installed.begin(), installed.end(),
-                         [&](const install::InstalledVeltro& veltro) { return codepage::equalsIgnoreCaseUtf8(veltro.name, name); })) {
+        const auto listed = service.list();
+        const auto veltro = std::find_if(listed.begin(), listed.end(), [&](const install::InstalledVeltro& v) {
+            return codepage::equalsIgnoreCaseUtf8(v.name, name);
+        });
+        if (veltro == listed.end()) {
             std::cerr << terminalLine("uninstall: No Veltro named \"" + name + "\" is installed in " + folders.gamePath + ".") << "\n";
             everything = false;
+            continue;
+        }
+        if (forget != veltro->damaged.has_value()) {
+            std::cerr << terminalLine("Critical: " + (forget ? "The install record of Veltro \"" + name +
+                                                                   "\" is not damaged; --forget takes only a damaged record "
+                                                                   "out of the books."
+                                                             : damagedAdvice(*veltro->damaged)))
+                      << "\n";
+            everything = false;
+            continue;
+        }
+        if (forget) {
+            std::cout << install::printableName(install::forgottenMessage(veltro->name, service.forget(name))) << "\n";
             continue;
         }
         const install::UninstallOutcome outcome = service.uninstall(name, force);
         for (const auto& kept : outcome.keptChanged) {
             std::cerr << terminalLine("Warning: " + install::keptChangeMessage(name, kept)) << "\n";
         }
+        for (const auto& file : outcome.missingOriginals) {
+            std::cerr << terminalLine("Warning: " + install::missingOriginalMessage(file)) << "\n";
+        }
         for (const auto& failure : outcome.failures) std::cerr << terminalLine("Critical: " + failure) << "\n";
+        if (outcome.unfinished) std::cerr << terminalLine("Critical: " + install::unfinishedRemovalMessage(name)) << "\n";
         if (outcome.removed) std::cout << install::removedMessage(name) << "\n";
-        everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty();
+        changedSince = changedSince || !outcome.keptChanged.empty();
+        everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty() &&
+                     outcome.missingOriginals.empty();
     }
-    if (!everything && !force) std::cerr << terminalLine("Use --force to put back what was changed since the install as well.") << "\n";
+    if (changedSince && !force) std::cerr << terminalLine("Use --force to put back what was changed since the install as well.") << "\n";
     return everything ? 0 : 1;
 }
 
@@ -166,12 +214,17 @@ void addRecordCommands(CLI::App& app) {
     static std::vector<std::string> uninstallNames;
     static Folders uninstallFolders;
     static bool force = false;
+    static bool forget = false;
     auto* uninstallCommand =
         app.add_subcommand("uninstall", "Take installed Veltros out of the game, putting back what stood before");
     uninstallCommand->add_option("NAME", uninstallNames, "The Veltros' names")->required();
     uninstallFolders.addOptions(uninstallCommand);
     uninstallCommand->add_flag("--force", force, "Put back files and entries changed since the install, too");
-    setAction(uninstallCommand, [] { return uninstall(uninstallNames, uninstallFolders, force); });
+    uninstallCommand
+        ->add_flag("--forget", forget,
+                   "Take a damaged install record out of the books without touching the game (what it kept goes to Veltro\\kept)")
+        ->excludes("--force");
+    setAction(uninstallCommand, [] { return uninstall(uninstallNames, uninstallFolders, force, forget); });
 }
 
 } // namespace veltro::cli

@@ -2,6 +2,7 @@
 
 #include "helpers/Win32Helpers.h"
 #include "install/ChangeSteps.h"
+#include "install/SafeTarget.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -146,6 +147,25 @@ std::string keptChangeMessage(const std::string& name, const KeptChange& kept) {
     return text;
 }
 
+std::string missingOriginalMessage(const std::string& path) {
+    return "The original of " + path + " is missing from Veltro\\backup, so that file is left as it is.";
+}
+
+std::string unfinishedRemovalMessage(const std::string& name) {
+    return "The removal of Veltro \"" + name +
+           "\" could not be finished; what is named above was left as it is, and the next veltro command on this game "
+           "finishes it.";
+}
+
+std::string damagedRecordMessage(const DamagedRecord& record) {
+    return "The install record " + record.path + " is damaged, so nothing of it is carried out: " + record.cause + ".";
+}
+
+std::string forgottenMessage(const std::string& name, const std::string& keptFolder) {
+    return "The damaged install record of \"" + name + "\" has been taken out of the books without touching the game; it and " +
+           "the originals it kept are in " + keptFolder + ".";
+}
+
 GameSession::GameSession(GameFolders folders, const std::function<void()>& onWait)
     : folders_(std::move(folders)), resolver_(std::make_unique<NativePathResolver>()) {
     std::error_code ec;
@@ -187,15 +207,12 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
                 if (file.starts_with(".")) removeQuietly(entry.path());  // a record write that died
                 continue;
             }
-            auto stored = std::make_unique<Stored>();
-            stored->replaced = replaced;
-            stored->record = readRecordFile(entry.path());
-            records_.push_back(std::move(stored));
+            load(entry.path(), replaced);
         }
         std::sort(records_.begin(), records_.end(),
                   [](const auto& a, const auto& b) { return a->record.sequence < b->record.sequence; });
-        // Only with every record known may a backup that none of them names be thrown away.
-        allRecordsKnown_ = true;
+        // Only with every record known may a backup that none of them names be put aside.
+        allRecordsKnown_ = damaged_.empty();
         try {
             recover();
         } catch (const std::exception& e) {
@@ -209,6 +226,95 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
 }
 
 GameSession::~GameSession() { tidyUp(); }
+
+void GameSession::load(const fs::path& file, bool replaced) {
+    const std::string fileName = file.filename().string();
+    std::string text;
+    std::string cause;
+    InstallRecord record;
+    if (!readWholeFile(file, text)) {
+        cause = "it cannot be read";
+    } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        cause = "it is empty";
+    } else {
+        try {
+            record = recordFromJson(nlohmann::json::parse(text));
+            if (auto damage = recordDamage(record, fileName, folders_.programFolder)) cause = *damage;
+        } catch (const nlohmann::json::parse_error&) {
+            cause = "it is cut short or is not JSON";
+        } catch (const RecordShapeError& e) {
+            cause = e.what();
+        }
+    }
+    if (cause.empty()) {
+        auto stored = std::make_unique<Stored>();
+        stored->replaced = replaced;
+        stored->record = std::move(record);
+        records_.push_back(std::move(stored));
+        return;
+    }
+    DamagedRecord damaged;
+    damaged.name = fileName.substr(0, fileName.size() - (replaced ? kReplacedExtension : kRecordExtension).size());
+    damaged.path = utf8PathText(file);
+    damaged.cause = std::move(cause);
+    damaged.file = file;
+    damaged.sequence = record.sequence;
+    for (const RecordedChange& change : record.changes) {
+        const auto* fileChange = std::get_if<FileChange>(&change);
+        if (fileChange && fileChange->backup && *fileChange->backup != "." && !unsafeShipIdReason(*fileChange->backup)) {
+            damaged.backups.push_back(*fileChange->backup);
+        }
+    }
+    damaged_.push_back(std::move(damaged));
+}
+
+const DamagedRecord* GameSession::findDamaged(const std::string& name) const {
+    for (const DamagedRecord& damaged : damaged_) {
+        if (codepage::equalsIgnoreCaseUtf8(damaged.name, name)) return &damaged;
+    }
+    return nullptr;
+}
+
+fs::path GameSession::keepAside(const fs::path& file) {
+    const fs::path kept = veltroFolder_ / "kept";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    const std::string name = file.filename().string();
+    fs::path to = kept / name;
+    for (int n = 2; fs::exists(fs::symlink_status(to, ec)); ++n) to = kept / (name + " (" + std::to_string(n) + ")");
+    moveReplacing(file, to);
+    return to;
+}
+
+std::string GameSession::forget(const std::string& name) {
+    std::unordered_set<std::string> needed;
+    for (const auto& stored : records_) {
+        for (const RecordedChange& change : stored->record.changes) {
+            if (const auto* file = std::get_if<FileChange>(&change); file && file->backup) needed.insert(*file->backup);
+        }
+    }
+    try {
+        for (auto it = damaged_.begin(); it != damaged_.end();) {
+            if (!codepage::equalsIgnoreCaseUtf8(it->name, name)) {
+                ++it;
+                continue;
+            }
+            std::error_code ec;
+            for (const std::string& backup : it->backups) {
+                if (!needed.count(backup) && fs::exists(fs::symlink_status(backupFolder() / backup, ec))) {
+                    keepAside(backupFolder() / backup);
+                }
+            }
+            keepAside(it->file);
+            it = damaged_.erase(it);
+        }
+    } catch (const std::system_error& e) {
+        throw RecordError(kSource, "The damaged install record of \"" + name + "\" could not be moved into " +
+                                       utf8PathText(veltroFolder_ / "kept") + ".  Reason: " + e.what());
+    }
+    allRecordsKnown_ = damaged_.empty();
+    return utf8PathText(veltroFolder_ / "kept");
+}
 
 std::vector<const InstallRecord*> GameSession::installed() const {
     std::vector<const InstallRecord*> list;
@@ -266,7 +372,8 @@ void GameSession::save(Stored& stored) {
         // A record is still whole or absent after a kill, which is what recovery relies on.
         writeFileAtomically(file, toJson(stored.record).dump(1), false);
     } catch (const std::system_error& e) {
-        throw Error(kSource, "The install record " + utf8PathText(file) + " cannot be written.  Reason: " + e.what());
+        throw RecordError(kSource, "The install record " + utf8PathText(file) + " could not be written.  Reason: " +
+                                       e.what());
     }
 }
 
@@ -276,6 +383,10 @@ void GameSession::erase(Stored& stored) {
 }
 
 InstallRecord& GameSession::beginRecord(InstallRecord plan) {
+    if (const DamagedRecord* damaged = findDamaged(plan.name)) {
+        throw RecordError(kSource, "\"" + plan.name + "\" cannot be installed while its install record is damaged.  " +
+                                       damagedRecordMessage(*damaged));
+    }
     if (Stored* earlier = findStored(plan.name, false)) {
         if (earlier->record.kind != plan.kind) {
             throw Error(kSource, "\"" + plan.name + "\" is already installed as " +
@@ -291,8 +402,18 @@ InstallRecord& GameSession::beginRecord(InstallRecord plan) {
         if (ec) throw Error(kSource, "The install record of \"" + plan.name + "\" cannot be put aside.  Reason: " + ec.message());
         earlier->replaced = true;
     }
+    // The sequence names the new record's backups: it must not be one that a damaged record, or
+    // a backup nobody could read the owner of, has used.
     std::uint64_t sequence = 0;
     for (const auto& stored : records_) sequence = std::max(sequence, stored->record.sequence);
+    for (const DamagedRecord& damaged : damaged_) sequence = std::max(sequence, damaged.sequence);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(backupFolder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t digits = name.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || digits > 18) continue;
+        sequence = std::max<std::uint64_t>(sequence, std::stoull(name.substr(0, digits)));
+    }
     plan.sequence = sequence + 1;
     plan.state = RecordState::Unfinished;
     plan.installedAt = utcTimestamp();
@@ -318,7 +439,11 @@ UninstallOutcome GameSession::finishRecord(InstallRecord& record) {
 
 UninstallOutcome GameSession::uninstall(const std::string& name, bool force) {
     Stored* stored = findStored(name, false);
-    if (!stored || stored->record.state != RecordState::Finished) return {};
+    if (!stored || stored->record.state != RecordState::Finished) {
+        UninstallOutcome outcome;
+        if (const DamagedRecord* damaged = findDamaged(name)) outcome.failures.push_back(damagedRecordMessage(*damaged));
+        return outcome;
+    }
     return undo(*stored, force);
 }
 
@@ -414,6 +539,8 @@ void GameSession::recover() {
     }
     for (Stored* stored : replaced) {
         const std::string name = stored->record.name;
+        // Whether the new install finished is not known while its record is damaged.
+        if (findDamaged(name)) continue;
         if (findStored(name, false)) {
             undo(*stored, false);
             recovered_.push_back({name, RecoveryNote::Action::RemovalEnded});
@@ -482,7 +609,8 @@ void GameSession::rollBack(Stored& stored) {
 void GameSession::tidyUp() noexcept {
     try {
         if (lock_.path().empty()) return;
-        // Backups that no record needs any more: handed on and then restored, or left by a crash.
+        // Backups that no record names any more (left by a crash, or by a file that could not be
+        // put back) are the player's: kept, never thrown away.
         if (!allRecordsKnown_) {
             tableLocks_.clear();
             lock_.release();
@@ -497,8 +625,10 @@ void GameSession::tidyUp() noexcept {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(backupFolder(), ec)) {
             if (!needed.count(entry.path().filename().string())) {
-                std::error_code removeError;
-                fs::remove_all(entry.path(), removeError);
+                try {
+                    keepAside(entry.path());
+                } catch (const std::system_error&) {
+                }
             }
         }
         for (const char* folder : {"backup", "installed"}) {

@@ -2,9 +2,11 @@
 
 #include "assistant/MessageKind.h"
 #include "install/InstallRecord.h"
+#include "platform/Error.h"
 #include "platform/FileLock.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +62,7 @@ enum class ChangeState {
     AsInstalled,       // the game still holds what the record put there
     ChangedSince,      // something else (the user) has changed it since
     ReplacedByLater,   // a later install has changed it since; it keeps what stood before ours
+    OriginalMissing,   // the file it replaced is gone from Veltro\backup: the uninstall leaves it
 };
 
 struct ChangeStatus {
@@ -78,6 +81,20 @@ struct UninstallOutcome {
     bool removed = false;                 // the record is gone
     std::vector<KeptChange> keptChanged;  // changed since the install and left as they are (without force)
     std::vector<std::string> failures;    // could not be put back (the reason in full sentences)
+    std::vector<std::string> missingOriginals;  // left as they are: what stood before is gone from Veltro\backup
+    bool unfinished = false;              // stopped half way (a full disk): the next session finishes it
+};
+
+// An install record that cannot be used: unreadable, not the shape of a record, or naming a
+// path no install could have written. Nothing of it is carried out, and it blocks no other
+// record; it stays until it is forgotten.
+struct DamagedRecord {
+    std::string name;                  // from its file's name
+    std::string path;                  // the record file, as the program's path text
+    std::string cause;                 // one plain sentence that quotes nothing of the record
+    std::filesystem::path file;
+    std::uint64_t sequence = 0;        // when readable: its place in the install order
+    std::vector<std::string> backups;  // when readable: the plain names of what it kept in Veltro\backup
 };
 
 class GameSession {
@@ -99,6 +116,13 @@ public:
     const InstallRecord* find(const std::string& name) const;
     // Each change of an installed record and its state now; empty when there is no such record.
     std::vector<ChangeStatus> statusOf(const std::string& name);
+    // The records that cannot be used, and the one of that name (any case), or nullptr.
+    const std::vector<DamagedRecord>& damaged() const noexcept { return damaged_; }
+    const DamagedRecord* findDamaged(const std::string& name) const;
+    // Takes the damaged records of that name out of the books without touching the game: the
+    // record and the files it kept in Veltro\backup (that no readable record names) are moved
+    // into Veltro\kept. Returns that folder's path text. Raises veltro::Error when it cannot.
+    std::string forget(const std::string& name);
 
     // Undoes an installed record: what it changed goes back to what stood before it, except
     // where a later record changed the same thing (that record now keeps what stood before ours)
@@ -154,6 +178,9 @@ private:
     void reinstate(Stored& replaced);
     UninstallOutcome undo(Stored& stored, bool force);
     void tidyUp() noexcept;
+    void load(const std::filesystem::path& file, bool replaced);
+    // Moves a file into Veltro\kept under its own name, or a free one beside it; returns where.
+    std::filesystem::path keepAside(const std::filesystem::path& file);
 
     GameFolders folders_;
     std::filesystem::path veltroFolder_;
@@ -161,6 +188,7 @@ private:
     std::vector<ExclusiveFileLock> tableLocks_;
     std::vector<std::unique_ptr<Stored>> records_;
     std::vector<RecoveryNote> recovered_;
+    std::vector<DamagedRecord> damaged_;
     std::unique_ptr<NativePathResolver> resolver_;
     std::unique_ptr<tgl::TGLFile> tables_[2];
     bool tableChanged_[2] = {false, false};
@@ -187,5 +215,19 @@ std::string waitingMessage(const std::string& gamePath);
 std::string recoveryMessage(const RecoveryNote& note);
 // A thing an undo of `name` left as the user changed it.
 std::string keptChangeMessage(const std::string& name, const KeptChange& kept);
+// A file an undo left because the original it replaced is missing.
+std::string missingOriginalMessage(const std::string& path);
+// An undo that stopped half way.
+std::string unfinishedRemovalMessage(const std::string& name);
+// A record that is not carried out, and why.
+std::string damagedRecordMessage(const DamagedRecord& record);
+// A damaged record taken out of the books.
+std::string forgottenMessage(const std::string& name, const std::string& keptFolder);
+
+// A record could not be written, or cannot be begun: the message stands on its own.
+class RecordError : public Error {
+public:
+    using Error::Error;
+};
 
 } // namespace veltro::install

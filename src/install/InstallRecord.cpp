@@ -1,21 +1,22 @@
 #include "install/InstallRecord.h"
 
-#include "platform/Error.h"
+#include "install/SafeTarget.h"
+#include "platform/NativePath.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 using nlohmann::json;
 
 namespace veltro::install {
 namespace {
 
-constexpr const char* kSource = "InstallRecord";
-
-[[noreturn]] void malformed(const std::string& what) {
-    throw Error(kSource, "The install record is not readable: " + what + ".");
+// What is wrong is not told: the parser's text quotes the record, which may hold anything.
+[[noreturn]] void malformed(const std::string&) {
+    throw RecordShapeError("it does not have the shape of an install record");
 }
 
 const char* stateText(RecordState state) {
@@ -121,7 +122,7 @@ InstallRecord recordFromJson(const json& value) {
     try {
         if (!value.is_object()) malformed("it is not a JSON object");
         const int format = value.at("format").get<int>();
-        if (format != kRecordFormat) malformed("format " + std::to_string(format) + " is not known to this version");
+        if (format != kRecordFormat) throw RecordShapeError("it is written in a format this version does not know");
         InstallRecord record;
         record.name = value.at("name").get<std::string>();
         const std::string kind = value.at("kind").get<std::string>();
@@ -141,6 +142,77 @@ InstallRecord recordFromJson(const json& value) {
     } catch (const json::exception& e) {
         malformed(e.what());
     }
+}
+
+namespace {
+
+// A folder's path with its closing separators taken off, so the file rules apply to it.
+std::string_view withoutClosingSeparators(std::string_view folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);
+    return folder;
+}
+
+bool isPlainFullPath(const std::string& folder) {
+    const std::filesystem::path path = nativePath(folder);
+    if (folder.empty() || !path.is_absolute()) return false;
+    for (const auto& part : path.relative_path()) {
+        if (part == "." || part == "..") return false;
+    }
+    return true;
+}
+
+struct ChangeDamage {
+    std::optional<std::string> operator()(const FileChange& change) const {
+        // "." passes as a name of its own, and would be the backup folder itself.
+        if (change.backup && (*change.backup == "." || unsafeShipIdReason(*change.backup))) {
+            return "it names a backup that is not a plain file name in Veltro\\backup";
+        }
+        if (change.root == FileRoot::Program) {
+            const PackageEntry table{0, change.target, {}, true, shipIdFromTarget(change.target)};
+            if (refusalReason(table)) return "it names a ship table that is not a plain file in the program's ShipTGLs folder";
+            return std::nullopt;
+        }
+        if (unsafeTargetReason(change.target)) return "it names a file that is not a plain path inside the game folder";
+        return std::nullopt;
+    }
+    std::optional<std::string> operator()(const FolderChange& change) const {
+        if (unsafeTargetReason(withoutClosingSeparators(change.target))) {
+            return "it names a folder that is not a plain path inside the game folder";
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> operator()(const AttributeChange& change) const {
+        if (unsafeTargetReason(change.target)) {
+            return "it names attributes of a file that is not a plain path inside the game folder";
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> operator()(const EntryChange&) const { return std::nullopt; }
+};
+
+} // namespace
+
+std::optional<std::string> recordDamage(const InstallRecord& record, const std::string& fileName,
+                                        const std::string& programFolder) {
+    // Its name becomes its file's name again when it is saved or taken away.
+    if (fileName != record.name + ".json" && fileName != record.name + ".json.replaced") {
+        return "the name it holds is not the name of its file";
+    }
+    bool shipTables = false;
+    for (const RecordedChange& change : record.changes) {
+        if (auto damage = std::visit(ChangeDamage{}, change)) return damage;
+        if (const auto* file = std::get_if<FileChange>(&change)) shipTables = shipTables || file->root == FileRoot::Program;
+    }
+    // Ship tables go back into the program folder they were installed into: a full path, and a
+    // program folder, which holds ShipTGLs.
+    if (shipTables && !record.programFolder.empty() && record.programFolder != programFolder) {
+        std::error_code ec;
+        if (!isPlainFullPath(record.programFolder) ||
+            !std::filesystem::is_directory(nativePath(record.programFolder + "\\ShipTGLs"), ec)) {
+            return "the program folder it names is not a full path of a folder that holds ShipTGLs";
+        }
+    }
+    return std::nullopt;
 }
 
 const char* tableName(TglTable table) { return table == TglTable::Ships ? "Ships.TGL" : "QuickBattle.TGL"; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -90,8 +91,25 @@ struct InstallRecord {
 };
 
 nlohmann::json toJson(const InstallRecord& record);
-// Raises veltro::Error naming what is wrong with the text.
+// Raises RecordShapeError when the JSON is not a record this version can read.
 InstallRecord recordFromJson(const nlohmann::json& json);
+
+// A record that is not the shape of one; the description is one plain sentence that quotes
+// nothing of the record ("it does not have the shape of an install record").
+class RecordShapeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why a record that was read cannot be trusted, as one plain sentence that quotes nothing of it;
+// nothing when every path in it is one an install could have written. A record lies in the game
+// folder, which other programs can write, so each path in it is held against the rules a
+// package's targets are held to before anything is done with it: game files and folders
+// strictly inside the game folder, ship tables plain files in ShipTGLs of a program folder,
+// backups plain names in Veltro\backup. `fileName` is the record's own file name, which its
+// name must give; `programFolder` the session's program folder.
+std::optional<std::string> recordDamage(const InstallRecord& record, const std::string& fileName,
+                                        const std::string& programFolder);
 
 const char* tableName(TglTable table);  // "Ships.TGL", "QuickBattle.TGL"
 // The path of a table below the game folder.

@@ -5,7 +5,7 @@ namespace {
 
 InstalledVeltro summaryOf(const InstallRecord& record) {
     const RecordCounts counts = countChanges(record);
-    return {record.name, record.installedAt, record.kind, counts.files, counts.ships};
+    return {record.name, record.installedAt, record.kind, counts.files, counts.ships, std::nullopt};
 }
 
 } // namespace
@@ -32,6 +32,12 @@ std::vector<InstalledVeltro> GameInstalledVeltros::list() {
     return inSession(folders_, onWait_, onRecovered_, [](GameSession& session) {
         std::vector<InstalledVeltro> list;
         for (const InstallRecord* record : session.installed()) list.push_back(summaryOf(*record));
+        for (const DamagedRecord& damaged : session.damaged()) {
+            InstalledVeltro veltro;
+            veltro.name = damaged.name;
+            veltro.damaged = damaged;
+            list.push_back(std::move(veltro));
+        }
         return list;
     });
 }
@@ -39,7 +45,14 @@ std::vector<InstalledVeltro> GameInstalledVeltros::list() {
 std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::string& name) {
     return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) -> std::optional<InstalledVeltroDetails> {
         const InstallRecord* record = session.find(name);
-        if (!record) return std::nullopt;
+        if (!record) {
+            const DamagedRecord* damaged = session.findDamaged(name);
+            if (!damaged) return std::nullopt;
+            InstalledVeltroDetails details;
+            details.summary.name = damaged->name;
+            details.summary.damaged = *damaged;
+            return details;
+        }
         return InstalledVeltroDetails{summaryOf(*record), record->packagePath, record->packageHash, session.statusOf(name)};
     });
 }
@@ -47,6 +60,10 @@ std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::s
 UninstallOutcome GameInstalledVeltros::uninstall(const std::string& name, bool force) {
     return inSession(folders_, onWait_, onRecovered_,
                      [&](GameSession& session) { return session.uninstall(name, force); });
+}
+
+std::string GameInstalledVeltros::forget(const std::string& name) {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return session.forget(name); });
 }
 
 std::string removeQuestion(const std::string& name) { return "Remove Veltro \"" + name + "\" from your Game?"; }

@@ -7,7 +7,8 @@
 #include <vector>
 
 // What the "Installed Veltros" screen and the list/show/uninstall commands ask of the engine:
-// the installed packages of one game, one package's changes, and its uninstall. Each call is
+// the installed packages of one game (and its damaged records), one package's changes, and its
+// uninstall. Each call is
 // one session (it takes the game's lock, and recovers from a crash first).
 namespace veltro::install {
 
@@ -17,6 +18,7 @@ struct InstalledVeltro {
     RecordKind kind = RecordKind::Package;
     std::size_t files = 0;    // game files it wrote or removed
     std::size_t ships = 0;    // ship tables it wrote
+    std::optional<DamagedRecord> damaged;  // a damaged record: nothing else of it is known
 };
 
 struct InstalledVeltroDetails {
@@ -45,6 +47,8 @@ public:
     std::vector<InstalledVeltro> list() override;
     std::optional<InstalledVeltroDetails> details(const std::string& name) override;
     UninstallOutcome uninstall(const std::string& name, bool force) override;
+    // GameSession::forget.
+    std::string forget(const std::string& name);
 
 private:
     GameFolders folders_;

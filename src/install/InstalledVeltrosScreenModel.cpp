@@ -18,6 +18,7 @@ std::string fileLine(const FileChange& file, const ChangeStatus& status) {
     case ChangeState::AsInstalled: break;
     case ChangeState::ChangedSince: line += " (changed since)"; break;
     case ChangeState::ReplacedByLater: line += " (replaced by \"" + status.laterRecord + "\")"; break;
+    case ChangeState::OriginalMissing: line += " (its original is missing from Veltro\\backup)"; break;
     }
     return line;
 }
@@ -44,6 +45,11 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details) {
     InstalledVeltroShown shown;
+    if (details.summary.damaged) {
+        shown.date = "damaged";
+        shown.files.push_back(damagedRecordMessage(*details.summary.damaged));
+        return shown;
+    }
     shown.date = shownDate(details.summary.installedAt);
     for (const ChangeStatus& status : details.changes) {
         const auto* file = std::get_if<FileChange>(&status.change);
@@ -97,17 +103,21 @@ UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices
     }
 
     if (!outcome.removed) {
-        services.say(notRemovedMessage(name, outcome.failures), MessageKind::Critical);
+        std::vector<std::string> reasons = outcome.failures;
+        if (outcome.unfinished) reasons.push_back(unfinishedRemovalMessage(name));
+        services.say(notRemovedMessage(name, reasons), MessageKind::Critical);
         return UninstallResult::Failed;
     }
     services.say(removedMessage(name), MessageKind::Information);
     if (!outcome.keptChanged.empty())
         services.say(keptChangesMessage(name, outcome.keptChanged), MessageKind::Warning);
+    for (const std::string& file : outcome.missingOriginals) services.say(missingOriginalMessage(file), MessageKind::Warning);
     if (!outcome.failures.empty()) {
         services.say(notPutBackMessage(name, outcome.failures), MessageKind::Critical);
         return UninstallResult::Failed;
     }
-    return outcome.keptChanged.empty() ? UninstallResult::Removed : UninstallResult::RemovedKeepingChanges;
+    return outcome.keptChanged.empty() && outcome.missingOriginals.empty() ? UninstallResult::Removed
+                                                                          : UninstallResult::RemovedKeepingChanges;
 }
 
 } // namespace veltro::install

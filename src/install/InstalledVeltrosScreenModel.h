@@ -38,7 +38,7 @@ enum class UninstallResult {
     NothingSelected,
     Declined,              // the answer was not "Yes"
     Removed,
-    RemovedKeepingChanges, // removed, but files the user changed since were left as they are
+    RemovedKeepingChanges, // removed, but files the user changed since (or whose original is missing) were left as they are
     Failed,                // not removed, or not everything could be put back
 };
 

@@ -101,6 +101,9 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
                     session_ = session.get();
                     resolver_ = &session->resolver();
                     for (const RecoveryNote& note : session->recovered()) host_.say(recoveryMessage(note), MessageKind::Warning);
+                    for (const DamagedRecord& damaged : session->damaged()) {
+                        host_.say(damagedRecordMessage(damaged), MessageKind::Warning);
+                    }
                 }
                 summary.packages.push_back({entry.folder + "\\" + entry.name});
                 installPackage(entry, entries.size(), summary.packages.size() - 1);
@@ -118,7 +121,12 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
         }
         summary.extractError = true;
         const auto* error = dynamic_cast<const Error*>(&e);
-        host_.say(extractErrorMessage(error ? error->description() : e.what()), MessageKind::Critical);
+        // A record that cannot be written or begun is no fault of the package: said as it is.
+        if (const auto* record = dynamic_cast<const RecordError*>(&e)) {
+            host_.say(record->description(), MessageKind::Critical);
+        } else {
+            host_.say(extractErrorMessage(error ? error->description() : e.what()), MessageKind::Critical);
+        }
     }
     unfinished_.clear();
     session_ = nullptr;
@@ -427,6 +435,8 @@ void PackageInstaller::finishPackage(Installing& package) {
     const UninstallOutcome earlier = package.record->finish();
     for (const KeptChange& kept : earlier.keptChanged) host_.say(keptChangeMessage(package.title, kept), MessageKind::Warning);
     for (const std::string& failure : earlier.failures) host_.say(failure, MessageKind::Critical);
+    for (const std::string& file : earlier.missingOriginals) host_.say(missingOriginalMessage(file), MessageKind::Warning);
+    if (earlier.unfinished) host_.say(unfinishedRemovalMessage(package.title), MessageKind::Critical);
     if (package.cutFailed) return;
     const PackageOutcome& outcome = summary_->packages[package.outcome];
     if (outcome.filesFailed == 0) {

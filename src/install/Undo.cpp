@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "tgl/TGLFile.h"
@@ -89,6 +90,8 @@ std::unordered_map<std::string, Layer> layersAbove(const std::vector<std::unique
 UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     UninstallOutcome outcome;
     InstallRecord& record = stored.record;
+    // Carried on after a crash, a missing backup is one already put back.
+    const bool carryingOn = record.state == RecordState::Removing;
     // Marked first: a crash from here on is carried to the end by the next session.
     record.state = RecordState::Removing;
     record.forceRemoval = force;
@@ -97,7 +100,12 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     const auto above = layersAbove(records_, stored);
     std::unordered_set<Stored*> handedOn;
     std::vector<const FolderChange*> folders;
-    const fs::path kept = veltroFolder_ / "kept";
+    // Backups a later install held until it took ours over: gone once the records are saved.
+    struct Superseded {
+        std::string backup;
+        bool ours;  // holds what our install wrote, nothing of the player's
+    };
+    std::vector<Superseded> superseded;
 
     // Shown with the system's separators, as every other path in a message.
     auto shownPath = [&](FileRoot root, const std::string& target) {
@@ -108,11 +116,8 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
         KeptChange keep{shownPath(file.root, file.target), {}};
         if (!file.backup) return keep;
         const fs::path backup = backupFolder() / *file.backup;
-        std::error_code ec;
         try {
-            fs::create_directories(kept, ec);
-            moveReplacing(backup, kept / *file.backup);
-            keep.keptBefore = utf8PathText(kept / *file.backup);
+            keep.keptBefore = utf8PathText(keepAside(backup));
         } catch (const std::system_error&) {
             keep.keptBefore = utf8PathText(backup);
         }
@@ -132,11 +137,13 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             RecordedChange& later = layer->second.record->record.changes[layer->second.index];
             if (const auto* file = std::get_if<FileChange>(&change)) {
                 FileChange& laterFile = std::get<FileChange>(later);
+                if (laterFile.backup && laterFile.backup == file->backup) continue;  // handed on before a crash
                 const auto found = laterFile.backup ? fingerprintFile(backupFolder() / *laterFile.backup) : std::nullopt;
                 if (found != file->written && !force) {
                     outcome.keptChanged.push_back(putAside(*file));
                     continue;
                 }
+                if (laterFile.backup) superseded.push_back({*laterFile.backup, found == file->written});
                 laterFile.backup = file->backup;
             } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
                 AttributeChange& laterAttributes = std::get<AttributeChange>(later);
@@ -162,8 +169,12 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             const std::string shown = shownPath(file->root, file->target);
             std::error_code ec;
             const fs::path backup = file->backup ? backupFolder() / *file->backup : fs::path();
-            // Without its backup the earlier file is back already (an undo carried on after a crash).
-            if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) continue;
+            // Without its backup the earlier file is back already (an undo carried on after a crash),
+            // or someone took it: then ours stays, the one thing still there.
+            if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) {
+                if (!carryingOn) outcome.missingOriginals.push_back(shown);
+                continue;
+            }
             if (!file->backup && !file->written) continue;
             if (fingerprintFile(target) != file->written && !force) {
                 outcome.keptChanged.push_back(putAside(*file));
@@ -234,12 +245,32 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
         }
     }
 
-    for (Stored* later : handedOn) save(*later);
+    // Still marked from here on: what fails is tried again by the next session.
+    try {
+        for (Stored* later : handedOn) save(*later);
+    } catch (const Error& e) {
+        outcome.failures.push_back(e.description());
+        outcome.unfinished = true;
+        return outcome;
+    }
+    for (const Superseded& backup : superseded) {
+        const fs::path path = backupFolder() / backup.backup;
+        std::error_code ec;
+        if (backup.ours) {
+            fs::remove(path, ec);
+        } else {
+            try {
+                keepAside(path);
+            } catch (const std::system_error&) {
+            }
+        }
+    }
     try {
         writeTables();
     } catch (const std::exception& e) {
         outcome.failures.push_back(std::string("The game's string tables could not be written.  Reason: ") + e.what());
-        return outcome;  // still marked: the next session tries again
+        outcome.unfinished = true;
+        return outcome;
     }
     erase(stored);
     outcome.removed = true;
@@ -257,7 +288,12 @@ std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
             status.state = ChangeState::ReplacedByLater;
             status.laterRecord = layer->second.record->record.name;
         } else if (const auto* file = std::get_if<FileChange>(&change)) {
-            if (fingerprintFile(resolve(stored->record, *file)) != file->written) status.state = ChangeState::ChangedSince;
+            std::error_code ec;
+            if (file->backup && !fs::exists(fs::symlink_status(backupFolder() / *file->backup, ec))) {
+                status.state = ChangeState::OriginalMissing;
+            } else if (fingerprintFile(resolve(stored->record, *file)) != file->written) {
+                status.state = ChangeState::ChangedSince;
+            }
         } else if (const auto* folder = std::get_if<FolderChange>(&change)) {
             std::error_code ec;
             if (fs::is_directory(resolve(FileRoot::Game, folder->target), ec) == folder->removed) {

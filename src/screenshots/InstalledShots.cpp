@@ -43,7 +43,7 @@ private:
     void add(const std::string& name, const std::string& at, const std::vector<std::string>& files,
              const std::vector<std::string>& ships) {
         install::InstalledVeltroDetails package;
-        package.summary = {name, at, install::RecordKind::Package, files.size(), ships.size()};
+        package.summary = {name, at, install::RecordKind::Package, files.size(), ships.size(), std::nullopt};
         for (const auto& target : files) {
             install::FileChange file;
             file.target = target;

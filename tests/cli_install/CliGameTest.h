@@ -7,10 +7,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace veltro::test {
+
+// Every file (with its bytes) and every folder (as "/") below `root`, by relative path.
+inline std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+        tree[relative] = entry.is_directory() ? "/" : readFile(entry.path());
+    }
+    return tree;
+}
 
 inline ProgramRun runVeltro(const std::vector<std::string>& arguments) { return runProgram(VELTRO_CLI_PATH, arguments); }
 

@@ -17,6 +17,7 @@ using veltro::test::makePackage;
 using veltro::test::ProgramRun;
 using veltro::test::readFile;
 using veltro::test::shipTableBytes;
+using veltro::test::treeOf;
 using veltro::test::writeFile;
 
 namespace {
@@ -25,16 +26,6 @@ namespace {
 // own regular expressions are POSIX ones on Linux and a far smaller kind on Windows.
 MATCHER_P(MatchesPattern, pattern, "matches the pattern " + testing::PrintToString(pattern)) {
     return std::regex_match(std::string(arg), std::regex(pattern));
-}
-
-// Every file (with its bytes) and every folder (as "/") below `root`, by relative path.
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).generic_string();
-        tree[relative] = entry.is_directory() ? "/" : readFile(entry.path());
-    }
-    return tree;
 }
 
 class RecordCommandsTest : public veltro::test::CliGameTest {
@@ -281,4 +272,114 @@ TEST_F(RecordCommandsTest, ShipTablesGoBackIntoTheProgramFolderTheyWereInstalled
         const auto ownAfter = fs::exists(ownShipTables) ? treeOf(ownShipTables) : std::map<std::string, std::string>();
         EXPECT_EQ(ownAfter, ownBefore);
     }
+}
+
+// A damaged record stops nothing but itself: it is listed as damaged (and the list exits 1),
+// the others uninstall byte for byte, and --forget takes it out of the books with the game as it
+// is and the original it kept in Veltro/kept.
+TEST_F(RecordCommandsTest, ADamagedRecordBesideGoodOnesIsNamedAndCanBeForgotten) {
+    const fs::path record = game / "Veltro" / "installed" / "One.json";
+    const std::string original = std::string("original\0bytes\r\n", 16);
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+        const char* cause;
+    } cases[] = {
+        {"half written", [](const std::string& good) { return good.substr(0, good.size() / 2); }, "it is cut short or is not JSON"},
+        {"a path out of the game",
+         [](const std::string& good) {
+             json tampered = json::parse(good);
+             tampered["changes"][0]["file"] = "\\..\\..\\victim.txt";
+             return tampered.dump();
+         },
+         "it names a file that is not a plain path inside the game folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        SetUp();
+        installPackage("One", {{"\\scripts\\shared.py", "one's"}, {"\\scripts\\One\\one.py", "1"}});
+        const auto oneOnly = gameAndShipTables();
+        installPackage("Two", {{"\\scripts\\two.py", "2"}, {"\\ShipTGLs\\Two.TGL", shipTableBytes("Two", "1")}});
+        installPackage("Three", {{"\\data\\three.txt", "3"}});
+        writeFile(record, c.damage(readFile(record)));
+
+        const std::string advice = "veltro: Warning: The install record " + record.string() +
+                                   " is damaged, so nothing of it is carried out: " + c.cause +
+                                   ".  \"veltro uninstall One --forget\" takes it out of the books without touching the game.\n";
+        ProgramRun run = onGame({"list"}, false);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, advice);
+        const std::string timestamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z";
+        EXPECT_THAT(run.out, MatchesPattern("Two  \\(" + timestamp + "; 1 file, 1 ship\\)\nThree  \\(" + timestamp +
+                                            "; 1 file, 0 ships\\)\nOne  \\(damaged install record\\)\n"));
+        run = onGame({"list", "--json"}, false);
+        EXPECT_EQ(run.status, 1);
+        const json listed = json::parse(run.out);
+        EXPECT_EQ(listed["installed"].size(), 2u);
+        EXPECT_EQ(listed["damaged"], json::array({{{"name", "One"}, {"record", record.string()}, {"cause", c.cause}}}));
+
+        run = onGame({"show", "One"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr(" is damaged, so nothing of it is carried out: "));
+
+        run = onGame({"uninstall", "Two", "Three"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        auto now = gameAndShipTables();
+        std::erase_if(now, [](const auto& entry) { return entry.first.starts_with("Veltro"); });
+        auto expected = oneOnly;
+        std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("Veltro"); });
+        EXPECT_EQ(now, expected);
+
+        run = onGame({"uninstall", "One"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "veltro: Critical: " + advice.substr(17));
+        EXPECT_EQ(readFile(game / "scripts" / "shared.py"), "one's\r\n");
+
+        run = onGame({"uninstall", "One", "--forget"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const fs::path kept = game / "Veltro" / "kept";
+        EXPECT_EQ(run.out, "The damaged install record of \"One\" has been taken out of the books without touching the game; "
+                           "it and the originals it kept are in " + kept.string() + ".\n");
+        EXPECT_EQ(readFile(kept / "1.0.shared.py"), original);
+        EXPECT_TRUE(fs::exists(kept / "One.json"));
+        EXPECT_EQ(readFile(game / "scripts" / "shared.py"), "one's\r\n");
+        EXPECT_EQ(readFile(game / "scripts" / "One" / "one.py"), "1\r\n");
+        run = onGame({"list"}, false);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Nothing is installed in " + game.string() + ".\n");
+        EXPECT_EQ(onGame({"uninstall", "Two", "--forget"}).status, 1);
+    }
+}
+
+// The original an install replaced is gone from Veltro/backup: show names it; the uninstall
+// leaves that file, says so, takes the rest out and exits 1, with no advice to force it.
+TEST_F(RecordCommandsTest, AMissingOriginalIsNamedAndItsFileLeft) {
+    installPackage("Galaxy", {{"\\scripts\\shared.py", "galaxy's"}, {"\\scripts\\Ships\\Galaxy.py", "g"}});
+    for (const auto& entry : fs::directory_iterator(game / "Veltro" / "backup")) fs::remove(entry.path());
+
+    ProgramRun run = onGame({"show", "Galaxy"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  file \\scripts\\shared.py: the original of \\scripts\\shared.py is missing from Veltro\\backup\n"));
+    EXPECT_THAT(run.out, HasSubstr("  file \\scripts\\Ships\\Galaxy.py: as installed\n"));
+    run = onGame({"show", "Galaxy", "--json"});
+    EXPECT_EQ(json::parse(run.out)["changes"][0]["state"], "original missing");
+
+    run = onGame({"uninstall", "Galaxy"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "veltro: Warning: The original of " + (game / "scripts" / "shared.py").string() +
+                           " is missing from Veltro\\backup, so that file is left as it is.\n");
+    EXPECT_EQ(run.out, "Veltro \"Galaxy\" has been removed from your Game!\n");
+    EXPECT_EQ(readFile(game / "scripts" / "shared.py"), "galaxy's\r\n");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "Ships"));
+    EXPECT_FALSE(fs::exists(game / "Veltro"));
+}
+
+// --force is offered only where it helps: not for a name that is not installed.
+TEST_F(RecordCommandsTest, ForceIsOfferedOnlyForFilesChangedSince) {
+    const ProgramRun run = onGame({"uninstall", "Nothing"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("--force")));
 }

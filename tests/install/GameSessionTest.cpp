@@ -3,12 +3,17 @@
 #include "install/InstallerTestSupport.h"
 #include "install/PackageInstaller.h"
 #include "platform/Error.h"
+#include "platform/ContentHash.h"
+#include "platform/FileSystem.h"
+#include "support/GameTree.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -28,6 +33,9 @@ using veltro::test::RecordingHost;
 using veltro::test::shipTableBytes;
 using veltro::test::writeFile;
 using veltro::test::writeTglTable;
+using veltro::test::GameTree;
+using veltro::test::snapshotTree;
+using veltro::test::treeDifference;
 
 namespace {
 
@@ -395,35 +403,218 @@ TEST_F(GameSessionTest, AMissingGameFolderIsRefusedByName) {
     EXPECT_FALSE(fs::exists(root / "nowhere"));
 }
 
-// A record that cannot be read stops every change to the game with its name, and nothing that
-// record may need is thrown away.
-TEST_F(GameSessionTest, AnUnreadableRecordIsNamedAndItsBackupsStay) {
+// A record that cannot be read is set aside under its own name and a plain cause; the others
+// go on, and nothing that record may need is thrown away.
+TEST_F(GameSessionTest, AnUnreadableRecordIsSetAsideAndItsBackupsStay) {
     host.answers = {"Yes"};
     install("Mod.Veltro", makePackage({{"\\scripts\\a.py", "mod a"}}));
+    install("Other.Veltro", makePackage({{"\\scripts\\o.py", "other"}}));
     const fs::path record = game / "Veltro" / "installed" / "Mod.json";
     const std::string good = readFile(record);
     const struct {
         const char* name;
         std::string text;
-        const char* reason;
+        const char* cause;
     } cases[] = {
-        {"not JSON", "{ cut short", "syntax error"},
+        {"empty", "", "it is empty"},
+        {"cut short", good.substr(0, good.size() / 2), "it is cut short or is not JSON"},
+        {"not JSON", "\x1b[2J not json", "it is cut short or is not JSON"},
+        {"not a record", "[1, 2]", "it does not have the shape of an install record"},
+        {"a change of no kind", std::string(good).replace(good.find("\"file\""), 6, "\"fill\""),
+         "it does not have the shape of an install record"},
         {"a later format", std::string(good).replace(good.find("\"format\": 1"), 11, "\"format\": 9"),
-         "format 9 is not known to this version"},
+         "it is written in a format this version does not know"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(record, c.text);
-        try {
+        {
             GameSession session({game.string(), program.string()});
-            ADD_FAILURE() << "opened a session over an unreadable record";
-        } catch (const veltro::Error& e) {
-            EXPECT_THAT(e.description(), HasSubstr("The install record " + record.string() + " cannot be read."));
-            EXPECT_THAT(e.description(), HasSubstr(c.reason));
+            ASSERT_EQ(session.damaged().size(), 1u);
+            const DamagedRecord& damaged = session.damaged()[0];
+            EXPECT_EQ(damaged.name, "Mod");
+            EXPECT_EQ(damagedRecordMessage(damaged),
+                      "The install record " + record.string() + " is damaged, so nothing of it is carried out: " + c.cause + ".");
+            EXPECT_EQ(session.installed().size(), 1u);
+            EXPECT_TRUE(session.statusOf("Mod").empty());
+            const UninstallOutcome outcome = session.uninstall("Mod", true);
+            EXPECT_FALSE(outcome.removed);
+            EXPECT_THAT(outcome.failures, testing::ElementsAre(damagedRecordMessage(damaged)));
+            InstallRecord again;
+            again.name = "mod";
+            EXPECT_THROW(session.beginRecord(again), RecordError);
         }
+        EXPECT_EQ(readFile(game / "scripts" / "a.py"), "mod a\r\n");
         EXPECT_EQ(readFile(game / "Veltro" / "backup" / "1.0.a.py"), "original a");
     }
     writeFile(record, good);
     EXPECT_TRUE(uninstall("Mod").removed);
     EXPECT_EQ(readFile(game / "scripts" / "a.py"), "original a");
+    EXPECT_TRUE(uninstall("Other").removed);
+    EXPECT_FALSE(fs::exists(game / "Veltro"));
+}
+
+// A record's paths are held to the rules a package's targets are: one that breaks them is damaged
+// whatever state it is in, so neither the recovery, the show nor the uninstall carries out any
+// of it. Forgetting it moves what it kept into Veltro/kept and touches nothing else.
+TEST_F(GameSessionTest, ATamperedRecordIsDamagedAndNothingOfItIsCarriedOut) {
+    using nlohmann::json;
+    // The first change of a kind in the record.
+    auto first = [](json& record, const char* kind) -> json& {
+        for (json& change : record["changes"]) {
+            if (change.contains(kind) && (std::string(kind) != "file" || change["root"] == "game")) return change;
+        }
+        throw std::runtime_error(std::string("no ") + kind + " change");
+    };
+    auto shipTable = [](json& record) -> json& {
+        for (json& change : record["changes"]) {
+            if (change.contains("file") && change["root"] == "program") return change;
+        }
+        throw std::runtime_error("no ship table");
+    };
+    const fs::path outside = root / "outside";
+    const std::string victim = (outside / "victim.txt").string();
+    auto fingerprintJson = [&] {
+        const auto found = veltro::fingerprintFile(outside / "victim.txt");
+        return json{{"size", found->size}, {"hash", found->hash}};
+    };
+    using Tamper = std::function<void(json&)>;
+    auto fileTarget = [&](std::string target) -> Tamper {
+        return [&, target](json& r) {
+            json& change = first(r, "file");
+            change["file"] = target;
+            change["written"] = fingerprintJson();  // so that the file looks as installed
+            change["backup"] = nullptr;
+        };
+    };
+    auto backup = [&](std::string name) -> Tamper { return [&, name](json& r) { first(r, "file")["backup"] = name; }; };
+    auto shipTarget = [&](std::string target) -> Tamper {
+        return [&, target](json& r) {
+            json& change = shipTable(r);
+            change["file"] = target;
+            change["written"] = fingerprintJson();
+        };
+    };
+    auto folder = [&](std::string target) -> Tamper { return [&, target](json& r) { first(r, "folder")["folder"] = target; }; };
+    auto attributes = [&](std::string target) -> Tamper {
+        return [&, target](json& r) {
+            const std::uint32_t now = veltro::win32::getFileAttributes(outside / "victim.txt");
+            r["changes"].push_back({{"attributes", target}, {"before", now | veltro::win32::kFileAttributeReadOnly | veltro::win32::kFileAttributeHidden}, {"after", now}});
+        };
+    };
+    const struct {
+        const char* name;
+        Tamper tamper;
+    } cases[] = {
+        {"file: ..", fileTarget("\\..\\outside\\victim.txt")},
+        {"file: .. with slashes", fileTarget("/scripts/../../outside/victim.txt")},
+        {"file: absolute", fileTarget("C:\\outside\\victim.txt")},
+        {"file: drive", fileTarget("C:victim.txt")},
+        {"file: drive relative", fileTarget("\\C:victim.txt")},
+        {"file: UNC", fileTarget("\\\\server\\share\\victim.txt")},
+        {"file: another game's", fileTarget("\\..\\..\\" + root.filename().string() + "\\outside\\victim.txt")},
+        {"file: the records' folder", fileTarget("\\Veltro\\installed\\Good.json")},
+        {"backup: ..", backup("..\\..\\outside\\victim.txt")},
+        {"backup: .. with slashes", backup("../../outside/victim.txt")},
+        {"backup: a separator", backup("sub\\1.0.a.py")},
+        {"backup: absolute", backup(victim)},
+        {"backup: drive", backup("C:victim.txt")},
+        {"backup: the folder itself", backup(".")},
+        {"backup: its parent", backup("..")},
+        {"ship table: ..", shipTarget("\\ShipTGLs\\..\\..\\outside\\victim.txt")},
+        {"ship table: not in ShipTGLs", shipTarget("\\outside\\victim.TGL")},
+        {"ship table: absolute", shipTarget("C:\\outside\\ShipTGLs\\victim.TGL")},
+        {"ship table: UNC", shipTarget("\\\\server\\share\\ShipTGLs\\victim.TGL")},
+        {"ship table: another program folder", [&](json& r) { r["programFolder"] = outside.string(); }},
+        {"ship table: a relative program folder", [&](json& r) { r["programFolder"] = "..\\outside"; }},
+        {"folder: ..", folder("\\..\\outside\\")},
+        {"folder: the game folder", folder("\\")},
+        {"folder: drive", folder("C:\\outside\\")},
+        {"folder: UNC", folder("\\\\server\\share\\")},
+        {"attributes: ..", attributes("\\..\\outside\\victim.txt")},
+        {"attributes: absolute", attributes("C:\\outside\\victim.txt")},
+        {"attributes: UNC", attributes("\\\\server\\share\\victim.txt")},
+        {"name: ..", [&](json& r) { r["name"] = "..\\..\\..\\outside\\victim"; }},
+    };
+    for (const auto& c : cases) {
+        for (const char* state : {"finished", "unfinished", "removing"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + state);
+            fs::remove_all(root);
+            SetUp();
+            writeFile(outside / "victim.txt", "the victim");
+            writeFile(outside / "victim.TGL", "the victim");
+            host = RecordingHost();
+            host.answers = {"All"};
+            install("Bad.Veltro", makePackage({{"\\scripts\\a.py", "bad a"},
+                                               {"\\scripts\\Bad\\b.py", "bad b"},
+                                               {"\\ShipTGLs\\Beta.TGL", shipTableBytes("Beta", "bad")}}));
+            const GameTree badOnly = snapshotTree(game), badOnlyProgram = snapshotTree(program);
+            const GameTree outsideBefore = snapshotTree(outside);
+            host.answers = {"All"};
+            install("Good.Veltro", makePackage({{"\\data\\d.txt", "good d"}, {"\\scripts\\Good\\g.py", "good g"},
+                                                {"\\ShipTGLs\\Alpha.TGL", shipTableBytes("Alpha", "good")}}));
+
+            const fs::path record = game / "Veltro" / "installed" / "Bad.json";
+            json tampered = json::parse(readFile(record));
+            c.tamper(tampered);
+            tampered["state"] = state;
+            writeFile(record, tampered.dump(1));
+
+            {
+                GameSession session({game.string(), program.string()});  // the recovery
+                EXPECT_TRUE(session.recovered().empty());
+                ASSERT_EQ(session.damaged().size(), 1u);
+                EXPECT_EQ(session.damaged()[0].name, "Bad");
+                EXPECT_EQ(session.damaged()[0].path, record.string());
+                EXPECT_TRUE(session.statusOf("Bad").empty());  // the show
+                EXPECT_FALSE(session.uninstall("Bad", true).removed);
+                const UninstallOutcome good = session.uninstall("Good", false);
+                EXPECT_TRUE(good.removed);
+                EXPECT_TRUE(good.failures.empty()) << testing::PrintToString(good.failures);
+                EXPECT_TRUE(good.keptChanged.empty());
+            }
+            EXPECT_EQ(snapshotTree(outside), outsideBefore) << treeDifference(outsideBefore, snapshotTree(outside));
+            // The good one went byte for byte; the damaged one's files are all where it put them.
+            GameTree now = snapshotTree(game);
+            std::erase_if(now, [](const auto& entry) { return entry.first.starts_with("Veltro"); });
+            GameTree expected = badOnly;
+            std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("Veltro"); });
+            EXPECT_EQ(now, expected) << treeDifference(expected, now);
+            EXPECT_EQ(snapshotTree(program), badOnlyProgram);
+            EXPECT_EQ(readFile(game / "Veltro" / "backup" / "1.0.a.py"), "original a");
+
+            {
+                GameSession session({game.string(), program.string()});
+                EXPECT_EQ(session.forget("Bad"), (game / "Veltro" / "kept").string());
+                EXPECT_TRUE(session.damaged().empty());
+            }
+            EXPECT_EQ(snapshotTree(outside), outsideBefore);
+            EXPECT_EQ(readFile(game / "Veltro" / "kept" / "1.0.a.py"), "original a");
+            EXPECT_EQ(readFile(game / "scripts" / "a.py"), "bad a\r\n");
+            EXPECT_FALSE(fs::exists(game / "Veltro" / "installed"));
+            EXPECT_FALSE(fs::exists(game / "Veltro" / "backup"));
+        }
+    }
+}
+
+// The original a record replaced is gone: its file stays as it is, the rest of it is undone.
+TEST_F(GameSessionTest, AMissingOriginalLeavesItsFileAndIsNamed) {
+    host.answers = {"All"};
+    install("Mod.Veltro", makePackage({{"\\scripts\\a.py", "mod a"}, {"\\scripts\\New\\n.py", "mod n"}}));
+    fs::remove(game / "Veltro" / "backup" / "1.0.a.py");
+    {
+        GameSession session({game.string(), program.string()});
+        const auto status = session.statusOf("Mod");
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status[0].state, ChangeState::OriginalMissing);
+        const UninstallOutcome outcome = session.uninstall("Mod", false);
+        EXPECT_TRUE(outcome.removed);
+        EXPECT_THAT(outcome.missingOriginals, testing::ElementsAre((game / "scripts" / "a.py").string()));
+        EXPECT_TRUE(outcome.keptChanged.empty());
+    }
+    EXPECT_EQ(readFile(game / "scripts" / "a.py"), "mod a\r\n");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "New"));
+    EXPECT_FALSE(fs::exists(game / "Veltro"));
+    EXPECT_EQ(missingOriginalMessage("/g/scripts/a.py"),
+              "The original of /g/scripts/a.py is missing from Veltro\\backup, so that file is left as it is.");
 }

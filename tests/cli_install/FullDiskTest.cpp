@@ -1,0 +1,114 @@
+#include "cli_install/CliGameTest.h"
+#include "install/InstallerTestSupport.h"
+#include "support/TglTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+using veltro::test::makePackage;
+using veltro::test::ProgramRun;
+using veltro::test::readFile;
+using veltro::test::runCommand;
+using veltro::test::runVeltro;
+using veltro::test::shellQuoted;
+using veltro::test::shipTableBytes;
+using veltro::test::treeOf;
+using veltro::test::writeFile;
+
+namespace {
+
+// A game folder on a small file system of its own (a tmpfs), so that the disk can be filled.
+class FullDiskTest : public testing::Test {
+protected:
+    fs::path root = veltro::test::makeTempDir("disk");
+    fs::path disk = root / "disk";
+    fs::path game = disk / "game";
+    fs::path program = root / "program";
+    fs::path packages = root / "packages";
+    fs::path filler = disk / "filler";
+    bool mounted = false;
+
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows has no tmpfs to fill: the full disk is tried on Linux";
+#else
+        fs::create_directories(disk);
+        const auto mount = runCommand("mount -t tmpfs -o size=2m tmpfs " + shellQuoted(disk) + " 2>&1");
+        if (mount.status != 0) GTEST_SKIP() << "a small tmpfs cannot be mounted here (it takes root): " << mount.output;
+        mounted = true;
+#endif
+        writeFile(game / "stbc.exe", "");
+        writeFile(game / "scripts" / "shared.py", "original");
+        // A table far larger than the room left, so that writing it fails.
+        std::vector<veltro::test::TglRow> rows;
+        for (int i = 0; i < 3000; ++i) rows.emplace_back("Ship" + std::to_string(i), std::string(60, 'x'), "s.wav");
+        veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", rows);
+        veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Akira", "QB", "q.wav"}});
+        fs::create_directories(program / "ShipTGLs");
+        fs::create_directories(packages);
+    }
+
+    void TearDown() override {
+        if (mounted) runCommand("umount " + shellQuoted(disk));
+    }
+
+    // Fills the disk, then gives back `room` bytes.
+    void fill(std::uintmax_t room) {
+        {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string block(4096, 'f');
+            while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+            }
+        }
+        fs::resize_file(filler, fs::file_size(filler) > room ? fs::file_size(filler) - room : 0);
+    }
+
+    ProgramRun veltro(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--game-path", game.string()});
+        if (arguments[0] != "list") arguments.insert(arguments.end(), {"--program-dir", program.string()});
+        return runVeltro(arguments);
+    }
+};
+
+} // namespace
+
+// An install whose record cannot be written says so and where; an uninstall that the full disk
+// stops half way says what was left and that the next command finishes it, and it does.
+TEST_F(FullDiskTest, WhatTheFullDiskStopsIsSaidAndTheNextCommandFinishes) {
+    const auto before = treeOf(game);
+    writeFile(packages / "Galaxy.Veltro", makePackage({{"\\scripts\\shared.py", "galaxy's"}, {"\\scripts\\Galaxy\\g.py", "g"},
+                                                       {"\\ShipTGLs\\Galaxy.TGL", shipTableBytes("Galaxy", "1")}}));
+    ProgramRun run = veltro({"install", (packages / "Galaxy.Veltro").string(), "--overwrite", "all"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto installed = treeOf(game);
+
+    fill(0);
+    writeFile(packages / "Other.Veltro", makePackage({{"\\scripts\\other.py", "other"}}));
+    run = veltro({"install", (packages / "Other.Veltro").string(), "--overwrite", "none"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr("The install record " + (game / "Veltro" / "installed" / "Other.json").string() +
+                                   " could not be written.  Reason: "));
+    EXPECT_THAT(run.err, Not(HasSubstr("An Error Occured")));
+    EXPECT_EQ(treeOf(game), installed);
+
+    fs::remove(filler);
+    fill(64 * 1024);
+    run = veltro({"uninstall", "Galaxy"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The game's string tables could not be written.  Reason: "));
+    EXPECT_THAT(run.err, HasSubstr("veltro: Critical: The removal of Veltro \"Galaxy\" could not be finished; what is named "
+                                   "above was left as it is, and the next veltro command on this game finishes it.\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("--force")));
+    EXPECT_EQ(run.out, "");
+
+    fs::remove(filler);
+    run = veltro({"list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "veltro: Warning: The removal of Veltro \"Galaxy\" was cut short; it has now been finished.\n");
+    EXPECT_EQ(treeOf(game), before);
+}
