@@ -29,7 +29,7 @@ public:
     void waitMs(std::int64_t milliseconds) override;
 
     // What the wave player answered to the last play or stop: false when it could not start the
-    // sound (no such file, no wave device for a loop it must open at once). PlaySfx ignores it,
+    // sound. (Wine's asynchronous play answers true for a missing file too.) PlaySfx ignores it,
     // as the program does; it is there for the tests.
     bool lastAnswer() const { return lastAnswer_; }
 

@@ -170,12 +170,6 @@ protected:
 
 } // namespace
 
-TEST_F(WinmmSoundDeviceTest, AWaveThatCannotBeOpenedIsRefused) {
-    WinmmSoundDevice device;
-    device.play(folder / "Missing.wav", false);
-    EXPECT_FALSE(device.lastAnswer());
-}
-
 TEST_F(WinmmSoundDeviceTest, ASynchronousSoundWaitsTheWavesLengthThroughTheGivenWait) {
     std::vector<std::int64_t> waits;
     WinmmSoundDevice device([&](std::int64_t ms) { waits.push_back(ms); });
