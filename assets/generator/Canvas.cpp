@@ -155,8 +155,9 @@ void Output::keep(std::string_view relativeName, const QImage& image) {
 
 void Output::picture(std::string_view relativeName, const QImage& image) {
   const std::filesystem::path path = pathOf(relativeName);
-  if (path.extension() == ".png") {
-    if (!image.save(QString::fromStdString(path.string()), "PNG"))
+  // Icons keep their transparency.
+  if (path.extension() == ".png" || path.extension() == ".ico") {
+    if (!image.save(QString::fromStdString(path.string()), path.extension() == ".png" ? "PNG" : "ICO"))
       throw std::runtime_error("could not write " + path.string());
     ++written_;
     keep(relativeName, image);

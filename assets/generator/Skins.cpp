@@ -332,6 +332,7 @@ void writeSkins(Output& out) {
   out.picture(names::kLogo, logo());
   out.picture(names::kAboutPicture, aboutPicture());
   out.picture(names::kMenuIcon, menuIcon());
+  out.picture(names::kTypeIcon, menuIcon());
 }
 
 } // namespace assetgen

@@ -1,5 +1,10 @@
 #include "app/SystemInfo.h"
 
+#include "platform/Registry.h"
+#include "platform/Win32Error.h"
+
+#include <cstdint>
+
 namespace veltro::app {
 
 namespace {
@@ -13,6 +18,25 @@ std::optional<std::string> getKeyValue(const SystemInfoLookup& lookup, const std
 }
 
 } // namespace
+
+std::optional<std::string> readMachineText(const std::string& keyPath, const std::string& valueName) {
+    // GetKeyValue: a key or a value that is not there, or a value that is no text, reads nothing
+    // (never an empty text, which would stop the lookup before its second place).
+    win32::RegistryKey key = 0;
+    if (win32::regOpenKey(win32::kHkeyLocalMachine, keyPath, key) != win32::kErrorSuccess) return std::nullopt;
+    std::uint32_t type = 0, size = 0;
+    std::string text;
+    bool read = win32::regQueryValueEx(key, valueName, &type, nullptr, &size) == win32::kErrorSuccess &&
+                (type == win32::kRegSz || type == win32::kRegExpandSz);
+    if (read) {
+        text.resize(size);
+        read = win32::regQueryValueEx(key, valueName, &type, text.data(), &size) == win32::kErrorSuccess;
+        text.resize(size);
+    }
+    win32::regCloseKey(key);
+    if (!read) return std::nullopt;
+    return text;
+}
 
 bool StartSysInfo(const SystemInfoLookup& lookup) {
     try {

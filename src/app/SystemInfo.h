@@ -19,6 +19,11 @@ struct SystemInfoLookup {
     std::function<bool(const std::string& path)> startProgram;
 };
 
+// A text value under HKEY_LOCAL_MACHINE as the program reads the tool's entries: on Windows the
+// machine's registry (its 32-bit view), elsewhere the Wine prefix's, its drive paths made native.
+// Nothing when the key or the value cannot be read.
+std::optional<std::string> readMachineText(const std::string& keyPath, const std::string& valueName);
+
 // Starts the System Information tool from where the registry says it is; false when there is
 // none (the caller then says kSystemInfoUnavailable). Any error on the way counts as none.
 bool StartSysInfo(const SystemInfoLookup& lookup);

@@ -21,6 +21,8 @@ inline constexpr std::string_view kAboutPicture = "\\Gfx\\About.bmp";
 // The program's entry in the desktop's menus: a drawn 256 x 256 icon with transparency (the
 // windows carry programIcon() below).
 inline constexpr std::string_view kMenuIcon = "\\Gfx\\VeltroInstaller.png";
+// The same picture as a Windows icon file: what Explorer shows for a package.
+inline constexpr std::string_view kTypeIcon = "\\Gfx\\VeltroInstaller.ico";
 
 // The assistant's pictures. Figure frames have the assistant window's colour #800080 as
 // background; the kind icons (33 x 34) and the input box's button pictures (80 x 50 and

@@ -34,12 +34,12 @@ void closeKey(RegistryKey key) {
 } // namespace
 
 std::string packageOpenCommand(std::string_view executablePath) {
-    return "\"" + std::string(executablePath) + "\" \"%L\"";
+    return "\"" + std::string(executablePath) + "\" \"%1\"";
 }
 
-FileTypeRecord packageFileTypeRecord(std::string_view executablePath) {
-    return FileTypeRecord{".Veltro", "Veltro", "Veltro Package", "Veltro File", {"Open"},
-                          {packageOpenCommand(executablePath)}};
+FileTypeRecord packageFileTypeRecord(std::string_view executablePath, std::string_view iconPath) {
+    return FileTypeRecord{".Veltro",      "Veltro", "Veltro Package", "Veltro File", {"Open"},
+                          {packageOpenCommand(executablePath)}, std::string(iconPath)};
 }
 
 void WriteFileTypeKeys(const FileTypeRecord& record) {
@@ -49,6 +49,8 @@ void WriteFileTypeKeys(const FileTypeRecord& record) {
     closeKey(extensionKey);
 
     const RegistryKey classKey = createKeyWithValue(kHkeyClassesRoot, record.ClassName, "", record.Description);
+    if (classKey != 0 && !record.DefaultIcon.empty())
+        closeKey(createKeyWithValue(classKey, "DefaultIcon", "", record.DefaultIcon));
     RegistryKey shellKey = 0;
     if (classKey != 0) (void)regCreateKey(classKey, "Shell", shellKey);
     if (shellKey != 0) {
@@ -67,14 +69,19 @@ void RegisterPackageFileType(const std::filesystem::path& executable, ProcessRun
     try {
         // Without knowing where we run from, any command would be wrong; keep what is there.
         if (executable.empty()) return;
-        const FileTypeRecord record = packageFileTypeRecord(utf8PathText(executable));
+#ifdef _WIN32
+        constexpr std::string_view typeIcon = assets::kTypeIcon;
+#else
+        // This user's entry takes the place of one installed for everybody, so it shows our icon too.
+        constexpr std::string_view typeIcon = assets::kMenuIcon;
+#endif
+        std::error_code ec;
+        const fs::path icon = nativePath(locateProgramFolders(executable.parent_path()).data + std::string(typeIcon));
+        const FileTypeRecord record = packageFileTypeRecord(
+            utf8PathText(executable), fs::is_regular_file(icon, ec) ? utf8PathText(icon) : std::string());
         WriteFileTypeKeys(record);
 #ifndef _WIN32
-        // This user's entry takes the place of one installed for everybody, so it shows our icon too.
-        std::error_code ec;
-        const fs::path icon =
-            nativePath(locateProgramFolders(executable.parent_path()).data + std::string(assets::kMenuIcon));
-        writeDesktopFileType(record, executable, runner, fs::is_regular_file(icon, ec) ? utf8PathText(icon) : std::string());
+        writeDesktopFileType(record, executable, runner, record.DefaultIcon);
 #else
         (void)runner;
 #endif

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
+#include "support/RunCommand.h"
 #include "support/TestRegistry.h"
 #include "support/WinePrefix.h"
 
@@ -375,69 +376,10 @@ TEST(Settings, RunSettingsStoreSwitchesAsFlagsAndReadThemBackWithTheirDefaults) 
 }
 
 #ifdef _WIN32
-namespace {
-
-std::wstring wide(std::string_view utf8) { return veltro::pathFromUtf8(utf8).wstring(); }
-
-// Keys written into the machine's own registry, in one of its views, and removed again: only
-// those the test made, never one that was there before.
-class MachineKeys {
-public:
-    explicit MachineKeys(REGSAM view) : view_(view) {}
-    ~MachineKeys() {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            const std::size_t cut = it->rfind(L'\\');
-            HKEY parent = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, it->substr(0, cut).c_str(), 0, KEY_ALL_ACCESS | view_, &parent) ==
-                ERROR_SUCCESS) {
-                RegDeleteTreeW(parent, it->substr(cut + 1).c_str());
-                RegCloseKey(parent);
-            }
-        }
-    }
-    MachineKeys(const MachineKeys&) = delete;
-    MachineKeys& operator=(const MachineKeys&) = delete;
-
-    bool exists(std::string_view path) const {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, KEY_READ | view_, &key) != ERROR_SUCCESS) {
-            return false;
-        }
-        RegCloseKey(key);
-        return true;
-    }
-
-    // Sets the string value, making the key (and remembering the first folder of it made).
-    LONG set(std::string_view path, std::string_view name, std::string_view text) {
-        for (std::size_t end = path.find('\\'); ; end = path.find('\\', end + 1)) {
-            const std::string_view ancestor = path.substr(0, end);
-            if (!exists(ancestor)) {
-                made_.push_back(wide(ancestor));
-                break;
-            }
-            if (end == std::string_view::npos) break;
-        }
-        HKEY key = nullptr;
-        LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_,
-                                    nullptr, &key, nullptr);
-        if (code != ERROR_SUCCESS) return code;
-        const std::wstring data = wide(text);
-        code = RegSetValueExW(key, wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return code;
-    }
-
-private:
-    REGSAM view_;
-    std::vector<std::wstring> made_;
-};
-
-} // namespace
-
 TEST(Settings, GameIsFoundInTheSystemsRegistry) {
     // The 32-bit view, where the game's 32-bit installers write; the other view is not looked at.
-    MachineKeys machine(KEY_WOW64_32KEY), otherView(KEY_WOW64_64KEY);
+    veltro::test::MachineKeys machine(veltro::test::MachineKeys::View::Bits32),
+        otherView(veltro::test::MachineKeys::View::Bits64);
     for (const std::string_view entry : {kGameEntryV10, kGameEntryV11, kGogGamesKey}) {
         if (machine.exists(entry)) GTEST_SKIP() << "this machine has the game's own entries; the test leaves them alone";
     }
@@ -445,7 +387,7 @@ TEST(Settings, GameIsFoundInTheSystemsRegistry) {
                    elsewhere = veltro::test::makeTempDir("64-bit"), empty = veltro::test::makeTempDir("empty");
     for (const fs::path& game : {v10, gog, elsewhere}) writeFile(game / "stbc.exe", "MZ");
     const std::string gogKey = std::string(kGogGamesKey) + "\\";
-    if (const LONG code = machine.set(gogKey + "1207658853", kGogPathValue, gog.string()); code != ERROR_SUCCESS) {
+    if (const std::int32_t code = machine.set(gogKey + "1207658853", kGogPathValue, gog.string()); code != ERROR_SUCCESS) {
         GTEST_SKIP() << "HKEY_LOCAL_MACHINE cannot be written here (" << code << "); an administrator can";
     }
     ASSERT_EQ(machine.set(gogKey + "1", kGogPathValue, empty.string()), ERROR_SUCCESS);
@@ -472,5 +414,22 @@ TEST(Settings, GameIsFoundInTheSystemsRegistry) {
     EXPECT_EQ(state.GamePath, v10.string());
     EXPECT_EQ(ReadSetting("GamePath", "(not stored)"), v10.string());
     EXPECT_EQ(describe(FindGameInstalls().front()), "stored setting");
+}
+#endif
+
+#ifdef _WIN32
+TEST(Settings, TheyLiveInTheUsersRegistryWhereOtherProgramsReadAndWriteThem) {
+    forgetSettings();
+    WriteSetting("GamePath", "C:\\Games\\Star Trek Bridge Commander");
+    const std::string key = veltro::test::userRegistryKeyName() + "\\Software\\Veltro Installer\\Settings";
+    const veltro::test::CommandResult read =
+        veltro::test::runCommand("reg query " + veltro::test::shellQuoted(key) + " /v GamePath");
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_NE(read.output.find("    GamePath    REG_SZ    C:\\Games\\Star Trek Bridge Commander"), std::string::npos)
+        << read.output;
+
+    ASSERT_EQ(veltro::test::runCommand("reg add " + veltro::test::shellQuoted(key) + " /v ChompaHelper /d 1 /f").status,
+              0);
+    EXPECT_EQ(ReadSetting("ChompaHelper", "0"), "1");
 }
 #endif

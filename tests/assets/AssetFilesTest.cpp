@@ -122,7 +122,7 @@ Wave readWave(const fs::path& path) {
   return wave;
 }
 
-enum class Kind { Bmp24, Bmp24Keyed, Bmp8Keyed, Jpeg, Png, Wave };
+enum class Kind { Bmp24, Bmp24Keyed, Bmp8Keyed, Jpeg, Png, Ico, Wave };
 
 struct Expected {
   Kind kind;
@@ -159,6 +159,7 @@ std::map<std::string, Expected> expectedFiles() {
       {"Gfx/Logo.bmp", {Kind::Bmp24, 215, 87}},
       {"Gfx/About.bmp", {Kind::Bmp24}},
       {"Gfx/VeltroInstaller.png", {Kind::Png, 256, 256}},
+      {"Gfx/VeltroInstaller.ico", {Kind::Ico, 256, 256}},
       {"Gfx/Chompa/IconInformation.bmp", {Kind::Bmp24Keyed, 33, 34}},
       {"Gfx/Chompa/IconQuestion.bmp", {Kind::Bmp24Keyed, 33, 34}},
       {"Gfx/Chompa/IconWarning.bmp", {Kind::Bmp24Keyed, 33, 34}},
@@ -209,7 +210,7 @@ TEST(AssetFiles, ProgramFolderHoldsExactlyTheNamedPicturesAndSounds) {
                       std::back_inserter(extra));
   EXPECT_EQ(missing, std::vector<std::string>{});
   EXPECT_EQ(extra, std::vector<std::string>{});
-  EXPECT_EQ(expected.size(), 17u + 6u + 45u + 230u + 10u);
+  EXPECT_EQ(expected.size(), 18u + 6u + 45u + 230u + 10u);
 }
 
 TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {
@@ -231,6 +232,16 @@ TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {
       };
       EXPECT_EQ(number(16), want.width);
       EXPECT_EQ(number(20), want.height);
+      continue;
+    }
+    if (want.kind == Kind::Ico) {
+      // An icon directory (reserved 0, type 1) of one picture; a size byte of 0 means 256.
+      const std::string bytes = veltro::test::readFile(path);
+      ASSERT_GE(bytes.size(), 22u);
+      EXPECT_EQ(bytes.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
+      const auto size = [&](std::size_t at) { return bytes[at] == 0 ? 256 : static_cast<unsigned char>(bytes[at]); };
+      EXPECT_EQ(size(6), want.width);
+      EXPECT_EQ(size(7), want.height);
       continue;
     }
     if (want.kind == Kind::Jpeg) {

@@ -76,7 +76,7 @@ TEST(FileTypeAssociation, AStartWritesTypeEntryAndDefaultHandler) {
     EXPECT_EQ(runner.calls, (Calls{{"update-mime-database", (xdg.data() / "mime").string()},
                                    {"update-desktop-database", (xdg.data() / "applications").string()}}));
     // Both views agree: the registry's open command names the same program.
-    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"" + program.string() + "\" \"%L\"");
+    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"" + program.string() + "\" \"%1\"");
 }
 
 TEST(FileTypeAssociation, AnUnchangedAssociationIsNotWrittenAgain) {
@@ -114,7 +114,7 @@ TEST(FileTypeAssociation, AMovedProgramIsWrittenAtItsNewPlace) {
 
     EXPECT_NE(readFile(desktopEntryFile()).find("\nExec=\"" + moved.string() + "\" %f\n"), std::string::npos)
         << readFile(desktopEntryFile());
-    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"" + moved.string() + "\" \"%L\"");
+    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"" + moved.string() + "\" \"%1\"");
     EXPECT_EQ(stampOf(mimePackageFile()), typeBefore) << "the type itself did not change";
     EXPECT_EQ(runner.calls, (Calls{{"update-desktop-database", (xdg.data() / "applications").string()}}));
 }
@@ -255,7 +255,7 @@ TEST(FileTypeAssociation, RegistryKeysReplaceEarlierValuesAndKeepTheRest) {
         {".Veltro", "", "Veltro"},
         {".Veltro", "Content Type", "Veltro File"},
         {"Veltro", "", "Veltro Package"},
-        {"Veltro\\Shell\\Open\\Command", "", "\"C:\\Program Files\\Veltro\\Veltro Installer.exe\" \"%L\""},
+        {"Veltro\\Shell\\Open\\Command", "", "\"C:\\Program Files\\Veltro\\Veltro Installer.exe\" \"%1\""},
         // ...and everything else that was there.
         {".Veltro", "PerceivedType", "text"},
         {".Veltro\\ShellNew", "NullFile", ""},
@@ -277,7 +277,7 @@ TEST(FileTypeAssociation, RegistryKeysOnAFreshSystemAndWithoutContentType) {
 
     EXPECT_EQ(classesValue(".Veltro", ""), "Veltro");
     EXPECT_EQ(classesValue("Veltro", ""), "Veltro Package");
-    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"/opt/veltro/veltro-installer\" \"%L\"");
+    EXPECT_EQ(classesValue("Veltro\\Shell\\Open\\Command", ""), "\"/opt/veltro/veltro-installer\" \"%1\"");
     win32::RegistryKey key = 0;
     ASSERT_EQ(win32::regOpenKey(win32::kHkeyClassesRoot, ".Veltro", key), win32::kErrorSuccess);
     std::uint32_t size = 0;

@@ -6,11 +6,16 @@
 #include "support/FileAttributes.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace veltro;
@@ -215,3 +220,37 @@ TEST(Win32Helpers, SendMailOpensAMessageToTheContactAddress) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], "mailto:veltro-installer@example.org");
 }
+
+#ifdef _WIN32
+// The mail link through the system's own shell: the shell looks up the program for "mailto" in
+// HKEY_CLASSES_ROOT, which here holds only what the test registers.
+TEST(Win32Helpers, SendMailHandsTheLinkToTheSystemsMailProgram) {
+    veltro::test::ScopedClassesRoot classes;
+    const fs::path folder = makeTempDir("mail"), notes = folder / "link.txt";
+    classes.addLinkHandler("mailto", "C:\\windows\\system32\\cmd.exe /c echo %1>\"" + utf8PathText(notes) + "\"");
+    bool unavailable = false;
+    SendMail(systemShell(), [&] { unavailable = true; });
+    EXPECT_FALSE(unavailable);
+    // The mail program runs on its own; it is done once its line is whole.
+    const HANDLE change = FindFirstChangeNotificationW(
+        folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    std::string link;
+    for (;;) {
+        std::error_code ec;
+        if (fs::exists(notes, ec)) link = readFile(notes);
+        if (link.size() >= 2 && link.substr(link.size() - 2) == "\r\n") break;
+        if (WaitForSingleObject(change, 20000) != WAIT_OBJECT_0) break;
+        FindNextChangeNotification(change);
+    }
+    FindCloseChangeNotification(change);
+    EXPECT_EQ(link, "mailto:veltro-installer@example.org\r\n");
+}
+
+TEST(Win32Helpers, SendMailWithoutAMailProgramSaysItIsUnavailable) {
+    const veltro::test::ScopedClassesRoot classes;
+    bool unavailable = false;
+    SendMail(systemShell(), [&] { unavailable = true; });
+    EXPECT_TRUE(unavailable);
+}
+#endif

@@ -48,6 +48,8 @@ void redirectUserRegistry(const std::string& runName) {
     RegCloseKey(key);
 }
 
+std::string userRegistryKeyName() { return "HKEY_CURRENT_USER\\" + utf8PathText(std::filesystem::path(runKeyPath())); }
+
 void removeUserRegistry() {
     if (runKeyPath().empty()) return;
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
@@ -77,6 +79,92 @@ ScopedUnwritableUserRegistry::~ScopedUnwritableUserRegistry() {
 }
 
 std::uint32_t ScopedUnwritableUserRegistry::writeError() { return win32::kErrorKeyDeleted; }
+
+namespace {
+
+std::wstring wide(std::string_view utf8) { return pathFromUtf8(utf8).wstring(); }
+
+LONG setString(HKEY key, const std::wstring& name, std::string_view text) {
+    const std::wstring data = wide(text);
+    return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+} // namespace
+
+MachineKeys::MachineKeys(View view) : view_(view == View::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY) {}
+
+MachineKeys::~MachineKeys() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        const std::size_t cut = it->rfind(L'\\');
+        HKEY parent = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, it->substr(0, cut).c_str(), 0, KEY_ALL_ACCESS | view_, &parent) ==
+            ERROR_SUCCESS) {
+            RegDeleteTreeW(parent, it->substr(cut + 1).c_str());
+            RegCloseKey(parent);
+        }
+    }
+}
+
+bool MachineKeys::exists(std::string_view path) const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, KEY_READ | view_, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::int32_t MachineKeys::set(std::string_view path, std::string_view name, std::string_view text) {
+    for (std::size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+        const std::string_view ancestor = path.substr(0, end);
+        if (!exists(ancestor)) {
+            made_.push_back(wide(ancestor));
+            break;
+        }
+        if (end == std::string_view::npos) break;
+    }
+    HKEY key = nullptr;
+    LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr,
+                                &key, nullptr);
+    if (code != ERROR_SUCCESS) return code;
+    code = setString(key, wide(name), text);
+    RegCloseKey(key);
+    return code;
+}
+
+ScopedClassesRoot::ScopedClassesRoot() {
+    const HKEY run = openRunKey(KEY_ALL_ACCESS);
+    HKEY classes = nullptr;
+    RegDeleteTreeW(run, L"classes root");
+    const LONG code = RegCreateKeyExW(run, L"classes root", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes, nullptr);
+    RegCloseKey(run);
+    if (code != ERROR_SUCCESS || RegOverridePredefKey(HKEY_CLASSES_ROOT, classes) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot point HKEY_CLASSES_ROOT at a key of the tests");
+    key_ = reinterpret_cast<std::uintptr_t>(classes);
+}
+
+ScopedClassesRoot::~ScopedClassesRoot() {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(reinterpret_cast<HKEY>(key_));
+    const HKEY run = openRunKey(KEY_ALL_ACCESS);
+    RegDeleteTreeW(run, L"classes root");
+    RegCloseKey(run);
+}
+
+void ScopedClassesRoot::addLinkHandler(const std::string& scheme, const std::string& command) {
+    const HKEY classes = reinterpret_cast<HKEY>(key_);
+    HKEY type = nullptr, open = nullptr;
+    if (RegCreateKeyExW(classes, wide(scheme).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &type, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot register the link type " + scheme);
+    setString(type, L"", "URL:" + scheme);
+    setString(type, L"URL Protocol", "");
+    const LONG code =
+        RegCreateKeyExW(type, L"shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &open, nullptr);
+    RegCloseKey(type);
+    if (code != ERROR_SUCCESS) throw std::runtime_error("cannot register the link type " + scheme);
+    setString(open, L"", command);
+    RegCloseKey(open);
+}
 
 #else
 

@@ -1,5 +1,6 @@
 #include "app/ui/ProgramServices.h"
 
+#include "app/SystemInfo.h"
 #include "app/ui/MainWindow.h"
 #include "assistant/ui/ChompaShell.h"
 #include "helpers/FileChecks.h"
@@ -7,9 +8,7 @@
 #include "helpers/Win32Helpers.h"
 #include "install/InstallerHost.h"
 #include "install/PluginFramework.h"
-#include "platform/Error.h"
 #include "platform/NativePath.h"
-#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -76,12 +75,7 @@ void ProgramServices::sendMail(std::function<void()> unavailable) {
 }
 
 std::optional<std::string> ProgramServices::readMachineText(const std::string& keyPath, const std::string& valueName) {
-    // Outside Windows this is the Wine prefix's registry, with its drive paths made native.
-    try {
-        return helper_RegReadString(win32::kHkeyLocalMachine, keyPath, valueName);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    return app::readMachineText(keyPath, valueName);
 }
 
 bool ProgramServices::startProgram(const std::string& path) {
