@@ -102,20 +102,24 @@ build_flavour() {
   cmake --build "$dir" || die "the $name build failed"
 }
 
-# build_windows: veltro.exe, veltro-installer.exe, veltro-screenshots.exe and every test program
-# for 64-bit Windows, in build/windows, with Qt for Windows from scripts/windows-deps's cache
-# (built there first when it is missing: about half an hour, once per machine).
+# build_windows: veltro.exe and the core's test programs for 64-bit Windows, in build/windows;
+# with VELTRO_WINDOWS_UI=1 also veltro-installer.exe, veltro-screenshots.exe and the widget
+# tests, with Qt for Windows from scripts/windows-deps's cache (built there first when it is
+# missing: about half an hour, once per machine).
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
-  local qt
-  qt=$("$VELTRO_ROOT/scripts/windows-deps" --print-prefix qtbase)
-  if [ ! -f "$qt/.veltro-built" ]; then
-    "$VELTRO_ROOT/scripts/windows-deps" qtbase >&2 || die "Qt for Windows could not be built"
+  local ui=(-DVELTRO_BUILD_UI=OFF) qt
+  if [ "${VELTRO_WINDOWS_UI:-0}" = 1 ]; then
+    qt=$("$VELTRO_ROOT/scripts/windows-deps" --print-prefix qtbase)
+    if [ ! -f "$qt/.veltro-built" ]; then
+      "$VELTRO_ROOT/scripts/windows-deps" qtbase >&2 || die "Qt for Windows could not be built"
+    fi
+    # Debian's own Qt serves the cross build as its host Qt (moc, rcc, uic).
+    ui=(-DVELTRO_BUILD_UI=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   fi
-  # Debian's own Qt serves the cross build as its host Qt (moc, rcc, uic).
   build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_UI=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DVELTRO_BUILD_BENCH=OFF "$@"
+    -DCMAKE_BUILD_TYPE=Release "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF "$@"
 }
 
 # check_windows_dlls EXE...: each program needs no DLL but Windows' own, so it runs from any
