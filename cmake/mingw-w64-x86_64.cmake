@@ -9,7 +9,9 @@ set(CMAKE_C_COMPILER ${VELTRO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VELTRO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELTRO_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${VELTRO_MINGW_TRIPLE})
+# The libraries scripts/windows-deps built for Windows (Qt) come in through CMAKE_PREFIX_PATH,
+# each folder a root of its own beside the compilers' one.
+set(CMAKE_FIND_ROOT_PATH /usr/${VELTRO_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -102,12 +102,54 @@ build_flavour() {
   cmake --build "$dir" || die "the $name build failed"
 }
 
-# build_windows: the core, veltro.exe and the core's test programs for 64-bit Windows, in
-# build/windows (no desktop program: there is no Qt for Windows here).
+# build_windows: veltro.exe and the core's test programs for 64-bit Windows, in build/windows;
+# with VELTRO_WINDOWS_UI=1 also veltro-installer.exe, veltro-screenshots.exe and the widget
+# tests, with Qt for Windows from scripts/windows-deps's cache (built there first when it is
+# missing: about half an hour, once per machine).
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
   # What veltro.exe reads mod archives with, built once into the cache every clone shares.
   "$VELTRO_ROOT/scripts/windows-deps" zlib bzip2 xz libarchive >&2
+  local ui=(-DVELTRO_BUILD_UI=OFF) qt
+  if [ "${VELTRO_WINDOWS_UI:-0}" = 1 ]; then
+    qt=$("$VELTRO_ROOT/scripts/windows-deps" --print-prefix qtbase)
+    if [ ! -f "$qt/.veltro-built" ]; then
+      "$VELTRO_ROOT/scripts/windows-deps" qtbase >&2 || die "Qt for Windows could not be built"
+    fi
+    # Debian's own Qt serves the cross build as its host Qt (moc, rcc, uic).
+    ui=(-DVELTRO_BUILD_UI=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+  fi
   build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_UI=OFF -DVELTRO_BUILD_BENCH=OFF "$@"
+    -DCMAKE_BUILD_TYPE=Release "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF "$@"
+}
+
+# check_windows_dlls EXE...: each program needs no DLL but Windows' own, so it runs from any
+# folder it is copied to. objdump lists the DLLs a program imports.
+VELTRO_WINDOWS_OWN_DLLS='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|winmm|ws2_32|uxtheme|dwmapi|d2d1|dwrite|d3d11|d3d9|dxgi|imm32|shlwapi|version|wtsapi32|msvcrt|setupapi|netapi32|userenv|crypt32|bcrypt|ntdll|shcore|authz|mpr|winspool\.drv|api-ms-win-[a-z0-9-]+)(\.dll)?$'
+check_windows_dlls() {
+  local exe foreign
+  for exe in "$@"; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
+      | grep -viE "$VELTRO_WINDOWS_OWN_DLLS" || true)
+    [ -z "$foreign" ] || die "$(basename "$exe") needs DLLs that are not Windows' own: $(echo $foreign)"
+  done
+}
+
+# enter_wine_sandbox FOLDER: Wine keeps everything in a prefix of its own, made afresh in FOLDER,
+# and links the user's folders into it: HOME points into FOLDER too, so nothing of the real home
+# is touched. No display: Wine's dialogs (its Mono and Gecko installers) are switched off and
+# nothing waits for a window. The caller ends the Wine server (wineserver -k) when done.
+enter_wine_sandbox() {
+  local dir=$1
+  mkdir -p "$dir/home" "$dir/tmp"
+  export HOME="$dir/home" TMPDIR="$dir/tmp" WINEPREFIX="$dir/prefix" WINEDEBUG=-all
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  export WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  unset DISPLAY WAYLAND_DISPLAY
+  # One Wine server for the whole run: every program would otherwise start its own. Started with
+  # its output away, as are the services wineboot starts, so nothing of Wine holds a pipe open.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p >/dev/null 2>&1 || true
+  wineboot -i >/dev/null 2>&1 || die "wineboot could not make a Wine prefix in $WINEPREFIX"
 }

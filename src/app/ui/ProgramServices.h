@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "app/ShellServices.h"
 #include "effects/SoundEffects.h"
-#include "effects/ui/QtSoundDevice.h"
+#include "effects/ui/ProgramSoundDevice.h"
 #include "platform/ProgramPath.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ class MainWindow;
 class StartHost;
 
 // The services of the desktop program over the real subsystems: the settings store and the
-// run's state, the helper layer, PlaySfx over Qt Multimedia, and the assistant.
+// run's state, the helper layer, PlaySfx over the system's sound, and the assistant.
 class ProgramServices final : public app::ShellServices {
 public:
     explicit ProgramServices(ProgramFolders folders);
@@ -67,7 +67,7 @@ private:
     ProgramFolders folders_;
     app::SettingsState state_;
     app::RunSettings settings_;
-    effects::ui::QtSoundDevice soundDevice_;
+    effects::ui::ProgramSoundDevice soundDevice_;
     effects::SoundEffects sound_;
     std::unique_ptr<ChompaShell> assistant_;
     std::unique_ptr<StartHost> host_;

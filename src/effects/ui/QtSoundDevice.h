@@ -1,38 +1,16 @@
 #pragma once
 
 #include "effects/SoundEffects.h"
+#include "effects/ui/TimerHold.h"
 
 #include <QElapsedTimer>
-#include <QObject>
-#include <QPointer>
 #include <QSoundEffect>
-#include <QTimer>
 
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace veltro::effects::ui {
-
-// While one lives, the program's timers stand still, as they do while a blocking wave player
-// holds the program: the figure, the message pump, the panels and the screens' animations. A
-// timer that comes due meanwhile ticks once after the hold, when the program is back in its
-// event loop, as a held window timer does. Only QTimers are held; what Qt runs on timers of
-// its own (the sound's feed to the audio output, drawing) goes on.
-class TimerHold final : public QObject {
-public:
-    // `keep` is the one timer that runs on: the one that ends the hold.
-    explicit TimerHold(const QTimer* keep = nullptr);
-    ~TimerHold() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    const QTimer* keep_;
-    std::vector<QPointer<QTimer>> due_;
-};
 
 // PlaySfx's output through Qt Multimedia. Each wave is decoded once and kept, so a hover beep
 // starts at once the second time. With no audio device Qt stays silent; PlaySfx's own
@@ -45,9 +23,6 @@ public:
     std::int64_t nowMs() override;
     void play(const std::filesystem::path& wave, bool loop) override;
     void stop() override;
-    // Runs the event loop for the given time without taking user input and with the timers
-    // held, as a blocking wave player would: the program stands still, but its drawing does
-    // not freeze and the sound is fed to the output.
     void waitMs(std::int64_t milliseconds) override;
 
 private:
