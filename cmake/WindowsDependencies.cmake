@@ -32,7 +32,7 @@ endif()
 # Mod archives: libarchive and the compression libraries it reads with (zlib, bzip2, liblzma),
 # static, as scripts/windows-deps builds them for Windows from Debian's sources into its shared
 # cache (scripts/build-windows runs it first). The target has the name the Linux build's
-# pkg-config gives it. Without them the Windows program reads packages only.
+# pkg-config gives it.
 execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-deps --print-prefix zlib bzip2 xz libarchive
                 OUTPUT_VARIABLE VELTRO_ARCHIVE_PREFIXES OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE deps_failed)
 string(REPLACE "\n" ";" VELTRO_ARCHIVE_PREFIXES "${VELTRO_ARCHIVE_PREFIXES}")
@@ -54,5 +54,5 @@ if(NOT deps_failed AND archive_libraries_built)
   target_link_libraries(PkgConfig::LIBARCHIVE INTERFACE ${libarchive}/lib/libarchive.a ${xz}/lib/liblzma.a
                         ${bzip2}/lib/libbz2.a ${zlib}/lib/libz.a bcrypt)
 else()
-  message(STATUS "libarchive for Windows is not built (scripts/windows-deps libarchive): no mod archives")
+  message(STATUS "libarchive for Windows is not built (scripts/windows-deps libarchive)")
 endif()

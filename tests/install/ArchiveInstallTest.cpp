@@ -17,8 +17,10 @@
 #include <functional>
 #include <random>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace veltro::install;
@@ -309,6 +311,11 @@ TEST_F(ArchiveInstallTest, CheckShowsEachFileAndWhatIsLeftOutWithoutWriting) {
     EXPECT_EQ(snapshotTree(game), before);
 }
 
+#ifdef _WIN32
+TEST_F(ArchiveInstallTest, AnInstallKilledHalfwayIsTakenBackByTheNextSession) {
+    VELTRO_LINUX_ONLY("the killed install is a forked child here");
+}
+#else
 namespace {
 
 // Dies, as a killed process would, when the installer asks its first question.
@@ -347,6 +354,7 @@ TEST_F(ArchiveInstallTest, AnInstallKilledHalfwayIsTakenBackByTheNextSession) {
     const auto after = snapshotTree(game);
     EXPECT_EQ(after, before) << treeDifference(before, after);
 }
+#endif
 
 TEST_F(ArchiveInstallTest, ArchivesThatReplaceTheSameFilesUninstallInAnyOrder) {
     const auto before = snapshotTree(game);

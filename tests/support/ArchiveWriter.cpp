@@ -72,7 +72,11 @@ void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const
         check(handle, archive_write_set_options(handle, "zip:encryption=zipcrypt"), "encryption");
         check(handle, archive_write_set_passphrase(handle, passphrase.c_str()), "passphrase");
     }
+#ifdef _WIN32
+    check(handle, archive_write_open_filename_w(handle, path.c_str()), "open");
+#else
     check(handle, archive_write_open_filename(handle, path.c_str()), "open");
+#endif
     for (const ArchiveItem& item : items) {
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, item.path.c_str());
