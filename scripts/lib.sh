@@ -102,16 +102,16 @@ build_flavour() {
   cmake --build "$dir" || die "the $name build failed"
 }
 
-# build_windows: veltro.exe and the core's test programs for 64-bit Windows, in build/windows;
-# with VELTRO_WINDOWS_UI=1 also veltro-installer.exe, veltro-screenshots.exe and the widget
-# tests, with Qt for Windows from scripts/windows-deps's cache (built there first when it is
-# missing: about half an hour, once per machine).
+# build_windows: veltro-installer.exe, veltro.exe, veltro-screenshots.exe and the test programs
+# for 64-bit Windows, in build/windows, with Qt for Windows from scripts/windows-deps's cache
+# (built there first when it is missing: about half an hour, once per machine).
+# VELTRO_WINDOWS_UI=0 leaves the desktop program and its widget tests out.
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
   # What veltro.exe reads mod archives with, built once into the cache every clone shares.
   "$VELTRO_ROOT/scripts/windows-deps" zlib bzip2 xz libarchive >&2
   local ui=(-DVELTRO_BUILD_UI=OFF) qt
-  if [ "${VELTRO_WINDOWS_UI:-0}" = 1 ]; then
+  if [ "${VELTRO_WINDOWS_UI:-1}" = 1 ]; then
     qt=$("$VELTRO_ROOT/scripts/windows-deps" --print-prefix qtbase)
     if [ ! -f "$qt/.veltro-built" ]; then
       "$VELTRO_ROOT/scripts/windows-deps" qtbase >&2 || die "Qt for Windows could not be built"
@@ -152,4 +152,10 @@ enter_wine_sandbox() {
   mkdir -p "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1 || true
   wineboot -i >/dev/null 2>&1 || die "wineboot could not make a Wine prefix in $WINEPREFIX"
+  # Qt's offscreen platform on Windows reads its fonts from one folder, and a Wine prefix has no
+  # Windows fonts: give it the look-alikes the Linux build draws with, so pictures match.
+  mkdir -p "$dir/fonts"
+  ln -sf /usr/share/fonts/truetype/liberation/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf \
+    /usr/share/fonts/opentype/comic-neue/*.otf "$dir/fonts/"
+  export WINEQT_QPA_FONTDIR="Z:$dir/fonts"
 }

@@ -20,7 +20,7 @@ QString nestedFolder(int depth, int children) {
     for (int i = 0; i < depth; ++i) path += QStringLiteral("/level%1").arg(i);
     for (int i = 0; i < children; ++i) QDir().mkpath(path + QStringLiteral("/child%1").arg(i, 2, 10, QLatin1Char('0')));
     QDir().mkpath(path);
-    return path;
+    return QDir::toNativeSeparators(path);
 }
 
 // The row shows whole from top to bottom (deep rows may run past the right edge).
@@ -61,7 +61,7 @@ TEST(FolderList, ShowsEachFolderByNameBehindAFolderGlyphIndentedByItsDepth) {
     EXPECT_EQ(list.depth(child), list.depth(level1) + 1);
     EXPECT_EQ(list.depth(child + 1), list.depth(child));
     EXPECT_EQ(list.currentRow(), level1);
-    EXPECT_EQ(list.highlightedPath(), open);
+    EXPECT_EQ(list.highlightedPath().toStdString(), open.toStdString());
 }
 
 TEST(FolderList, KeepsTheOpenFolderInViewWithAsManyOfItsSubfoldersAsFit) {

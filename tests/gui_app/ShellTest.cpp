@@ -461,6 +461,9 @@ TEST(MainWindow, ClosingTheTalkingAssistantStillShowsWhatWaitsAsBoxes) {
 }
 
 TEST(Options, SettingsThatCannotBeStoredAreSaidAndTheProgramGoesOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the settings live in the user's registry, which a file cannot block";
+#endif
     // A file where the settings' folder should be: nothing can be stored.
     const auto config = makeTempDir("config");
     writeFile(config / "veltro-installer", "not a folder");
@@ -506,6 +509,9 @@ TEST(MainWindow, TheClockUpdatesBeforeItsTextCanChange) {
 }
 
 TEST(HelpAndAbout, SystemInfoIsFoundInTheWinePrefixsRegistry) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the lookup reads the machine's own registry (test_app tries it there)";
+#endif
     const std::filesystem::path driveC = winePrefix() / "drive_c";
     writeFile(driveC / "windows" / "system32" / "MSINFO32.EXE", "MZ");
     struct Case { const char* name; std::string systemReg; std::filesystem::path started; };

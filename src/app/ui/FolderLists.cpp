@@ -82,14 +82,14 @@ bool FolderList::setPath(const QString& folder) {
 
 QString FolderList::highlightedPath() const {
     const QListWidgetItem* item = currentItem();
-    return item ? item->data(kPathRole).toString() : path_;
+    return QDir::toNativeSeparators(item ? item->data(kPathRole).toString() : path_);
 }
 
 void FolderList::openEntry(QListWidgetItem* item) {
     if (item == nullptr) return;
     const QString target = item->data(kPathRole).toString();
     if (target == path_) return;
-    if (setPath(target)) emit pathChanged(path_);
+    if (setPath(target)) emit pathChanged(path());
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {

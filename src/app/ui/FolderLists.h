@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QString>
 
@@ -18,7 +19,9 @@ public:
 
     // Opens `folder`; false (and nothing changes) when it is not a readable folder.
     bool setPath(const QString& folder);
-    QString path() const { return path_; }
+    // Paths come out as the system writes them (backslashes on Windows): they are shown, stored
+    // in the settings and handed to the core as they are.
+    QString path() const { return QDir::toNativeSeparators(path_); }
     // The highlighted entry as a full path; the open folder when nothing below it is highlighted.
     QString highlightedPath() const;
     // How deep `row` lies in the tree: 0 for the root.

@@ -136,7 +136,7 @@ void OptionsScreen::loadTick() {
 void OptionsScreen::save() {
     auto& s = services();
     playSfx("CommandBeep.wav", SND_ASYNC | SND_NOSTOP);
-    const std::string folder = QDir::toNativeSeparators(lstDir_->highlightedPath()).toStdString();
+    const std::string folder = lstDir_->highlightedPath().toStdString();
     if (s.checkFile(folder + "\\stbc.exe") != veltro::kFileOk) {
         s.chompaSay(kNotAGameFolder, "Critical");
         return;
