@@ -33,6 +33,8 @@ endif()
 # static, as scripts/windows-deps builds them for Windows from Debian's sources into its shared
 # cache (scripts/build-windows runs it first). The target has the name the Linux build's
 # pkg-config gives it.
+# A new version or recipe there is a new cache folder: the build then looks again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/windows-deps)
 execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-deps --print-prefix zlib bzip2 xz libarchive
                 OUTPUT_VARIABLE VELTRO_ARCHIVE_PREFIXES OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE deps_failed)
 string(REPLACE "\n" ";" VELTRO_ARCHIVE_PREFIXES "${VELTRO_ARCHIVE_PREFIXES}")

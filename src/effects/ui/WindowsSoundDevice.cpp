@@ -1,11 +1,12 @@
 #include "effects/ui/WindowsSoundDevice.h"
 
+#include "effects/WinmmSoundDevice.h"
 #include "effects/ui/TimerHold.h"
 
 namespace veltro::effects::ui {
 
-// Silent until the core's winmm device is there to play through.
-WindowsSoundDevice::WindowsSoundDevice() : WindowsSoundDevice(nullptr) {}
+// The wave player's own wait is never used: the event loop waits instead (waitMs).
+WindowsSoundDevice::WindowsSoundDevice() : WindowsSoundDevice(std::make_unique<WinmmSoundDevice>()) {}
 
 WindowsSoundDevice::WindowsSoundDevice(std::unique_ptr<SoundDevice> output) : output_(std::move(output)) {
     clock_.start();
