@@ -103,29 +103,7 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
         return result;
     }
     if (plan.cutError) result.problem = plan.cutError->description();
-    for (const PlannedEntry& planned : plan.entries) {
-        CheckedTarget target;
-        target.entry = planned.entry;
-        if (planned.refusal) {
-            target.state = TargetState::Refused;
-            target.reason = *planned.refusal;
-        } else if (planned.entry.isShipTable) {
-            checkShip(target, planned);
-        } else if (planned.entry.content.empty()) {
-            target.state = TargetState::Empty;
-        } else if (!folders_.gamePath.empty()) {
-            checkGameFile(target);
-            const TargetState state = target.state;
-            const bool writes = state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical;
-            if (const auto table = gameTableAt(planned.entry.targetPath); table && writes) {
-                checkTableReplacement(target, *table);
-            }
-            if (target.state != TargetState::Fails && writes) {
-                earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
-            }
-        }
-        result.targets.push_back(std::move(target));
-    }
+    for (const PlannedEntry& planned : plan.entries) result.targets.push_back(checkEntry(planned));
     return result;
 }
 
@@ -151,22 +129,7 @@ PackageCheck InstallCheck::checkArchive(const std::string& path) {
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         // In the archive's order, the entries left out among those installed.
         while (leftOut < plan.leftOut.size() && plan.leftOut[leftOut].index < plan.archiveIndex[i]) addLeftOut(leftOut++);
-        const PlannedEntry& planned = plan.entries[i];
-        CheckedTarget target;
-        target.entry = planned.entry;
-        if (planned.refusal) {
-            target.state = TargetState::Refused;
-            target.reason = *planned.refusal;
-        } else if (planned.entry.isShipTable) {
-            checkShip(target, planned);
-        } else if (!folders_.gamePath.empty()) {
-            checkGameFile(target);
-            const TargetState state = target.state;
-            if (state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical) {
-                earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
-            }
-        }
-        result.targets.push_back(std::move(target));
+        result.targets.push_back(checkEntry(plan.entries[i]));
     }
     while (leftOut < plan.leftOut.size()) addLeftOut(leftOut++);
     std::vector<CheckedTarget*> sameSize;
@@ -185,6 +148,36 @@ PackageCheck InstallCheck::checkArchive(const std::string& path) {
         result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
     }
     return result;
+}
+
+CheckedTarget InstallCheck::checkEntry(const PlannedEntry& planned) {
+    CheckedTarget target;
+    target.entry = planned.entry;
+    if (planned.refusal) {
+        target.state = TargetState::Refused;
+        target.reason = *planned.refusal;
+        return target;
+    }
+    if (planned.entry.isShipTable) {
+        checkShip(target, planned);
+        return target;
+    }
+    // A package's section without text installs nothing; an archive's empty file is written empty.
+    if (!planned.entry.exact && planned.entry.content.empty()) {
+        target.state = TargetState::Empty;
+        return target;
+    }
+    if (folders_.gamePath.empty()) return target;
+    checkGameFile(target);
+    const TargetState state = target.state;
+    const bool writes = state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical;
+    if (!writes) return target;
+    // Only a package's table is at hand before the install; an archive's is read as it is written.
+    if (const auto table = gameTableAt(planned.entry.targetPath); table && !planned.entry.exact) {
+        checkTableReplacement(target, *table);
+    }
+    if (target.state != TargetState::Fails) earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
+    return target;
 }
 
 void InstallCheck::compareWithArchive(const std::string& path, std::vector<CheckedTarget*>& sameSize) {

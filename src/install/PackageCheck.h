@@ -109,6 +109,8 @@ public:
 
 private:
     PackageCheck checkArchive(const std::string& path);
+    // One entry of either kind; an exact entry (an archive's) is known by its size until written.
+    CheckedTarget checkEntry(const PlannedEntry& planned);
     void checkGameFile(CheckedTarget& target);
     // Archive entries of the size of the file they would replace: identical when their bytes
     // are, read in one more pass over the archive.
