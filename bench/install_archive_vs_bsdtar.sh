@@ -33,9 +33,8 @@ zip_mod() {
   local tree=$1 out=$2 staging="$work/staging"
   rm -rf "$staging"; mkdir -p "$staging"
   mv "$tree" "$staging/Bench Mod"
-  printf 'Unpack into your game folder.\r\n' >"$staging/Bench Mod/readme.txt"
-  (cd "$staging" && zip -q -r "$out" "Bench Mod")
-  rm "$staging/Bench Mod/readme.txt"
+  printf 'Unpack into your game folder.\r\n' >"$staging/readme.txt"
+  (cd "$staging" && zip -q -r "$out" readme.txt "Bench Mod")
   mv "$staging/Bench Mod" "$tree"
 }
 

@@ -142,7 +142,7 @@ std::uint64_t ArchiveReader::position() const {
 
 #else
 
-// Built without libarchive (the Windows build until it gets the library): packages only.
+// Built without libarchive (VELTRO_WITH_ARCHIVES=OFF): packages only.
 struct ArchiveReader::State {};
 
 bool archivesSupported() { return false; }
