@@ -63,6 +63,33 @@ std::string packageTitle(const std::string& name) {
     return name;
 }
 
+std::vector<std::string> sourceFilePatterns() {
+    std::vector<std::string> patterns{"*.Veltro"};
+    if (archivesSupported()) patterns.insert(patterns.end(), {"*.zip", "*.7z", "*.rar"});
+    return patterns;
+}
+
+std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which) {
+    const auto quoted = [](const std::string& name) { return "\"" + printableName(name) + "\""; };
+    std::string names;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == variants.size() ? " and " : ", ") + quoted(variants[i]);
+    }
+    return "Archive " + quoted(archiveName) + " holds " + std::to_string(variants.size()) + " variants of the mod: " +
+           names + ".  Would you like to install " + quoted(variants.at(which)) + "???";
+}
+
+std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,
+                                         const std::function<Answer(const std::string& question)>& ask) {
+    const std::string name = archiveTitle(fileNameOf(archivePath));
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const Answer answer = ask(variantQuestion(name, variants, i));
+        if (answer == Answer::Yes) return variants[i];
+        if (answer != Answer::No) break;
+    }
+    return std::nullopt;
+}
+
 std::string extractErrorMessage(const std::string& cause) {
     return cause.empty() ? std::string(kExtractError) : std::string(kExtractError) + "  Reason: " + oneLine(cause);
 }

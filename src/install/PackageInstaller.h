@@ -35,6 +35,17 @@ std::string extractErrorMessage(const std::string& cause);
 // (in any case).
 std::string packageTitle(const std::string& fileName);
 
+// The name patterns of the installer's file list ("*.Veltro", then the archives players get
+// mods in when this build reads archives); matched without regard to letter case.
+std::vector<std::string> sourceFilePatterns();
+
+// The assistant's question for the variant `which` of an archive that holds several.
+std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which);
+// Asks of each variant in turn until one is taken: "Yes" takes it, "No" asks of the next, any
+// other answer ends the asking. Nothing when none was taken.
+std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,
+                                         const std::function<Answer(const std::string& question)>& ask);
+
 // One entry of the package list as the screen shows it.
 struct PackageListEntry {
     std::string folder;  // the list's folder, without a closing backslash

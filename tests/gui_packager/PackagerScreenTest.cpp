@@ -409,3 +409,217 @@ TEST_F(PackagerTest, TheGraphPanelTakesTheSizeOfItsPicture) {
 
 } // namespace
 } // namespace veltro::test
+
+#ifdef VELTRO_WITH_LIBARCHIVE
+
+#include "install/ui/InstalledVeltrosScreen.h"
+#include "support/ArchiveWriter.h"
+#include "support/GameTree.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace veltro::test {
+namespace {
+
+// A script mod as players share it: the game's folders inside a folder named after the mod, a
+// readme beside it, an empty __init__.py, a binary file without a closing CR LF, and a script
+// that replaces one of the game's.
+const std::string kModel = std::string("NIF\0\x01\r\n\xff", 8) + std::string(5000, '\x7f') + "\r";
+std::vector<ArchiveItem> fleetMod() {
+    return {{"Readme.txt", "Unpack over your game.\r\n"},
+            {"Fleet Mod/scripts/Custom/FleetMod/__init__.py", ""},
+            {"Fleet Mod/scripts/Bridge/BridgeHandlers.py", "# the mod's bridge\n"},
+            {"Fleet Mod/data/Models/Fleet.nif", kModel}};
+}
+
+std::vector<ArchiveItem> bridgePack() {
+    return {{"Bridge Pack/Read me first.txt", "Pick one."},
+            {"Bridge Pack/Option A/scripts/Bridge/BridgeHandlers.py", "# A\n"},
+            {"Bridge Pack/Option B/scripts/Bridge/BridgeHandlers.py", "# B\n"},
+            {"Bridge Pack/Option B/data/b.tga", "b"}};
+}
+
+QStringList listed(const PackagerScreen* screen) {
+    QStringList names;
+    for (int row = 0; row < screen->lstFileSelect()->count(); ++row) names << screen->lstFileSelect()->item(row)->text();
+    return names;
+}
+
+// The whole text of each row; a long one is shown shortened, with the whole in its tip.
+QStringList rows(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        texts << (item->toolTip().isEmpty() ? item->text() : item->toolTip());
+    }
+    return texts;
+}
+
+struct PackagerArchiveTest : PackagerTest {
+    void SetUp() override { writeFile(game / "scripts" / "Bridge" / "BridgeHandlers.py", "# the game's bridge\r\n"); }
+    // The game's files, without the installer's own records.
+    GameTree gameFiles() const {
+        GameTree tree = snapshotTree(game);
+        std::erase_if(tree, [](const auto& entry) { return entry.first.rfind("Veltro", 0) == 0; });
+        return tree;
+    }
+};
+
+TEST_F(PackagerArchiveTest, ArchivesAreListedBesidePackagesAndASelectionOfBothInstalls) {
+    writeArchive(packages / "Fleet Mod.zip", ArchiveFormat::Zip, fleetMod());
+    writeArchive(packages / "hulls.7Z", ArchiveFormat::SevenZip, {{"Hulls/data/Models/Hull.nif", "hull"}});
+    writeArchive(packages / "Skins.tar.xz", ArchiveFormat::TarXz, {{"data/skin.tga", "skin"}});
+    writeFile(packages / "Bridge.RAR", "listed by its name, never opened here");
+    writeFile(packages / "Galaxy.Veltro", packageText({{"\\scripts\\Galaxy.py", "galaxy"}}));
+    writeFile(packages / "notes.txt", "not a mod");
+    start();
+    PackagerScreen* screen = openFromMenu();
+    EXPECT_EQ(listed(screen), (QStringList{"Bridge.RAR", "Fleet Mod.zip", "Galaxy.Veltro", "hulls.7Z"}));
+
+    select(screen, {"Fleet Mod.zip", "Galaxy.Veltro", "hulls.7Z"});
+    const std::int64_t zipBytes = static_cast<std::int64_t>(fs::file_size(packages / "Fleet Mod.zip"));
+    // The bar as it stood at each step of the zip's install (the next source's panel starts at 1
+    // of 1 before it names its file), and at its question.
+    std::vector<std::pair<int, int>> zipBar;
+    QObject::connect(screen->veltroProgress(), &QProgressBar::valueChanged, screen, [&](int value) {
+        const int maximum = screen->veltroProgress()->maximum();
+        if (screen->lblFile()->text().endsWith(QStringLiteral("Fleet Mod.zip")) && maximum > 1) zipBar.emplace_back(value, maximum);
+    });
+    std::pair<int, int> barAtQuestion;
+    shell->services.onAsk = [&](const std::string&) {
+        barAtQuestion = {screen->veltroProgress()->value(), screen->veltroProgress()->maximum()};
+    };
+    shell->services.answers = {"Yes"};
+
+    const auto summary = screen->installSelectedPackages();
+
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"}));
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(shell->services.said);
+    // Byte for byte, the readme left out; the package's file gets its CR LF as always.
+    EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# the mod's bridge\n");
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "FleetMod" / "__init__.py"), "");
+    EXPECT_EQ(readFile(game / "data" / "Models" / "Fleet.nif"), kModel);
+    EXPECT_EQ(readFile(game / "data" / "Models" / "Hull.nif"), "hull");
+    EXPECT_EQ(readFile(game / "scripts" / "Galaxy.py"), "galaxy\r\n");
+    EXPECT_FALSE(fs::exists(game / "Readme.txt"));
+    EXPECT_FALSE(fs::exists(game / "data" / "skin.tga"));
+    EXPECT_EQ(summary.packages[0].leftOut, (std::vector<std::string>{"Readme.txt"}));
+    EXPECT_EQ(saidOfKind("Information"), (std::vector<std::string>{"Veltro \"Fleet Mod\" has been installed into your Game!",
+                                                                   "Veltro \"Galaxy\" has been installed into your Game!",
+                                                                   "Veltro \"hulls\" has been installed into your Game!"}));
+    EXPECT_EQ(shell->services.soundsNamed("CommandBeep.wav"), 3);
+
+    // The zip's bar runs over its bytes twice, its list then its files, and never back.
+    EXPECT_EQ(barAtQuestion.second, 2 * zipBytes);
+    EXPECT_GE(barAtQuestion.first, zipBytes);
+    ASSERT_FALSE(zipBar.empty());
+    for (std::size_t i = 1; i < zipBar.size(); ++i) EXPECT_GE(zipBar[i].first, zipBar[i - 1].first) << i;
+    EXPECT_EQ(zipBar.back(), std::make_pair(static_cast<int>(2 * zipBytes), static_cast<int>(2 * zipBytes)));
+    EXPECT_FALSE(screen->fraProgress()->isVisible());
+}
+
+// Answers the assistant's input boxes in order once each is armed, noting what each asked and
+// whether it offered "Yes to All".
+struct InputBoxAnswerer {
+    InputBoxAnswerer(Shell& shell, std::deque<QString> replies)
+        : watcher([this, &shell, replies = std::move(replies)](QWidget*) mutable {
+              ui::frmChompa_InputBox* box = shell.assistant->inputBox();
+              if (!box || !box->isVisible() || replies.empty()) return;
+              const std::int64_t shown = shell.clockMs;
+              while (!box->cmdYes()->isEnabled() && shell.clockMs - shown < 30000) shell.advance(40);
+              questions.push_back(box->lblInput()->text().toStdString());
+              offeredAll.push_back(box->cmdAll()->isVisible());
+              QPushButton* button = replies.front() == "Yes" ? box->cmdYes() : box->cmdNo();
+              replies.pop_front();
+              QTest::mouseClick(button, Qt::LeftButton);
+          }) {}
+    std::vector<std::string> questions;
+    std::vector<bool> offeredAll;
+    ModalWatcher watcher;
+};
+
+const std::string kAskA = "Archive \"Bridge Pack\" holds 2 variants of the mod: \"Option A\" and \"Option B\".  "
+                          "Would you like to install \"Option A\"???";
+const std::string kAskB = "Archive \"Bridge Pack\" holds 2 variants of the mod: \"Option A\" and \"Option B\".  "
+                          "Would you like to install \"Option B\"???";
+
+TEST_F(PackagerArchiveTest, TheAssistantAsksWhichVariantNamingThemAndTheChosenOneInstalls) {
+    writeArchive(packages / "Bridge Pack.7z", ArchiveFormat::SevenZip, bridgePack());
+    start({}, true);
+    shell->advance(10000);
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Bridge Pack.7z"});
+    // "No" to the first variant asks about the next; the overwrite question comes after.
+    InputBoxAnswerer answerer(*shell, {"No", "Yes", "Yes"});
+
+    const auto summary = screen->installSelectedPackages();
+
+    EXPECT_EQ(answerer.questions,
+              (std::vector<std::string>{kAskA, kAskB, "File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"}));
+    EXPECT_EQ(answerer.offeredAll, (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(shell->services.said);
+    EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# B\n");
+    EXPECT_EQ(readFile(game / "data" / "b.tga"), "b");
+    EXPECT_EQ(summary.packages[0].leftOut,
+              (std::vector<std::string>{"Bridge Pack/Read me first.txt", "Bridge Pack/Option A/scripts/Bridge/BridgeHandlers.py"}));
+    EXPECT_EQ(saidOfKind("Information").back(), "Veltro \"Bridge Pack\" has been installed into your Game!");
+}
+
+TEST_F(PackagerArchiveTest, DecliningEveryVariantWritesNothing) {
+    writeArchive(packages / "Bridge Pack.zip", ArchiveFormat::Zip, bridgePack());
+    start();
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Bridge Pack.zip"});
+    const GameTree before = gameFiles();
+    shell->services.answers = {"No", "No"};
+
+    const auto summary = screen->installSelectedPackages();
+
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{kAskA, kAskB}));
+    EXPECT_FALSE(summary.everythingInstalled());
+    const GameTree after = gameFiles();
+    EXPECT_EQ(after, before) << treeDifference(before, after);
+    const std::vector<std::string> critical = saidOfKind("Critical");
+    ASSERT_EQ(critical.size(), 1u);
+    EXPECT_NE(critical[0].find("was refused and nothing of it was installed: it holds the mod in 2 variants, \"Option A\", "
+                               "\"Option B\", and none was chosen"),
+              std::string::npos)
+        << critical[0];
+    EXPECT_TRUE(saidOfKind("Information").empty());
+    EXPECT_FALSE(screen->fraProgress()->isVisible());
+}
+
+TEST_F(PackagerArchiveTest, AnArchiveInstallIsShownInInstalledVeltrosAndUninstallsThere) {
+    writeArchive(packages / "Fleet Mod.zip", ArchiveFormat::Zip, fleetMod());
+    const GameTree before = gameFiles();
+    start();
+    shell->window->setInstalledVeltrosFactory(ui::openInstalledVeltrosOnGame);
+    PackagerScreen* screen = openFromMenu();
+    select(screen, {"Fleet Mod.zip"});
+    shell->services.answers = {"Yes"};
+    ASSERT_TRUE(screen->installSelectedPackages().everythingInstalled()) << testing::PrintToString(shell->services.said);
+    screen->exitScreen();
+
+    shell->window->mainMenu()->openInstalledVeltros();
+    auto* installed = qobject_cast<ui::InstalledVeltrosScreen*>(shell->window->installedVeltros());
+    ASSERT_NE(installed, nullptr);
+    ASSERT_EQ(rows(installed->lstInstalled()), QStringList{"Fleet Mod"});
+    installed->lstInstalled()->setCurrentRow(0);
+    EXPECT_EQ(rows(installed->lstFiles()), (QStringList{"\\scripts\\Custom\\FleetMod\\__init__.py",
+                                                        "\\scripts\\Bridge\\BridgeHandlers.py", "\\data\\Models\\Fleet.nif"}));
+    EXPECT_TRUE(installed->lblDate()->text().startsWith(QStringLiteral("Installed ")));
+
+    shell->services.answers = {"Yes"};
+    EXPECT_EQ(installed->uninstallSelected(), install::UninstallResult::Removed);
+    EXPECT_EQ(shell->services.asked.back(), "Remove Veltro \"Fleet Mod\" from your Game?");
+    EXPECT_EQ(saidOfKind("Information").back(), "Veltro \"Fleet Mod\" has been removed from your Game!");
+    EXPECT_EQ(installed->lstInstalled()->count(), 0);
+    const GameTree after = gameFiles();
+    EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
+} // namespace
+} // namespace veltro::test
+
+#endif

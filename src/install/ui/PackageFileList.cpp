@@ -1,5 +1,7 @@
 #include "install/ui/PackageFileList.h"
 
+#include "install/PackageInstaller.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,7 +23,9 @@ void PackageFileList::refresh() {
     clear();
     if (folder_.isEmpty()) return;
     QDir dir(folder_);
-    dir.setNameFilters({QStringLiteral("*.Veltro")});
+    QStringList patterns;
+    for (const std::string& pattern : install::sourceFilePatterns()) patterns << QString::fromStdString(pattern);
+    dir.setNameFilters(patterns);
     // Without QDir::CaseSensitive the pattern ignores letter case, as the Windows file list does.
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);

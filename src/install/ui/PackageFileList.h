@@ -7,8 +7,8 @@
 
 namespace veltro::ui {
 
-// The installer's file list: the packages ("*.Veltro", in any letter case) of one folder, in
-// name order regardless of case; several can be selected at once.
+// The installer's file list: the packages and mod archives of one folder (the core's patterns,
+// in any letter case), in name order regardless of case; several can be selected at once.
 class PackageFileList : public QListWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "effects/DisplayPanel.h"
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
+#include "install/ArchiveReader.h"
 #include "platform/NativePath.h"
 
 #include <QCloseEvent>
@@ -335,6 +336,7 @@ void PackagerScreen::messageBox(const std::string& text, const std::string& titl
 
 void PackagerScreen::showProgress(const std::string& packagePath) {
     progressScale_ = 1;
+    twoPasses_ = install::isArchiveFile(packagePath);
     veltroProgress_->setRange(1, 1);
     veltroProgress_->setValue(1);
     // The engine joins folder and name with a backslash; shown as the system writes paths.
@@ -346,9 +348,21 @@ void PackagerScreen::showProgress(const std::string& packagePath) {
 
 void PackagerScreen::setProgressMaximum(std::int64_t maximum) {
     if (ActiveScreen != "Packager") return;
+    setBarMaximum(twoPasses_ ? 2 * maximum : maximum);
+}
+
+void PackagerScreen::setBarMaximum(std::int64_t maximum) {
     progressScale_ = maximum > INT_MAX ? maximum / INT_MAX + 1 : 1;
     veltroProgress_->setRange(std::min(1, barUnits(maximum, progressScale_)), barUnits(maximum, progressScale_));
     fraProgress_->repaint();
+}
+
+void PackagerScreen::setWriteProgress(std::uint64_t written, std::uint64_t total) {
+    // A package's bar follows its read alone.
+    if (ActiveScreen != "Packager" || !twoPasses_) return;
+    const auto archiveBytes = static_cast<std::int64_t>(total);
+    if (written == 0) setBarMaximum(2 * archiveBytes);
+    setProgressValue(archiveBytes + static_cast<std::int64_t>(written));
 }
 
 void PackagerScreen::setProgressValue(std::int64_t value) {
@@ -359,6 +373,13 @@ void PackagerScreen::setProgressValue(std::int64_t value) {
 }
 
 void PackagerScreen::hideProgress() { fraProgress_->hide(); }
+
+std::optional<std::string> PackagerScreen::chooseVariant(const std::string& archivePath,
+                                                         const std::vector<std::string>& variants) {
+    return install::askForVariant(archivePath, variants, [this](const std::string& question) {
+        return ask(question, install::MessageKind::Question);
+    });
+}
 
 void PackagerScreen::entryDone() {
     repaintMainMenu();

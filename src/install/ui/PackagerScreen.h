@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace veltro::ui {
 
@@ -21,7 +23,9 @@ inline constexpr const char* kPackagerStatus = "Install your Veltro Package here
 inline constexpr const char* kPackagerGreeting = "Choose your Veltro Package you wish to install here!!!";
 
 // frmPackager: drive, folder and package lists and the Install action, which runs the
-// installation engine with this screen as its host (sounds, assistant, progress panel). Started
+// installation engine with this screen as its host (sounds, assistant, progress panel). The list
+// holds mod archives beside packages; the assistant asks which variant of an archive to install
+// when it holds several. Started
 // with a package on the command line it installs that package by itself after three seconds and
 // ends the program.
 class PackagerScreen : public ScreenFrame, public install::InstallerHost {
@@ -65,6 +69,9 @@ public:
     void setProgressMaximum(std::int64_t maximum) override;
     void setProgressValue(std::int64_t value) override;
     void hideProgress() override;
+    void setWriteProgress(std::uint64_t written, std::uint64_t total) override;
+    std::optional<std::string> chooseVariant(const std::string& archivePath,
+                                             const std::vector<std::string>& variants) override;
     void entryDone() override;
     void rereadLists() override;
 
@@ -92,7 +99,12 @@ private:
     QTimer loadTimer_;
     QTimer delayAction_;
     effects::ScreenUnroll unroll_;
+    void setBarMaximum(std::int64_t maximum);
+
     std::int64_t progressScale_ = 1;
+    // An archive is read twice, once for its list and once for its files: the bar follows both
+    // passes over its bytes, the first filling its first half.
+    bool twoPasses_ = false;
     bool installing_ = false;
     bool commandLineInstalled_ = false;
     MessageBoxHandler messageBox_;
