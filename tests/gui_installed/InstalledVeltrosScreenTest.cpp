@@ -21,16 +21,6 @@ namespace {
 using install::UninstallResult;
 using ui::InstalledVeltrosScreen;
 
-// The whole text of each row; a long one is shown shortened, with the whole in its tip.
-QStringList rows(const QListWidget* list) {
-    QStringList texts;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
-        texts << (item->toolTip().isEmpty() ? item->text() : item->toolTip());
-    }
-    return texts;
-}
-
 struct InstalledVeltrosTest : ::testing::Test {
     FakeInstalledVeltros game;
     std::unique_ptr<Shell> shell;

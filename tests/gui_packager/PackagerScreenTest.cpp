@@ -446,16 +446,6 @@ QStringList listed(const PackagerScreen* screen) {
     return names;
 }
 
-// The whole text of each row; a long one is shown shortened, with the whole in its tip.
-QStringList rows(const QListWidget* list) {
-    QStringList texts;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
-        texts << (item->toolTip().isEmpty() ? item->text() : item->toolTip());
-    }
-    return texts;
-}
-
 struct PackagerArchiveTest : PackagerTest {
     void SetUp() override { writeFile(game / "scripts" / "Bridge" / "BridgeHandlers.py", "# the game's bridge\r\n"); }
     // The game's files, without the installer's own records.

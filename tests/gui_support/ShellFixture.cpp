@@ -186,6 +186,15 @@ app::StartOutcome Shell::start() {
     return outcome;
 }
 
+QStringList rows(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        texts << (item->toolTip().isEmpty() ? item->text() : item->toolTip());
+    }
+    return texts;
+}
+
 void moveOver(QWidget* widget) {
     const QPointF centre = QRectF(widget->rect()).center();
     QMouseEvent move(QEvent::MouseMove, centre, widget->mapToGlobal(centre), Qt::NoButton,

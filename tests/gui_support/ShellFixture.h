@@ -5,6 +5,7 @@
 #include "assistant/ui/ChompaShell.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTimer>
 
 #include <deque>
@@ -134,6 +135,9 @@ struct Shell {
     void advance(int milliseconds);
     bool ended() const { return endedAtOnce + endedByAssistant > 0; }
 };
+
+// The whole text of each row of a list; a long one is shown shortened, with the whole in its tip.
+QStringList rows(const QListWidget* list);
 
 // Sends a pointer move over a widget, as the mouse would.
 void moveOver(QWidget* widget);
