@@ -226,7 +226,7 @@ TEST(Options, ChoosingADriveOpensItsRoot) {
     const int last = drives->count() - 1;
     drives->setCurrentIndex(last);
     emit drives->activated(last);
-    EXPECT_EQ(options->lstDir()->path(), QDir(drives->itemData(last).toString()).absolutePath());
+    EXPECT_EQ(options->lstDir()->path(), QDir::toNativeSeparators(QDir(drives->itemData(last).toString()).absolutePath()));
     EXPECT_EQ(shell.services.soundsNamed("Click.wav"), 1);
 }
 

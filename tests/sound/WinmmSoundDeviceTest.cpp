@@ -87,6 +87,18 @@ public:
     }
     bool opened() const { return opened_; }
 
+    // Waits until the first recorded buffer is back: Wine's capture from the sound server starts
+    // a while after waveInStart on a busy machine, and a short sound played before then is lost.
+    bool recording(DWORD limitMs) {
+        const ULONGLONG end = GetTickCount64() + limitMs;
+        while (GetTickCount64() < end) {
+            take();
+            if (count_ > 0) return true;
+            WaitForSingleObject(event_, 100);
+        }
+        return false;
+    }
+
     // Takes what was recorded until the sound has been followed by half a second of silence, or
     // the time is up. Returns true when it fell quiet.
     bool listenUntilQuiet(DWORD limitMs) {
@@ -183,6 +195,7 @@ TEST_F(WinmmSoundDeviceTest, ASynchronousSoundWaitsTheWavesLengthThroughTheGiven
 TEST_F(HeardTest, AnAsynchronousSoundReachesTheSoundServerAndEndsByItself) {
     Listener listener;
     ASSERT_TRUE(listener.opened()) << "the wave input could not be opened";
+    ASSERT_TRUE(listener.recording(10000)) << "the wave input opened but recorded nothing";
     WinmmSoundDevice device;
     SoundEffects sounds(device, [] { return true; });
     sounds.PlaySfx(sfx("Tone.wav"), nullptr, SND_FILENAME | SND_ASYNC);
@@ -196,6 +209,7 @@ TEST_F(HeardTest, AnAsynchronousSoundReachesTheSoundServerAndEndsByItself) {
 TEST_F(HeardTest, ALoopPlaysOnUntilStoppedAndThenFallsSilent) {
     Listener listener;
     ASSERT_TRUE(listener.opened()) << "the wave input could not be opened";
+    ASSERT_TRUE(listener.recording(10000)) << "the wave input opened but recorded nothing";
     WinmmSoundDevice device;
     SoundEffects sounds(device, [] { return true; });
     sounds.PlaySfx(sfx("Beep.wav"), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
