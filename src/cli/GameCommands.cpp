@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "app/Settings.h"
+#include "install/SafeTarget.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramPath.h"
 
@@ -13,8 +14,9 @@ namespace veltro::cli {
 namespace {
 
 void printInstall(const app::GameInstall& install) {
-    std::cout << "Game folder: " << (install.Folder.empty() ? "(none)" : install.Folder) << '\n'
-              << "Found by: " << app::describe(install);
+    // The folder comes from the registry or the settings, which other programs write.
+    std::cout << install::printableName("Game folder: " + (install.Folder.empty() ? std::string("(none)") : install.Folder)) << '\n'
+              << install::printableName("Found by: " + app::describe(install));
     if (!install.Folder.empty() && !install.HoldsGame) std::cout << " (the folder holds no stbc.exe)";
     std::cout << '\n';
 }
@@ -43,8 +45,8 @@ void addGameCommands(CLI::App& app) {
         app::SettingsState state;
         printInstall(app::LookUpGameFolder(state));
         const ProgramFolders program = locateProgramFolders();
-        std::cout << "Program data: " << nativePath(program.data).string() << '\n'
-                  << "Ship tables: " << nativePath(program.writable + "\\ShipTGLs").string() << '\n';
+        std::cout << install::printableName("Program data: " + nativePath(program.data).string()) << '\n'
+                  << install::printableName("Ship tables: " + nativePath(program.writable + "\\ShipTGLs").string()) << '\n';
         return 0;
     });
 
@@ -61,7 +63,7 @@ void addGameCommands(CLI::App& app) {
         ->required();
     getCommand->add_option("--default", get->fallback, "Printed when KEY was never written (default: empty)");
     setAction(getCommand, [get] {
-        std::cout << app::ReadSetting(get->key, get->fallback) << '\n';
+        std::cout << install::printableName(app::ReadSetting(get->key, get->fallback)) << '\n';
         return 0;
     });
 

@@ -163,7 +163,9 @@ int checkPackages(const std::vector<std::string>& packages, Folders folders, boo
                     {"packages", std::move(results)}};
         std::cout << out.dump(2) << "\n";
     } else if (framework) {
-        std::cout << "Plugin framework: " << (*framework ? "present" : "missing") << " in " << folders.gamePath << "\n";
+        std::cout << install::printableName(std::string("Plugin framework: ") + (*framework ? "present" : "missing") + " in " +
+                                            folders.gamePath)
+                  << "\n";
     }
     return installable ? 0 : 1;
 }
@@ -210,7 +212,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         std::cout << "Files written: " << written << ", skipped: " << skipped << ", failed: " << failed
                   << ", ships registered: " << ships << "\n";
         // An installed program keeps them in the player's own folder, which is worth knowing.
-        if (ships > 0) std::cout << "Ship tables are in " << shipTables << "\n";
+        if (ships > 0) std::cout << install::printableName("Ship tables are in " + shipTables) << "\n";
         if (notStarted > 0) std::cout << "Packages not installed after the error: " << notStarted << "\n";
         for (const auto& package : summary.packages) {
             if (package.leftOut.empty()) continue;
@@ -231,10 +233,10 @@ int shipCommand(const std::string& id, Folders folders, bool add) {
     const install::ShipRegistration result = install::registerShip(
         tables, id, add ? "Add" : "Delete", [&] { std::cerr << terminalLine(install::waitingMessage(folders.gamePath)) << std::endl; });
     switch (result) {
-    case install::ShipRegistration::Added: std::cout << "Ship " << id << " registered.\n"; return 0;
-    case install::ShipRegistration::Replaced: std::cout << "Ship " << id << " registered again from its table.\n"; return 0;
-    case install::ShipRegistration::Removed: std::cout << "Ship " << id << " unregistered.\n"; return 0;
-    case install::ShipRegistration::NothingDone: std::cout << "Ship " << id << " is not registered: nothing changed.\n"; return 0;
+    case install::ShipRegistration::Added: std::cout << install::printableName("Ship " + id + " registered.") << "\n"; return 0;
+    case install::ShipRegistration::Replaced: std::cout << install::printableName("Ship " + id + " registered again from its table.") << "\n"; return 0;
+    case install::ShipRegistration::Removed: std::cout << install::printableName("Ship " + id + " unregistered.") << "\n"; return 0;
+    case install::ShipRegistration::NothingDone: std::cout << install::printableName("Ship " + id + " is not registered: nothing changed.") << "\n"; return 0;
     case install::ShipRegistration::Failed: break;
     }
     return 1;

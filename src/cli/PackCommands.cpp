@@ -2,6 +2,7 @@
 #include "cli/TerminalHost.h"
 
 #include "install/PackageFolder.h"
+#include "install/SafeTarget.h"
 #include "install/ShipRegistration.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
@@ -38,9 +39,11 @@ int pack(const std::string& folder, const std::string& output, const std::option
                   << '\n';
         return 1;
     }
-    std::cout << "Packed " << result.files << (result.files == 1 ? " file" : " files") << " and " << result.shipTables
-              << (result.shipTables == 1 ? " ship table" : " ship tables") << " into " << output << " (" << result.bytes
-              << " bytes).\n";
+    std::cout << install::printableName("Packed " + std::to_string(result.files) + (result.files == 1 ? " file" : " files") +
+                                        " and " + std::to_string(result.shipTables) +
+                                        (result.shipTables == 1 ? " ship table" : " ship tables") + " into " + output + " (" +
+                                        std::to_string(result.bytes) + " bytes).")
+              << "\n";
     return 0;
 }
 
@@ -53,8 +56,10 @@ int unpack(const std::string& package, const std::string& folder) {
         return 1;
     }
     for (const std::string& warning : result.warnings) std::cerr << terminalLine("Warning: " + warning) << '\n';
-    std::cout << "Unpacked " << result.files << (result.files == 1 ? " file" : " files") << " and " << result.shipTables
-              << (result.shipTables == 1 ? " ship table" : " ship tables") << " into " << folder << ".\n";
+    std::cout << install::printableName("Unpacked " + std::to_string(result.files) + (result.files == 1 ? " file" : " files") +
+                                        " and " + std::to_string(result.shipTables) +
+                                        (result.shipTables == 1 ? " ship table" : " ship tables") + " into " + folder + ".")
+              << "\n";
     return 0;
 }
 

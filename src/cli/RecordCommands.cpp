@@ -99,11 +99,13 @@ int list(Folders folders, bool asJson) {
         std::cout << out.dump(2) << "\n";
         return damaged.empty() ? 0 : 1;
     }
-    if (all.empty()) std::cout << "Nothing is installed in " << folders.gamePath << ".\n";
+    // Names come from package file names and record files: escaped, so none can steer the terminal.
+    if (all.empty()) std::cout << install::printableName("Nothing is installed in " + folders.gamePath + ".") << "\n";
     for (const auto& veltro : installed) {
-        std::cout << veltro.name << "  (" << veltro.installedAt << "; " << plural(veltro.files, "file", "files") << ", "
-                  << plural(veltro.ships, "ship", "ships") << (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "")
-                  << ")\n";
+        std::cout << install::printableName(veltro.name + "  (" + veltro.installedAt + "; " + plural(veltro.files, "file", "files") +
+                                            ", " + plural(veltro.ships, "ship", "ships") +
+                                            (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "") + ")")
+                  << "\n";
     }
     for (const auto& record : damaged) std::cout << install::printableName(record.name) << "  (damaged install record)\n";
     return damaged.empty() ? 0 : 1;
@@ -131,17 +133,17 @@ int show(const std::string& name, Folders folders, bool asJson) {
         std::cout << out.dump(2) << "\n";
         return 0;
     }
-    std::cout << details->summary.name << "  (installed " << details->summary.installedAt;
-    if (!details->packagePath.empty()) std::cout << " from " << details->packagePath;
-    std::cout << ")\n";
+    std::string heading = details->summary.name + "  (installed " + details->summary.installedAt;
+    if (!details->packagePath.empty()) heading += " from " + details->packagePath;
+    std::cout << install::printableName(heading + ")") << "\n";
     for (const json& change : changes) {
         const std::string state = change["state"];
-        std::cout << "  " << describe(change) << ": "
-                  << (state == stateText(install::ChangeState::OriginalMissing)
-                          ? "the original of " + change["target"].get<std::string>() + " is missing from Veltro\\backup"
-                          : state);
-        if (change.contains("later")) std::cout << " (\"" << change["later"].get<std::string>() << "\")";
-        std::cout << "\n";
+        std::string line = "  " + describe(change) + ": " +
+                           (state == stateText(install::ChangeState::OriginalMissing)
+                                ? "the original of " + change["target"].get<std::string>() + " is missing from Veltro\\backup"
+                                : state);
+        if (change.contains("later")) line += " (\"" + change["later"].get<std::string>() + "\")";
+        std::cout << install::printableName(line) << "\n";
     }
     return 0;
 }
@@ -183,7 +185,7 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
         }
         for (const auto& failure : outcome.failures) std::cerr << terminalLine("Critical: " + failure) << "\n";
         if (outcome.unfinished) std::cerr << terminalLine("Critical: " + install::unfinishedRemovalMessage(name)) << "\n";
-        if (outcome.removed) std::cout << install::removedMessage(name) << "\n";
+        if (outcome.removed) std::cout << install::printableName(install::removedMessage(name)) << "\n";
         changedSince = changedSince || !outcome.keptChanged.empty();
         everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty() &&
                      outcome.missingOriginals.empty();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -219,6 +220,12 @@ const char* tableName(TglTable table) { return table == TglTable::Ships ? "Ships
 
 const char* tablePath(TglTable table) {
     return table == TglTable::Ships ? "\\data\\TGL\\Ships.TGL" : "\\data\\TGL\\QuickBattle\\QuickBattle.TGL";
+}
+
+std::string recordedTarget(std::string_view target) {
+    std::string recorded(target);
+    std::replace(recorded.begin(), recorded.end(), '/', '\\');
+    return recorded;
 }
 
 std::string utcTimestamp() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -114,6 +115,10 @@ std::optional<std::string> recordDamage(const InstallRecord& record, const std::
 const char* tableName(TglTable table);  // "Ships.TGL", "QuickBattle.TGL"
 // The path of a table below the game folder.
 const char* tablePath(TglTable table);
+
+// A target as records keep it: Windows reads "/" as "\\", so a package may give either, and the
+// record, the folders on the way and the undo must see one path.
+std::string recordedTarget(std::string_view target);
 
 // The current time as records keep it.
 std::string utcTimestamp();

@@ -5,6 +5,7 @@
 #include "install/GameSession.h"
 #include "install/ArchivePlan.h"
 #include "install/ArchiveReader.h"
+#include "install/PackageInstaller.h"
 #include "install/PluginFramework.h"
 #include "install/SafeTarget.h"
 #include "platform/CodePage.h"
@@ -83,7 +84,13 @@ std::optional<bool> InstallCheck::frameworkPresent() const {
 }
 
 PackageCheck InstallCheck::check(const std::string& packagePath) {
-    if (isArchiveFile(packagePath)) return checkArchive(packagePath);
+    const bool archive = isArchiveFile(packagePath);
+    const std::string title = sourceTitle(utf8PathText(pathFromUtf8(packagePath).filename()), archive);
+    if (auto refusal = recordNameRefusal(title, folders_.gamePath)) {
+        // The install would write nothing of it, so its targets are not worth listing.
+        return {packagePath, recordNameMessage(title, *refusal), {}};
+    }
+    if (archive) return checkArchive(packagePath);
     PackageCheck result{packagePath, std::nullopt, {}};
     const std::string text = ReadPackageFile(packagePath);
     if (text.empty()) {

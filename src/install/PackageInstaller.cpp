@@ -41,7 +41,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 std::string fileNameOf(const std::string& targetPath) {
-    const std::size_t slash = targetPath.rfind('\\');
+    const std::size_t slash = targetPath.find_last_of("\\/");
     return slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 }
 
@@ -89,6 +89,8 @@ std::optional<std::string> askForVariant(const std::string& archivePath, const s
     }
     return std::nullopt;
 }
+
+std::string sourceTitle(const std::string& fileName, bool archive) { return archive ? archiveTitle(fileName) : packageTitle(fileName); }
 
 std::string extractErrorMessage(const std::string& cause) {
     return cause.empty() ? std::string(kExtractError) : std::string(kExtractError) + "  Reason: " + oneLine(cause);
@@ -172,7 +174,14 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     host_.showProgress(path);
     host_.setProgressMaximum(static_cast<std::int64_t>(listSize) + 1);
     host_.setProgressValue(1);
-    if (isArchiveFile(path)) return installArchive(entry, outcomeIndex);
+    const bool archive = isArchiveFile(path);
+    // Refused before the record is opened: nothing of it may be written without one.
+    const std::string title = sourceTitle(entry.name, archive);
+    if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
+        host_.say(recordNameMessage(title, *refusal), MessageKind::Critical);
+        return;
+    }
+    if (archive) return installArchive(entry, title, outcomeIndex);
 
     const ReadProgress progress{[this](std::int64_t maximum) { host_.setProgressMaximum(maximum); },
                                 [this](std::int64_t value) { host_.setProgressValue(value); }};
@@ -187,7 +196,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     const PackagePlan plan = planPackage(text, {setup_.gamePath, setup_.program.writable});
 
     auto package = std::make_unique<Installing>();
-    package->title = packageTitle(entry.name);
+    package->title = title;
     package->outcome = outcomeIndex;
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), contentHash(text));
@@ -254,7 +263,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
-void PackageInstaller::installArchive(const PackageListEntry& entry, std::size_t outcomeIndex) {
+void PackageInstaller::installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcomeIndex) {
     const std::string path = entry.folder + "\\" + entry.name;
     const ArchiveListing listing = listArchive(path, [this](std::uint64_t done, std::uint64_t total) {
         host_.setProgressMaximum(static_cast<std::int64_t>(std::max<std::uint64_t>(total, 1)));
@@ -282,7 +291,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, std::size_t
     }
 
     auto package = std::make_unique<Installing>();
-    package->title = archiveTitle(entry.name);
+    package->title = title;
     package->outcome = outcomeIndex;
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), std::string());
@@ -481,7 +490,7 @@ void PackageInstaller::CreateTargetFolders(const std::string& targetPath) {
     NativePathResolver ownResolver;
     NativePathResolver& resolver = installing ? *resolver_ : ownResolver;
     for (std::size_t k = 1; k < targetPath.size(); ++k) {
-        if (targetPath[k] != '\\') continue;
+        if (targetPath[k] != '\\' && targetPath[k] != '/') continue;
         std::string folder = setup_.gamePath + targetPath.substr(0, k + 1);
         if (installing && ensuredFolders_.count(folder)) continue;
         const fs::path native = resolver.resolve(folder);

@@ -34,6 +34,8 @@ std::string extractErrorMessage(const std::string& cause);
 // The package's name as messages and install records give it: its file name without ".Veltro"
 // (in any case).
 std::string packageTitle(const std::string& fileName);
+// The same for a package or an archive (see archiveTitle): the name its install record takes.
+std::string sourceTitle(const std::string& fileName, bool archive);
 
 // The name patterns of the installer's file list ("*.Veltro", then the archives players get
 // mods in when this build reads archives); matched without regard to letter case.
@@ -104,7 +106,7 @@ private:
     // An archive: its headers first (all of it is refused before anything is written when
     // anything in it is refused), then its files streamed into place; a failure on the way takes
     // back what it wrote.
-    void installArchive(const PackageListEntry& entry, std::size_t outcome);
+    void installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcome);
     void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
     // `tableBytes`: what to write instead of the section, for a file that replaces a game table;
     // `content` gives the file's bytes block by block when they are not in the entry.

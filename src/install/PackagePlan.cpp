@@ -59,6 +59,19 @@ std::optional<std::string> tooLongReason(const std::string& base, const std::str
 #endif
 }
 
+std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath) {
+    if (auto reason = unsafeNameReason(name + ".json")) return reason;
+    // The longest file a record needs: the one written beside its ".json.replaced" before the rename.
+    if (tooLongReason(gamePath, "\\Veltro\\installed\\." + name + ".json.replaced.XXXXXX")) {
+        return "the record's file name, or its path, would be longer than the system allows";
+    }
+    return std::nullopt;
+}
+
+std::string recordNameMessage(const std::string& name, const std::string& reason) {
+    return "The package's name \"" + printableName(name) + "\" cannot name its install record: " + reason + ".";
+}
+
 namespace {
 
 // A package saved with LF line ends, or a header run straight into the list, has no blank line:

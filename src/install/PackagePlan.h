@@ -56,4 +56,11 @@ FileFingerprint installedFingerprint(std::string_view content);
 // name longer than the system takes in bytes, or a path longer than it can open.
 std::optional<std::string> tooLongReason(const std::string& base, const std::string& target);
 
+// Why a package named `name` (its file name without ".Veltro") cannot be installed into the game
+// at `gamePath`: its install record, <game>\Veltro\installed\<name>.json, could not be written.
+// The check and the install both ask this before anything is written.
+std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath);
+// "The package's name "<name>" cannot name its install record: <reason>."
+std::string recordNameMessage(const std::string& name, const std::string& reason);
+
 } // namespace veltro::install

@@ -42,7 +42,8 @@ std::size_t RecordedInstall::add(RecordedChange change) {
     return record_->changes.size() - 1;
 }
 
-std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& target, const FileFingerprint& written) {
+std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& given, const FileFingerprint& written) {
+    const std::string target = recordedTarget(given);
     FileChange change{root, target, written, std::nullopt};
     const std::string key = changeKey(change);
     // A target written twice finds the first write's file there the second time.
@@ -53,7 +54,8 @@ std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& target,
     return add(std::move(change));
 }
 
-std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& target) {
+std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& given) {
+    const std::string target = recordedTarget(given);
     const fs::path path = session_.resolve(FileRoot::Game, target);
     if (!existsAsIs(path) || isFolder(path)) return std::nullopt;
     FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target)};
@@ -65,14 +67,16 @@ std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& targe
     return index;
 }
 
-std::optional<std::size_t> RecordedInstall::planAttributes(const std::string& target, std::uint32_t after) {
+std::optional<std::size_t> RecordedInstall::planAttributes(const std::string& given, std::uint32_t after) {
+    const std::string target = recordedTarget(given);
     const std::uint32_t now = win32::getFileAttributes(session_.resolve(FileRoot::Game, target));
     if (now == win32::kInvalidFileAttributes || (now & win32::kFileAttributeDirectory)) return std::nullopt;
     if (sameAttributes(now, after)) return std::nullopt;
     return add(AttributeChange{target, now, after});
 }
 
-void RecordedInstall::planFolders(const std::string& target) {
+void RecordedInstall::planFolders(const std::string& given) {
+    const std::string target = recordedTarget(given);
     for (std::size_t k = 1; k < target.size(); ++k) {
         if (target[k] != '\\') continue;
         FolderChange folder{target.substr(0, k + 1), false};

@@ -108,11 +108,10 @@ std::optional<std::string> unsafeTargetReason(std::string_view relativePath) {
         if (!component.empty()) {
             if (auto reason = unsafeComponentReason(component)) return reason;
             // The install records and the files they keep live there; a package writing into
-            // them could rewrite what an uninstall puts back.
-            if (first && end < relativePath.size() && upper(component) == "VELTRO") {
-                return "the folder \\Veltro\\ holds the installer's records";
-            }
-            first = false;
+            // them, or a file standing in their place, could rewrite what an uninstall puts back.
+            if (first && upper(component) == "VELTRO") return "the folder \\Veltro\\ holds the installer's records";
+            // "\.\Veltro" is the same folder.
+            if (component != ".") first = false;
         }
         start = end + 1;
     }
@@ -121,6 +120,11 @@ std::optional<std::string> unsafeTargetReason(std::string_view relativePath) {
         return "the target path names a folder, not a file";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> unsafeNameReason(std::string_view name) {
+    if (name.find_first_of("\\/") != std::string_view::npos) return "\"" + printableName(name) + "\" holds a folder separator";
+    return unsafeComponentReason(name);
 }
 
 std::optional<std::string> unsafeShipIdReason(std::string_view shipId) {

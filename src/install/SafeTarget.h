@@ -17,6 +17,9 @@ namespace veltro::install {
 // folder. The path must begin with one backslash; forward slashes count as separators too.
 std::optional<std::string> unsafeTargetReason(std::string_view relativePath);
 
+// Why `name` cannot be one file name in a folder on every system the game folder is used from.
+std::optional<std::string> unsafeNameReason(std::string_view name);
+
 // The same for a ship id, which becomes one file name in the ShipTGLs folder.
 std::optional<std::string> unsafeShipIdReason(std::string_view shipId);
 

@@ -151,3 +151,60 @@ TEST_F(CheckCommandTest, SeveralPackagesAreCheckedAsTheInstallWouldWriteThemOneA
     EXPECT_EQ(later[2]["note"], "replaces the game's string table Ships.TGL");
     EXPECT_FALSE(fs::exists(game / "scripts" / "a.py"));
 }
+
+TEST_F(CheckCommandTest, CheckRefusesExactlyWhatTheInstallRefuses) {
+    struct Case {
+        const char* what;
+        std::string packageName;
+        std::string target;
+        int status;
+        std::string checkSays;    // on standard error; nothing when it passes
+        std::string installSays;  // the same for the install
+    };
+    const std::string longName(240, 'n');
+    const std::string records = "the folder \\Veltro\\ holds the installer's records.";
+    const Case cases[] = {
+        {"a file in place of the records' folder", "p", "\\Veltro", 1,
+         "The package's target \\Veltro would be refused: " + records,
+         "The package's target \\Veltro was refused and not installed: " + records},
+        {"the records' folder in another case", "p", "\\vELTRO\\installed\\q.json", 1,
+         "The package's target \\vELTRO\\installed\\q.json would be refused: " + records,
+         "The package's target \\vELTRO\\installed\\q.json was refused and not installed: " + records},
+        {"the records' folder behind a dot", "p", "\\.\\Veltro\\x.py", 1,
+         "The package's target \\.\\Veltro\\x.py would be refused: " + records,
+         "The package's target \\.\\Veltro\\x.py was refused and not installed: " + records},
+        {"the records' folder with forward slashes", "p", "/Veltro/backup/x", 1,
+         "The package's target /Veltro/backup/x would be refused: " + records,
+         "The package's target /Veltro/backup/x was refused and not installed: " + records},
+        {"a name too long for its record", longName, "\\scripts\\x.py", 1,
+         "The package's name \"" + longName + "\" cannot name its install record: the record's file name, or its path, "
+         "would be longer than the system allows.",
+         "The package's name \"" + longName + "\" cannot name its install record: the record's file name, or its path, "
+         "would be longer than the system allows."},
+        {"a device name", "CON", "\\scripts\\x.py", 1,
+         "The package's name \"CON\" cannot name its install record: \"CON.json\" is a device name.",
+         "The package's name \"CON\" cannot name its install record: \"CON.json\" is a device name."},
+        {"a raw name", "x\x1b[2J", "\\scripts\\x.py", 1,
+         "The package's name \"x\\x1B[2J\" cannot name its install record: \"x\\x1B[2J.json\" holds a control character.",
+         "The package's name \"x\\x1B[2J\" cannot name its install record: \"x\\x1B[2J.json\" holds a control character."},
+        {"forward slashes", "p", "/newdir/sub/x.py", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const veltro::test::GameTree before = veltro::test::snapshotTree(game);
+        const std::string path = package(c.packageName + ".Veltro", makePackage({{c.target, "x"}}));
+        const ProgramRun checked = onGame({"check", path});
+        EXPECT_EQ(checked.status, c.status) << c.what << "\n" << checked.err;
+        EXPECT_EQ(checked.err.find('\x1b'), std::string::npos) << c.what;
+        if (!c.checkSays.empty()) EXPECT_THAT(checked.err, HasSubstr(c.checkSays)) << c.what;
+        const ProgramRun installed = install({path, "--quiet"});
+        EXPECT_EQ(installed.status, c.status) << c.what << "\n" << installed.err;
+        EXPECT_EQ(installed.err.find('\x1b'), std::string::npos) << c.what;
+        if (!c.installSays.empty()) EXPECT_THAT(installed.err, HasSubstr(c.installSays)) << c.what;
+        if (c.status != 0) {
+            // Nothing of a refused package reaches the game, and no file stands in the records' place.
+            EXPECT_FALSE(fs::is_regular_file(game / "Veltro")) << c.what;
+            EXPECT_FALSE(fs::exists(game / "scripts" / "x.py")) << c.what;
+        }
+        fs::remove(path);
+    }
+}

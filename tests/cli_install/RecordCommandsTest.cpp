@@ -383,3 +383,47 @@ TEST_F(RecordCommandsTest, ForceIsOfferedOnlyForFilesChangedSince) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, testing::Not(HasSubstr("--force")));
 }
+
+TEST_F(RecordCommandsTest, ForwardSlashesAreTheSameSeparatorInTheRecordAndTheUndo) {
+    const auto before = gameAndShipTables();
+    installPackage("Slashes", {{"/newdir/sub/x.py", "x"}, {"\\newdir/sub\\y.py", "y"}, {"/scripts/z.py", "z"}});
+    EXPECT_EQ(readFile(game / "newdir" / "sub" / "x.py"), "x\r\n");
+    const ProgramRun shown = onGame({"show", "Slashes", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::vector<std::string> targets;
+    for (const json& change : json::parse(shown.out)["changes"]) targets.push_back(change["target"]);
+    EXPECT_EQ(targets, (std::vector<std::string>{"\\newdir\\", "\\newdir\\sub\\", "\\newdir\\sub\\x.py", "\\newdir\\sub\\y.py",
+                                                 "\\scripts\\z.py"}));
+    const ProgramRun run = onGame({"uninstall", "Slashes"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(gameAndShipTables(), before);
+}
+
+TEST_F(RecordCommandsTest, NamesFromRecordsReachTheTerminalEscaped) {
+    const fs::path folder = packages / "from\x1b[2J";
+    fs::create_directories(folder);
+    writeFile(folder / "Plain.Veltro", makePackage({{"\\scripts\\p.py", "p"}}));
+    ASSERT_EQ(install({(folder / "Plain.Veltro").string()}).status, 0);
+    // A record's name is text in a file that other programs can write.
+    const fs::path record = game / "Veltro" / "installed" / "Plain.json";
+    json text = json::parse(readFile(record));
+    const std::string raw = "Plain\x1b]0;owned\x07\nFake  (2026-01-01T00:00:00Z; 0 files, 0 ships)";
+    text["name"] = raw;
+    writeFile(game / "Veltro" / "installed" / (raw + ".json"), text.dump());
+    fs::remove(record);
+    const std::string escaped = "Plain\\x1B]0;owned\\x07\\x0AFake  (2026-01-01T00:00:00Z; 0 files, 0 ships)";
+
+    const ProgramRun listed = onGame({"list"}, false);
+    const ProgramRun shown = onGame({"show", raw});
+    const ProgramRun removed = onGame({"uninstall", raw});
+    for (const ProgramRun& run : {listed, shown, removed}) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
+        EXPECT_THAT(run.out, HasSubstr(escaped));
+    }
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
+    EXPECT_THAT(shown.out, HasSubstr("from " + (packages / "from\\x1B[2J" / "Plain.Veltro").string()));
+    EXPECT_EQ(removed.out, "Veltro \"" + escaped + "\" has been removed from your Game!\n");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "p.py"));
+}
