@@ -106,7 +106,11 @@ void printCheck(const install::PackageCheck& checked) {
         std::cout << "  " << install::printableName(target.entry.targetPath.empty() ? target.entry.sourceName : target.entry.targetPath);
         if (target.entry.isShipTable) std::cout << "  [ship table " << install::printableName(target.entry.shipId) << "]";
         std::cout << "  (" << target.entry.size << " bytes)";
-        for (const std::string& verdict : {targetVerdict(target), shipVerdict(target), target.note}) {
+        const std::string through = target.through ? install::throughLinkText(*target.through) : std::string();
+        const std::string compiled = target.compiledCopies == 0 ? std::string()
+                                     : std::to_string(target.compiledCopies) +
+                                           (target.compiledCopies == 1 ? " compiled copy" : " compiled copies") + " of it";
+        for (const std::string& verdict : {targetVerdict(target), compiled, shipVerdict(target), target.note, through}) {
             if (!verdict.empty()) std::cout << "  " << install::printableName(verdict);
         }
         std::cout << "\n";
@@ -127,6 +131,8 @@ json checkJson(const install::PackageCheck& checked) {
         if (target.ship) item["registration"] = shipText(*target.ship);
         if (!target.reason.empty()) item["reason"] = target.reason;
         if (!target.note.empty()) item["note"] = target.note;
+        if (target.through) item["lands"] = target.through->lands;
+        if (target.compiledCopies > 0) item["compiled copies"] = target.compiledCopies;
         targets.push_back(std::move(item));
     }
     json out = {{"package", checked.path}, {"installable", checked.installable()}, {"targets", std::move(targets)}};
@@ -199,6 +205,11 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
                      {"failed", package.filesFailed}, {"ships", package.shipsRegistered},
                      {"complete", package.cutCompleted && package.filesFailed == 0}};
         if (!package.leftOut.empty()) item["left out"] = package.leftOut;
+        if (!package.throughLinks.empty()) {
+            json lands = json::object();
+            for (const auto& way : package.throughLinks) lands[way.target] = way.lands;
+            item["lands"] = std::move(lands);
+        }
         perPackage.push_back(std::move(item));
     }
     const std::size_t notStarted = summary.extractError ? entries.size() - summary.packages.size() : 0;
@@ -215,6 +226,9 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         if (ships > 0) std::cout << install::printableName("Ship tables are in " + shipTables) << "\n";
         if (notStarted > 0) std::cout << "Packages not installed after the error: " << notStarted << "\n";
         for (const auto& package : summary.packages) {
+            for (const auto& way : package.throughLinks) {
+                std::cout << install::printableName(way.target + ": " + install::throughLinkText(way)) << "\n";
+            }
             if (package.leftOut.empty()) continue;
             std::cout << "Left out of " << install::printableName(systemPathText(package.path)) << " (outside its game folders):";
             for (const std::string& left : package.leftOut) std::cout << " " << install::printableName(left) << ";";

@@ -120,6 +120,7 @@ int show(const std::string& name, Folders folders, bool asJson) {
         json change = std::visit(ChangeView{}, status.change);
         change["state"] = stateText(status.state);
         if (status.state == install::ChangeState::ReplacedByLater) change["later"] = status.laterRecord;
+        if (status.compiledCopies > 0) change["compiled copies"] = status.compiledCopies;
         changes.push_back(std::move(change));
     }
     if (asJson) {
@@ -143,6 +144,9 @@ int show(const std::string& name, Folders folders, bool asJson) {
                                 ? "the original of " + change["target"].get<std::string>() + " is missing from Veltro\\backup"
                                 : state);
         if (change.contains("later")) line += " (\"" + change["later"].get<std::string>() + "\")";
+        if (change.contains("compiled copies")) {
+            line += "; " + plural(change["compiled copies"].get<std::size_t>(), "compiled copy goes", "compiled copies go") + " with it";
+        }
         std::cout << install::printableName(line) << "\n";
     }
     return 0;
@@ -185,6 +189,7 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
         }
         for (const auto& failure : outcome.failures) std::cerr << terminalLine("Critical: " + failure) << "\n";
         if (outcome.unfinished) std::cerr << terminalLine("Critical: " + install::unfinishedRemovalMessage(name)) << "\n";
+        for (const auto& copy : outcome.compiledKept) std::cout << install::printableName(install::compiledCopyMessage(name, copy)) << "\n";
         if (outcome.removed) std::cout << install::printableName(install::removedMessage(name)) << "\n";
         changedSince = changedSince || !outcome.keptChanged.empty();
         everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty() &&

@@ -166,6 +166,11 @@ std::string forgottenMessage(const std::string& name, const std::string& keptFol
            "the originals it kept are in " + keptFolder + ".";
 }
 
+std::string compiledCopyMessage(const std::string& name, const KeptChange& kept) {
+    return kept.what + " was compiled by the game from a script of Veltro \"" + name + "\" and goes with it: it is kept in " +
+           kept.keptBefore + ".";
+}
+
 GameSession::GameSession(GameFolders folders, const std::function<void()>& onWait)
     : folders_(std::move(folders)), resolver_(std::make_unique<NativePathResolver>()) {
     std::error_code ec;
@@ -275,13 +280,13 @@ const DamagedRecord* GameSession::findDamaged(const std::string& name) const {
     return nullptr;
 }
 
-fs::path GameSession::keepAside(const fs::path& file) {
+fs::path GameSession::keepAside(const fs::path& file, const std::string& keptName) {
     const fs::path kept = veltroFolder_ / "kept";
     std::error_code ec;
     fs::create_directories(kept, ec);
-    const std::string name = file.filename().string();
+    const fs::path name = keptName.empty() ? file.filename() : pathFromUtf8(keptName);
     fs::path to = kept / name;
-    for (int n = 2; fs::exists(fs::symlink_status(to, ec)); ++n) to = kept / (name + " (" + std::to_string(n) + ")");
+    for (int n = 2; fs::exists(fs::symlink_status(to, ec)); ++n) to = kept / (name.native() + fs::path(" (" + std::to_string(n) + ")").native());
     moveReplacing(file, to);
     return to;
 }

@@ -69,6 +69,7 @@ struct ChangeStatus {
     RecordedChange change;
     ChangeState state = ChangeState::AsInstalled;
     std::string laterRecord;  // ReplacedByLater: which record
+    std::size_t compiledCopies = 0;  // a script as installed: the game's compiled copies of it, which go with it
 };
 
 // Something an uninstall did not put back, and why.
@@ -83,6 +84,9 @@ struct UninstallOutcome {
     std::vector<std::string> failures;    // could not be put back (the reason in full sentences)
     std::vector<std::string> missingOriginals;  // left as they are: what stood before is gone from Veltro\backup
     bool unfinished = false;              // stopped half way (a full disk): the next session finishes it
+    // Compiled copies the game made of scripts the uninstall removed: moved into the kept folder
+    // (keptBefore: where) with their scripts.
+    std::vector<KeptChange> compiledKept;
 };
 
 // An install record that cannot be used: unreadable, not the shape of a record, or naming a
@@ -179,8 +183,9 @@ private:
     UninstallOutcome undo(Stored& stored, bool force);
     void tidyUp() noexcept;
     void load(const std::filesystem::path& file, bool replaced);
-    // Moves a file into Veltro\kept under its own name, or a free one beside it; returns where.
-    std::filesystem::path keepAside(const std::filesystem::path& file);
+    // Moves a file into Veltro\kept under `name` (its own when empty), or a free one beside it;
+    // returns where.
+    std::filesystem::path keepAside(const std::filesystem::path& file, const std::string& name = {});
 
     GameFolders folders_;
     std::filesystem::path veltroFolder_;
@@ -223,6 +228,8 @@ std::string unfinishedRemovalMessage(const std::string& name);
 std::string damagedRecordMessage(const DamagedRecord& record);
 // A damaged record taken out of the books.
 std::string forgottenMessage(const std::string& name, const std::string& keptFolder);
+// A compiled copy that went with a script the uninstall of `name` removed.
+std::string compiledCopyMessage(const std::string& name, const KeptChange& kept);
 
 // A record could not be written, or cannot be begun: the message stands on its own.
 class RecordError : public Error {

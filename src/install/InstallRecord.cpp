@@ -52,6 +52,7 @@ struct ChangeToJson {
         json out = {{"file", change.target}, {"root", change.root == FileRoot::Game ? "game" : "program"}};
         out["written"] = change.written ? json{{"size", change.written->size}, {"hash", change.written->hash}} : json();
         out["backup"] = change.backup ? json(*change.backup) : json();
+        if (change.modified) out["modified"] = *change.modified;
         return out;
     }
     json operator()(const FolderChange& change) const {
@@ -81,6 +82,7 @@ RecordedChange changeFrom(const json& value) {
             change.written = FileFingerprint{written.at("size").get<std::uint64_t>(), written.at("hash").get<std::string>()};
         }
         if (const json& backup = value.at("backup"); !backup.is_null()) change.backup = backup.get<std::string>();
+        if (value.contains("modified")) change.modified = value.at("modified").get<std::int64_t>();
         return change;
     }
     if (value.contains("folder")) return FolderChange{value.at("folder").get<std::string>(), value.value("removed", false)};

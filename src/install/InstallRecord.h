@@ -53,6 +53,9 @@ struct FileChange {
     std::string target;                        // "\scripts\X.py" below the root
     std::optional<FileFingerprint> written;    // what the change left there; nothing: it removed the file
     std::optional<std::string> backup;         // the earlier file, moved into <game>\Veltro\backup\; nothing: there was none
+    // A game script written: its modification time as the install left it, which the game's
+    // compiled copy of it carries (nothing in records older than this).
+    std::optional<std::int64_t> modified{};
 };
 
 // A folder the install created (so it goes again once empty), or removed (so it comes back).

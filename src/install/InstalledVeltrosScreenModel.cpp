@@ -109,6 +109,7 @@ UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices
         return UninstallResult::Failed;
     }
     services.say(removedMessage(name), MessageKind::Information);
+    for (const KeptChange& copy : outcome.compiledKept) services.say(compiledCopyMessage(name, copy), MessageKind::Information);
     if (!outcome.keptChanged.empty())
         services.say(keptChangesMessage(name, outcome.keptChanged), MessageKind::Warning);
     for (const std::string& file : outcome.missingOriginals) services.say(missingOriginalMessage(file), MessageKind::Warning);

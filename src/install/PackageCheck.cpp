@@ -5,6 +5,7 @@
 #include "install/GameSession.h"
 #include "install/ArchivePlan.h"
 #include "install/ArchiveReader.h"
+#include "install/CompiledScripts.h"
 #include "install/PackageInstaller.h"
 #include "install/PluginFramework.h"
 #include "install/SafeTarget.h"
@@ -22,7 +23,7 @@ namespace veltro::install {
 
 namespace {
 
-std::string fileKey(std::string_view target) { return changeKey(FileChange{FileRoot::Game, std::string(target), {}, {}}); }
+std::string fileKey(std::string_view target) { return changeKey(FileChange{FileRoot::Game, std::string(target), {}, {}, {}}); }
 std::string folderKey(std::string_view folder) { return changeKey(FolderChange{std::string(folder), false}); }
 std::u16string foldedText(std::string_view text) { return codepage::foldCase(codepage::utf8ToUtf16(text)); }
 
@@ -227,6 +228,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         return;
     }
     const fs::path path = resolver_->resolve(folders_.gamePath + target.entry.targetPath);
+    target.through = throughLink(folders_.gamePath, target.entry.targetPath, path);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (fs::is_directory(status)) {
@@ -239,14 +241,19 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
             // The same size stands for identical until the archive's bytes are compared.
             const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == target.entry.size && !ec;
             target.state = sameSize ? TargetState::Identical : TargetState::Replaces;
-            return;
+        } else {
+            // What the install would leave there: the content and a line end.
+            const std::string_view content = target.entry.content;
+            const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == content.size() + 2 && !ec;
+            const bool identical = sameSize && readWholeFile(path, existing_) &&
+                                   std::string_view(existing_).starts_with(content) && existing_.ends_with("\r\n");
+            target.state = identical ? TargetState::Identical : TargetState::Replaces;
         }
-        // What the install would leave there: the content and a line end.
-        const std::string_view content = target.entry.content;
-        const bool sameSize = fs::is_regular_file(status) && fs::file_size(path, ec) == content.size() + 2 && !ec;
-        const bool identical = sameSize && readWholeFile(path, existing_) &&
-                               std::string_view(existing_).starts_with(content) && existing_.ends_with("\r\n");
-        target.state = identical ? TargetState::Identical : TargetState::Replaces;
+        // Even an identical script is written anew, with a new time: the copies of the old one go stale.
+        const std::optional<std::int64_t> modified = modificationTime(path);
+        for (const std::string& copy : modified ? compiledTargetsOf(target.entry.targetPath) : std::vector<std::string>{}) {
+            target.compiledCopies += compiledFrom(resolver_->resolve(folders_.gamePath + copy), *modified) ? 1 : 0;
+        }
         return;
     }
     // A file on the way where a folder has to be made stops the write. Folders are looked at

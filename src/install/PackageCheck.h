@@ -74,6 +74,10 @@ struct CheckedTarget {
     std::optional<ShipState> ship;  // ship tables that the target rules allow
     std::string reason;             // for Refused, Fails, TableInvalid, CannotRegister
     std::string note;               // what else writing it does (it replaces one of the game's tables)
+    std::optional<TargetThroughLink> through;  // a game file written through a link out of the game
+    // A script that replaces one: the game's compiled copies of the script there now, which the
+    // game compiles anew after the install.
+    std::size_t compiledCopies = 0;
 };
 
 struct PackageCheck {

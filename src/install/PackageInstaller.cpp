@@ -347,6 +347,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         session_->abandonRecord(broken->record->record());
         outcome.filesWritten = 0;
         outcome.filesSkipped = 0;
+        outcome.throughLinks.clear();
         refuse(e.description());
     }
     outcome.cutCompleted = true;
@@ -405,6 +406,7 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
             package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         }
         ++outcome.filesWritten;
+        if (auto way = throughLink(setup_.gamePath, entry.targetPath, target)) outcome.throughLinks.push_back(std::move(*way));
     } catch (const Error&) {
         throw;  // the source broke, not the file: the whole install of it is taken back
     } catch (const std::exception& e) {
@@ -473,6 +475,7 @@ void PackageInstaller::finishPackage(Installing& package) {
     for (const std::string& failure : earlier.failures) host_.say(failure, MessageKind::Critical);
     for (const std::string& file : earlier.missingOriginals) host_.say(missingOriginalMessage(file), MessageKind::Warning);
     if (earlier.unfinished) host_.say(unfinishedRemovalMessage(package.title), MessageKind::Critical);
+    for (const KeptChange& copy : earlier.compiledKept) host_.say(compiledCopyMessage(package.title, copy), MessageKind::Information);
     if (package.cutFailed) return;
     const PackageOutcome& outcome = summary_->packages[package.outcome];
     if (outcome.filesFailed == 0) {

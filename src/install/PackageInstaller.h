@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/InstallerHost.h"
+#include "install/PackagePlan.h"
 #include "install/ShipRegistration.h"
 #include "platform/ProgramPath.h"
 
@@ -63,6 +64,7 @@ struct PackageOutcome {
     std::size_t shipsRegistered = 0;
     bool cutCompleted = false;        // false: the package broke off with the extract error
     std::vector<std::string> leftOut{};  // an archive's entries outside its game root, as it names them
+    std::vector<TargetThroughLink> throughLinks{};  // files written through a link out of the game
 };
 
 struct InstallSummary {

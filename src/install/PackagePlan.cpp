@@ -59,6 +59,20 @@ std::optional<std::string> tooLongReason(const std::string& base, const std::str
 #endif
 }
 
+std::optional<TargetThroughLink> throughLink(const std::string& gamePath, const std::string& target,
+                                             const std::filesystem::path& resolved) {
+    const std::filesystem::path game = nativePath(gamePath);
+    const std::optional<LinkOnTheWay> way = linkOutOf(game, resolved);
+    if (!way) return std::nullopt;
+    std::string link;
+    for (const auto& part : way->link.lexically_relative(game)) link += "\\" + utf8PathText(part);
+    return TargetThroughLink{target, link, utf8PathText(way->lands)};
+}
+
+std::string throughLinkText(const TargetThroughLink& way) {
+    return "written through the link " + way.link + " to " + way.lands;
+}
+
 std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath) {
     if (auto reason = unsafeNameReason(name + ".json")) return reason;
     // The longest file a record needs: the one written beside its ".json.replaced" before the rename.

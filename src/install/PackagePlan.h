@@ -5,6 +5,7 @@
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,18 @@ FileFingerprint installedFingerprint(std::string_view content);
 // Why a target would fail on this system as a whole although each of its names is allowed: a
 // name longer than the system takes in bytes, or a path longer than it can open.
 std::optional<std::string> tooLongReason(const std::string& base, const std::string& target);
+
+// A game target whose way passes a link that leads out of the game folder.
+struct TargetThroughLink {
+    std::string target;  // as the package gives it
+    std::string link;    // the link below the game folder, "\scripts\link"
+    std::string lands;   // where the file really lands, with the system's separators
+};
+// Nothing when the way of the target's resolved path `resolved` stays inside the game folder.
+std::optional<TargetThroughLink> throughLink(const std::string& gamePath, const std::string& target,
+                                             const std::filesystem::path& resolved);
+// "written through the link \scripts\link to /mnt/games/shared/x.py"
+std::string throughLinkText(const TargetThroughLink& way);
 
 // Why a package named `name` (its file name without ".Veltro") cannot be installed into the game
 // at `gamePath`: its install record, <game>\Veltro\installed\<name>.json, could not be written.

@@ -43,7 +43,7 @@ FileFingerprint fingerprintOf(const std::string& bytes) { return {bytes.size(), 
 
 // The same game file, whatever case the copy and the table give its name.
 std::string gameFileKey(const std::string& target) {
-    return changeKey(FileChange{FileRoot::Game, target, std::nullopt, std::nullopt});
+    return changeKey(FileChange{FileRoot::Game, target, std::nullopt, std::nullopt, std::nullopt});
 }
 
 std::string reasonOf(const std::exception& e) {
@@ -70,6 +70,7 @@ std::unique_ptr<GameSession> openSession(const FrameworkSetup& setup, InstallerH
 void tellFinished(const std::string& name, const UninstallOutcome& earlier, Told& told) {
     for (const KeptChange& kept : earlier.keptChanged) told.emplace_back(keptChangeMessage(name, kept), MessageKind::Warning);
     for (const std::string& failure : earlier.failures) told.emplace_back(failure, MessageKind::Critical);
+    for (const KeptChange& copy : earlier.compiledKept) told.emplace_back(compiledCopyMessage(name, copy), MessageKind::Information);
 }
 
 // A file to be copied: its game target and its bytes.

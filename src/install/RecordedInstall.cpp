@@ -1,6 +1,7 @@
 #include "install/RecordedInstall.h"
 
 #include "install/ChangeSteps.h"
+#include "install/CompiledScripts.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -44,7 +45,7 @@ std::size_t RecordedInstall::add(RecordedChange change) {
 
 std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& given, const FileFingerprint& written) {
     const std::string target = recordedTarget(given);
-    FileChange change{root, target, written, std::nullopt};
+    FileChange change{root, target, written, std::nullopt, std::nullopt};
     const std::string key = changeKey(change);
     // A target written twice finds the first write's file there the second time.
     if (plannedFiles_.count(key) || existsAsIs(session_.resolve(root, target))) {
@@ -58,7 +59,8 @@ std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& given
     const std::string target = recordedTarget(given);
     const fs::path path = session_.resolve(FileRoot::Game, target);
     if (!existsAsIs(path) || isFolder(path)) return std::nullopt;
-    FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target)};
+    FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target),
+                      std::nullopt};
     const std::string key = changeKey(change);
     if (auto planned = plannedRemovals_.find(key); planned != plannedRemovals_.end()) return planned->second;
     plannedFiles_.insert(key);
@@ -182,6 +184,8 @@ void RecordedInstall::writeWith(std::size_t index, const std::function<void(cons
         throw;
     }
     session_.resolver().remember(target);
+    // Read back rather than set: the game compares its compiled copies with the time the system keeps.
+    if (change.root == FileRoot::Game && isScript(change.target)) change.modified = modificationTime(target);
     done_[index] = 1;
 }
 

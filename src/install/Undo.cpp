@@ -1,4 +1,5 @@
 #include "install/ChangeSteps.h"
+#include "install/CompiledScripts.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -34,7 +35,8 @@ struct KeyOf {
         return std::string(c.root == FileRoot::Game ? "fg" : "fp") + foldedPath(c.target, false);
     }
     std::string operator()(const FolderChange& c) const { return "d" + foldedPath(c.target, true); }
-    std::string operator()(const AttributeChange& c) const { return "a" + foldedPath(c.target, false); }
+    // A file's attributes and its content are one thing: their changes are layers of one stack.
+    std::string operator()(const AttributeChange& c) const { return "fg" + foldedPath(c.target, false); }
     std::string operator()(const EntryChange& c) const {
         return std::string(c.table == TglTable::Ships ? "es" : "eq") +
                codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(c.key)));
@@ -71,6 +73,16 @@ struct Layer {
     GameSession::Stored* record = nullptr;
     std::size_t index = 0;
 };
+
+// The modification time the record's install left on the script at `scriptTarget`, when it wrote one.
+std::optional<std::int64_t> scriptWritten(const InstallRecord& record, const std::string& scriptTarget) {
+    const std::string key = changeKey(FileChange{FileRoot::Game, scriptTarget, std::nullopt, std::nullopt, std::nullopt});
+    for (const RecordedChange& change : record.changes) {
+        const auto* file = std::get_if<FileChange>(&change);
+        if (file && file->modified && changeKey(change) == key) return file->modified;
+    }
+    return std::nullopt;
+}
 
 std::unordered_map<std::string, Layer> layersAbove(const std::vector<std::unique_ptr<GameSession::Stored>>& records,
                                                    const GameSession::Stored& of) {
@@ -124,8 +136,26 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
         return keep;
     };
 
+    // A compiled copy the game made from a script of this install is the install's too: it goes
+    // into kept, under the name a backup of its change would have.
+    auto takeCompiled = [&](const fs::path& copy, const std::string& copyTarget, std::size_t index) {
+        try {
+            const fs::path kept = keepAside(copy, backupName(record, index, copyTarget));
+            outcome.compiledKept.push_back({shownPath(FileRoot::Game, copyTarget), utf8PathText(kept)});
+            return true;
+        } catch (const std::system_error& e) {
+            outcome.failures.push_back("The compiled copy " + shownPath(FileRoot::Game, copyTarget) +
+                                       " could not be moved into " + utf8PathText(veltroFolder_ / "kept") + ".  Reason: " + e.what());
+            return false;
+        }
+    };
+
     for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
         const RecordedChange& change = *it;
+        const auto index = static_cast<std::size_t>(std::distance(it, record.changes.rend())) - 1;
+        // A later install's change of the attributes of the file this change wrote: one layer with it.
+        AttributeChange* attributesAbove = nullptr;
+        Stored* attributesOwner = nullptr;
         if (const auto* folder = std::get_if<FolderChange>(&change)) {
             folders.push_back(folder);
             continue;
@@ -135,7 +165,26 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             // what stood before ours, unless the user changed ours before the later install
             // came: then the later one keeps the user's, and ours is put aside.
             RecordedChange& later = layer->second.record->record.changes[layer->second.index];
-            if (const auto* file = std::get_if<FileChange>(&change)) {
+            if (auto* laterAttributes = std::get_if<AttributeChange>(&later); laterAttributes && std::holds_alternative<FileChange>(change)) {
+                // Only the attributes were changed above our file: what stood before ours comes back
+                // beneath them, below.
+                attributesAbove = laterAttributes;
+                attributesOwner = layer->second.record;
+            } else if (auto* laterFile = std::get_if<FileChange>(&later); laterFile && std::holds_alternative<AttributeChange>(change)) {
+                // A later install replaced the file whose attributes we changed: the file it keeps
+                // to put back gets the attributes that file had before ours.
+                const auto& attributes = std::get<AttributeChange>(change);
+                const fs::path keeping = laterFile->backup ? backupFolder() / *laterFile->backup : fs::path();
+                const std::uint32_t now = keeping.empty() ? win32::kInvalidFileAttributes : win32::getFileAttributes(keeping);
+                if (now == win32::kInvalidFileAttributes) continue;
+                if (!sameAttributes(now, attributes.after) && !force) {
+                    outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes.target), {}});
+                } else if (!win32::setFileAttributes(keeping, attributes.before)) {
+                    outcome.failures.push_back("The attributes of " + shownPath(FileRoot::Game, attributes.target) +
+                                               " could not be put back.");
+                }
+                continue;
+            } else if (const auto* file = std::get_if<FileChange>(&change)) {
                 FileChange& laterFile = std::get<FileChange>(later);
                 if (laterFile.backup && laterFile.backup == file->backup) continue;  // handed on before a crash
                 const auto found = laterFile.backup ? fingerprintFile(backupFolder() / *laterFile.backup) : std::nullopt;
@@ -160,8 +209,10 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
                 }
                 laterEntry.before = entry->before;
             }
-            handedOn.insert(layer->second.record);
-            continue;
+            if (!attributesAbove) {
+                handedOn.insert(layer->second.record);
+                continue;
+            }
         }
 
         if (const auto* file = std::get_if<FileChange>(&change)) {
@@ -176,22 +227,50 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
                 continue;
             }
             if (!file->backup && !file->written) continue;
+            // The install moved a compiled copy aside, and the game compiled the install's script
+            // into its place since: that copy goes, and the one moved aside comes back.
+            if (const auto script = file->root == FileRoot::Game ? scriptTargetOf(file->target) : std::nullopt) {
+                const auto modified = scriptWritten(record, *script);
+                if (modified && fingerprintFile(target) != file->written && compiledFrom(target, *modified) &&
+                    !takeCompiled(target, file->target, index)) {
+                    continue;
+                }
+            }
             if (fingerprintFile(target) != file->written && !force) {
                 outcome.keptChanged.push_back(putAside(*file));
                 continue;
             }
             try {
+                // Ours to replace or remove; a read-only attribute put on it since would stop Windows.
+                if (const std::uint32_t now = win32::getFileAttributes(target);
+                    now != win32::kInvalidFileAttributes && (now & win32::kFileAttributeReadOnly)) {
+                    const std::uint32_t writable = now & ~win32::kFileAttributeReadOnly & ~win32::kFileAttributeDirectory;
+                    win32::setFileAttributes(target, writable ? writable : win32::kFileAttributeNormal);
+                }
                 if (file->backup) {
                     fs::create_directories(target.parent_path(), ec);
                     moveReplacing(backup, target);
                     resolver_->remember(target);
                 } else if (fs::exists(fs::symlink_status(target, ec))) {
                     fs::remove(target);
+                    // The game would go on loading what it compiled from the script.
+                    for (const std::string& copyTarget : file->modified ? compiledTargetsOf(file->target) : std::vector<std::string>{}) {
+                        const fs::path copy = resolve(FileRoot::Game, copyTarget);
+                        if (compiledFrom(copy, *file->modified)) takeCompiled(copy, copyTarget, index);
+                    }
                 }
             } catch (const std::exception& e) {
                 outcome.failures.push_back("The file " + shown + " could not be put back.  Reason: " + e.what());
             }
+            if (attributesAbove) {
+                // The later change now stands on what came back, as it found it: its undo leaves it so.
+                const std::uint32_t now = win32::getFileAttributes(target);
+                if (now != win32::kInvalidFileAttributes) attributesAbove->before = attributesAbove->after = now;
+                handedOn.insert(attributesOwner);
+            }
         } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+            // A file taken away since (by an install below ours that was undone) has no attributes to put back.
+            if (win32::getFileAttributes(resolve(FileRoot::Game, attributes->target)) == win32::kInvalidFileAttributes) continue;
             if (!restoreAttributes(*this, *attributes, force)) {
                 outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
             }
@@ -293,6 +372,11 @@ std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
                 status.state = ChangeState::OriginalMissing;
             } else if (fingerprintFile(resolve(stored->record, *file)) != file->written) {
                 status.state = ChangeState::ChangedSince;
+            } else if (file->modified && !file->backup) {
+                // Only a script the uninstall removes takes its compiled copies along.
+                for (const std::string& copyTarget : compiledTargetsOf(file->target)) {
+                    status.compiledCopies += compiledFrom(resolve(FileRoot::Game, copyTarget), *file->modified) ? 1 : 0;
+                }
             }
         } else if (const auto* folder = std::get_if<FolderChange>(&change)) {
             std::error_code ec;

@@ -113,6 +113,7 @@ bool File::describe(Facts& facts) {
     facts.folder = S_ISDIR(info.st_mode);
 #endif
     facts.size = static_cast<std::int64_t>(info.st_size);
+    facts.modified = static_cast<std::int64_t>(info.st_mtime);
     return true;
 }
 

@@ -48,6 +48,7 @@ public:
         bool regular = false;  // a plain file (not a folder, device or pipe)
         bool folder = false;
         std::int64_t size = 0;
+        std::int64_t modified = 0;  // seconds since 1970 UTC, as the system's stat gives them
     };
     // False when the system cannot tell (error()).
     bool describe(Facts& facts);

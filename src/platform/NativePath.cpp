@@ -4,6 +4,10 @@
 
 #include "platform/CodePage.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -148,6 +152,83 @@ std::string systemPathText(std::string_view windowsStylePath) {
     std::replace(text.begin(), text.end(), '\\', '/');
 #endif
     return text;
+}
+
+namespace {
+
+#ifdef _WIN32
+
+bool isLink(const fs::path& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// Where the system itself says the path ends, every link and junction followed.
+std::optional<fs::path> realPath(const fs::path& path) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring text(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), FILE_NAME_NORMALIZED);
+    ::CloseHandle(handle);
+    if (length == 0 || length >= text.size()) return std::nullopt;
+    text.resize(length);
+    if (text.starts_with(L"\\\\?\\UNC\\")) return fs::path(L"\\\\" + text.substr(8));
+    if (text.starts_with(L"\\\\?\\")) return fs::path(text.substr(4));
+    return fs::path(text);
+}
+
+#else
+
+bool isLink(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+std::optional<fs::path> realPath(const fs::path& path) {
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    if (ec) return std::nullopt;
+    return real;
+}
+
+#endif
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto inside = path.begin();
+    for (const fs::path& part : folder) {
+        if (part.empty()) continue;  // a closing separator
+        if (inside == path.end() || *inside != part) return false;
+        ++inside;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<LinkOnTheWay> linkOutOf(const fs::path& folder, const fs::path& path) {
+    const fs::path relative = path.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::optional<fs::path> realFolder;
+    fs::path way = folder;
+    // The last name itself is not on the way: a link standing there is replaced, not written through.
+    for (auto part = relative.begin(); std::next(part) != relative.end(); ++part) {
+        way /= *part;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(way, ec))) return std::nullopt;
+        if (!isLink(way)) continue;
+        if (!realFolder) realFolder = realPath(folder);
+        const std::optional<fs::path> real = realPath(way);
+        if (!realFolder || !real || isInside(*real, *realFolder)) continue;
+        fs::path lands = *real;
+        for (auto rest = std::next(part); rest != relative.end(); ++rest) lands /= *rest;
+        return LinkOnTheWay{way, lands};
+    }
+    return std::nullopt;
 }
 
 void createFolders(const fs::path& folder, NativePathResolver& resolver) {

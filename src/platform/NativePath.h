@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,17 @@ private:
     Listing& listingOf(const std::filesystem::path& folder);
     std::unordered_map<std::string, Listing> listings_;
 };
+
+// A path below a folder that a symbolic link (on Windows also a junction) on its way leads out
+// of that folder. Players make such links on purpose (a big folder moved to another disk, one
+// folder shared by two installs), so they are followed; this says where the way really ends.
+struct LinkOnTheWay {
+    std::filesystem::path link;   // the link, as a path below the folder
+    std::filesystem::path lands;  // where the whole path really lands
+};
+// Nothing when `path` is not below `folder` or its way (the folders before its last name) stays
+// inside the folder, links within it included. Only the parts of the way that exist are looked at.
+std::optional<LinkOnTheWay> linkOutOf(const std::filesystem::path& folder, const std::filesystem::path& path);
 
 // Makes the folders down to `folder` that are missing, outermost first, and tells the resolver
 // about each. A folder that cannot be made is left to the write that needs it to report.

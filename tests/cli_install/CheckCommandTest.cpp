@@ -1,4 +1,5 @@
 #include "cli_install/CliGameTest.h"
+#include "install/CompiledScripts.h"
 #include "install/InstallerTestSupport.h"
 #include "support/GameTree.h"
 #include "support/TglTables.h"
@@ -190,7 +191,6 @@ TEST_F(CheckCommandTest, CheckRefusesExactlyWhatTheInstallRefuses) {
         {"forward slashes", "p", "/newdir/sub/x.py", 0, "", ""},
     };
     for (const Case& c : cases) {
-        const veltro::test::GameTree before = veltro::test::snapshotTree(game);
         const std::string path = package(c.packageName + ".Veltro", makePackage({{c.target, "x"}}));
         const ProgramRun checked = onGame({"check", path});
         EXPECT_EQ(checked.status, c.status) << c.what << "\n" << checked.err;
@@ -207,4 +207,52 @@ TEST_F(CheckCommandTest, CheckRefusesExactlyWhatTheInstallRefuses) {
         }
         fs::remove(path);
     }
+}
+
+TEST_F(CheckCommandTest, ALinkOutOfTheGameIsNamedByCheckAndInstallAndUndoneThroughIt) {
+    // The player moved one folder to another disk and linked it back; another link stays inside.
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    fs::create_directories(game / "data");
+    std::error_code linkError;
+    fs::create_directory_symlink(shared, game / "scripts" / "link", linkError);
+    if (linkError) GTEST_SKIP() << "this system makes no symbolic links here: " << linkError.message();
+    fs::create_directory_symlink(game / "data", game / "scripts" / "inner");
+    const std::string lands = (fs::canonical(shared) / "sub" / "x.py").string();
+    const std::string said = "\\scripts\\link\\sub\\x.py: written through the link \\scripts\\link to " + lands;
+    const std::string path = package("Linked.Veltro", makePackage({{"\\scripts\\link\\sub\\x.py", "x"}, {"\\scripts\\inner\\y.py", "y"}}));
+
+    const ProgramRun checked = onGame({"check", path});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_THAT(checked.out, HasSubstr("  \\scripts\\link\\sub\\x.py  (1 bytes)  new  written through the link \\scripts\\link to " +
+                                       lands + "\n  \\scripts\\inner\\y.py  (1 bytes)  new\n"));
+    const nlohmann::json checkedJson = nlohmann::json::parse(onGame({"check", path, "--json"}).out);
+    EXPECT_EQ(checkedJson["packages"][0]["targets"][0]["lands"], lands);
+    EXPECT_FALSE(checkedJson["packages"][0]["targets"][1].contains("lands"));
+
+    const ProgramRun installed = install({path, "--json"});
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(nlohmann::json::parse(installed.out)["packages"][0]["lands"], nlohmann::json({{"\\scripts\\link\\sub\\x.py", lands}}));
+    EXPECT_EQ(readFile(lands), "x\r\n");
+    EXPECT_EQ(readFile(game / "data" / "y.py"), "y\r\n");
+    ASSERT_EQ(onGame({"uninstall", "Linked"}).status, 0);
+    EXPECT_FALSE(fs::exists(shared / "sub")) << "the undo goes the same way";
+    EXPECT_FALSE(fs::exists(game / "data" / "y.py"));
+    EXPECT_TRUE(fs::is_symlink(game / "scripts" / "link"));
+
+    const ProgramRun again = install({path});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr(said + "\n"));
+}
+
+TEST_F(CheckCommandTest, CountsTheCompiledCopiesOfTheScriptsItReplaces) {
+    writeFile(game / "scripts" / "old.py", "old");
+    const auto time = *veltro::install::modificationTime(game / "scripts" / "old.py");
+    writeFile(game / "scripts" / "old.pyc", veltro::test::compiledCopy(time));
+    writeFile(game / "scripts" / "old.pyo", veltro::test::compiledCopy(time - 60));  // from another file
+    const std::string path = package("p.Veltro", makePackage({{"\\scripts\\old.py", "new"}}));
+    const ProgramRun run = onGame({"check", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  \\scripts\\old.py  (3 bytes)  replaces an existing file  1 compiled copy of it\n"));
+    EXPECT_EQ(nlohmann::json::parse(onGame({"check", path, "--json"}).out)["packages"][0]["targets"][0]["compiled copies"], 1);
 }

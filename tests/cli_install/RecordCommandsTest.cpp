@@ -1,4 +1,5 @@
 #include "cli_install/CliGameTest.h"
+#include "install/CompiledScripts.h"
 #include "install/InstallerTestSupport.h"
 #include "support/TglTables.h"
 
@@ -426,4 +427,48 @@ TEST_F(RecordCommandsTest, NamesFromRecordsReachTheTerminalEscaped) {
     EXPECT_THAT(shown.out, HasSubstr("from " + (packages / "from\\x1B[2J" / "Plain.Veltro").string()));
     EXPECT_EQ(removed.out, "Veltro \"" + escaped + "\" has been removed from your Game!\n");
     EXPECT_FALSE(fs::exists(game / "scripts" / "p.py"));
+}
+
+TEST_F(RecordCommandsTest, CompiledCopiesGoWithTheScriptsTheyWereCompiledFrom) {
+    const auto before = gameAndShipTables();
+    installPackage("Scripts", {{"\\scripts\\Ships\\Galaxy.py", "galaxy"},
+                               {"\\scripts\\Ships\\Other.py", "other"},
+                               {"\\scripts\\shared.py", "galaxy's shared"}});
+    const auto timeOf = [&](const fs::path& script) { return *veltro::install::modificationTime(script); };
+    const fs::path ships = game / "scripts" / "Ships";
+    // The game ran the installed scripts, and the player compiled one of them from a script of their own.
+    const std::string galaxy = veltro::test::compiledCopy(timeOf(ships / "Galaxy.py"));
+    writeFile(ships / "Galaxy.pyc", galaxy);
+    writeFile(ships / "Galaxy.pyo", galaxy);
+    const std::string players = veltro::test::compiledCopy(timeOf(ships / "Other.py") + 7);
+    writeFile(ships / "Other.pyc", players);
+    const std::string shared = veltro::test::compiledCopy(timeOf(game / "scripts" / "shared.py"));
+    writeFile(game / "scripts" / "shared.pyc", shared);
+
+    const ProgramRun shown = onGame({"show", "Scripts", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::map<std::string, json> copies;
+    for (const json& change : json::parse(shown.out)["changes"]) copies[change["target"]] = change.value("compiled copies", json());
+    EXPECT_EQ(copies["\\scripts\\Ships\\Galaxy.py"], 2);
+    EXPECT_EQ(copies["\\scripts\\Ships\\Other.py"], nullptr) << "compiled from another script";
+    EXPECT_EQ(copies["\\scripts\\shared.py"], nullptr) << "the original comes back in its place";
+    EXPECT_THAT(onGame({"show", "Scripts"}).out, HasSubstr("  file \\scripts\\Ships\\Galaxy.py: as installed; 2 compiled copies go with it\n"));
+
+    const ProgramRun run = onGame({"uninstall", "Scripts"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const fs::path kept = game / "Veltro" / "kept";
+    for (const char* copy : {"Galaxy.pyc", "Galaxy.pyo"}) {
+        const fs::path keptCopy = kept / ("1.1." + std::string(copy));
+        EXPECT_EQ(readFile(keptCopy), galaxy) << copy;
+        EXPECT_THAT(run.out, HasSubstr((ships / copy).string() + " was compiled by the game from a script of Veltro \"Scripts\" "
+                                       "and goes with it: it is kept in " + keptCopy.string() + ".\n"));
+    }
+    auto after = gameAndShipTables();
+    EXPECT_EQ(after["scripts/Ships/Other.pyc"], players);
+    EXPECT_EQ(after["scripts/shared.pyc"], shared);
+    for (const char* left : {"scripts/Ships/Other.pyc", "scripts/shared.pyc", "scripts/Ships", "Veltro", "Veltro/kept",
+                             "Veltro/kept/1.1.Galaxy.pyc", "Veltro/kept/1.1.Galaxy.pyo"}) {
+        after.erase(left);
+    }
+    EXPECT_EQ(after, before);
 }

@@ -5,6 +5,7 @@
 #include "support/TglTables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,14 @@ inline std::string makePackage(const std::vector<std::pair<std::string, std::str
     text += ";\r\n";
     for (const auto& file : files) text += file.second + "\r\n===Next File===\r\n";
     return text;
+}
+
+// A compiled copy of a script as the game writes it: four bytes of magic, the script's
+// modification time (little-endian), then code.
+inline std::string compiledCopy(std::int64_t scriptTime) {
+    std::string bytes = "\x99\x4e\r\n";
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((scriptTime >> shift) & 0xFF);
+    return bytes + std::string("c\0\0\0code", 8);
 }
 
 // The bytes of a ship's own table: its name, description and quick-battle entries for `version`.

@@ -209,6 +209,13 @@ TEST(SafeTarget, RefusesEveryWayOutOfTheBaseFolder) {
         {"\\.", false},
         {"\\scripts\\.", false},
         {"\\scripts/.", false},
+        // The records' folder, under any spelling; the name elsewhere is the package's business.
+        {"\\Veltro", false},
+        {"\\vELTRO\\installed\\x.json", false},
+        {"\\.\\Veltro\\backup\\x", false},
+        {"/Veltro/kept/x", false},
+        {"\\scripts\\Veltro\\x.py", true},
+        {"\\Veltro.txt", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(!unsafeTargetReason(c.path).has_value(), c.safe) << c.path;

@@ -1,7 +1,9 @@
 #include "install/PluginFramework.h"
 
+#include "install/CompiledScripts.h"
 #include "install/GameSession.h"
 #include "install/InstallerTestSupport.h"
+#include "install/PackageInstaller.h"
 #include "install/RecordedInstall.h"
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace veltro::install;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using veltro::test::makePackage;
 using veltro::test::makeTempDir;
 using veltro::test::readFile;
 using veltro::test::RecordingHost;
@@ -432,4 +435,85 @@ TEST_F(FrameworkTest, AnUpgradeWaitingForAnotherInstallSaysSo) {
     EXPECT_THAT(waitingHost.events, ElementsAre("say Information: " + waitingHost.waitingText,
                                                 "box Veltro Installer: Veltro BETA v1.3 has upgraded your files!"));
     EXPECT_FALSE(fs::exists(game / "scripts" / "Plugins"));
+}
+
+TEST_F(FrameworkTest, AttributesComeBackWithTheirFileInEveryOrderOfUninstalls) {
+    struct Case {
+        const char* what;
+        bool packageFirst;             // the package is installed before the framework
+        std::vector<std::string> order;  // the uninstalls
+    };
+    const Case cases[] = {
+        {"framework, package; framework out first", false, {kFrameworkRecord, "Registry"}},
+        {"framework, package; package out first", false, {"Registry", kFrameworkRecord}},
+        {"package, framework; framework out first", true, {kFrameworkRecord, "Registry"}},
+        {"package, framework; package out first", true, {"Registry", kFrameworkRecord}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game = root / ("game" + std::to_string(++number));
+        setup.gamePath = game.string();
+        fs::create_directories(game / "scripts");
+        makeRealFramework();
+        // The framework's install takes these attributes away; a package then (or before) replaces the file.
+        writeFile(game / "scripts" / "Registry.py", "the game's registry");
+        setAttributes(game / "scripts" / "Registry.py", kReadOnly | win32::kFileAttributeHidden);
+        const auto before = snapshotTree(game);
+        const auto installPackage = [&] {
+            writeFile(root / "packages" / "Registry.Veltro", makePackage({{"\\scripts\\Registry.py", "a package's registry"}}));
+            PackageInstaller installer(InstallerSetup{game.string(), program.string()}, host);
+            host.answers = {"All"};
+            installer.InstallSelectedPackages({{(root / "packages").string(), "Registry.Veltro", true}});
+            // A player who keeps the scripts they use read-only, as the game's own are.
+            setAttributes(game / "scripts" / "Registry.py", kReadOnly);
+        };
+        if (c.packageFirst) installPackage();
+        host.answers = {"Yes"};
+        PluginFrameworkCheck(setup, host);
+        ASSERT_EQ(host.said.back(), "Information: Foundation System has been installed!!!");
+        if (!c.packageFirst) installPackage();
+        ASSERT_EQ(readFile(game / "scripts" / "Registry.py"), "a package's registry\r\n");
+
+        for (const std::string& name : c.order) {
+            const UninstallOutcome outcome = uninstall(name);
+            EXPECT_TRUE(outcome.removed) << name;
+            EXPECT_TRUE(outcome.keptChanged.empty()) << name << ": " << (outcome.keptChanged.empty() ? "" : outcome.keptChanged[0].what);
+            EXPECT_TRUE(outcome.failures.empty()) << name << ": " << (outcome.failures.empty() ? "" : outcome.failures[0]);
+        }
+        EXPECT_SAME_TREE(before, snapshotTree(game));
+    }
+}
+
+TEST_F(FrameworkTest, WhatTheGameCompiledFromTheFrameworksScriptsGoesWithItsUndo) {
+    makeRealFramework();
+    writeFile(game / "scripts" / "Foundation.py", "the game's own");
+    writeFile(game / "scripts" / "Foundation.pyc", "compiled from the game's own");
+    const auto before = snapshotTree(game);
+    host.answers = {"Yes"};
+    PluginFrameworkCheck(setup, host);
+    ASSERT_EQ(host.said.back(), "Information: Foundation System has been installed!!!");
+    // The game ran the framework's scripts: one replaced the game's own, one was new.
+    const auto compiledNow = [&](const char* script) {
+        const fs::path path = game / "scripts" / script;
+        writeFile(fs::path(path).replace_extension(".pyc"), veltro::test::compiledCopy(*modificationTime(path)));
+    };
+    compiledNow("Foundation.py");
+    compiledNow("LoadBridge.py");
+
+    const UninstallOutcome outcome = uninstall(kFrameworkRecord);
+
+    EXPECT_TRUE(outcome.removed);
+    EXPECT_TRUE(outcome.keptChanged.empty()) << outcome.keptChanged[0].what;
+    EXPECT_TRUE(outcome.failures.empty());
+    std::vector<std::string> kept;
+    for (const KeptChange& copy : outcome.compiledKept) kept.push_back(fs::path(copy.keptBefore).filename().string());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].ends_with(".Foundation.pyc")) << kept[0];
+    EXPECT_TRUE(kept[1].ends_with(".LoadBridge.pyc")) << kept[1];
+    EXPECT_EQ(readFile(game / "scripts" / "Foundation.pyc"), "compiled from the game's own");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "LoadBridge.pyc"));
+    fs::remove_all(game / "Veltro");
+    EXPECT_SAME_TREE(before, snapshotTree(game));
 }
