@@ -195,11 +195,15 @@ TEST_F(CheckCommandTest, CheckRefusesExactlyWhatTheInstallRefuses) {
         const ProgramRun checked = onGame({"check", path});
         EXPECT_EQ(checked.status, c.status) << c.what << "\n" << checked.err;
         EXPECT_EQ(checked.err.find('\x1b'), std::string::npos) << c.what;
-        if (!c.checkSays.empty()) EXPECT_THAT(checked.err, HasSubstr(c.checkSays)) << c.what;
+        if (!c.checkSays.empty()) {
+            EXPECT_THAT(checked.err, HasSubstr(c.checkSays)) << c.what;
+        }
         const ProgramRun installed = install({path, "--quiet"});
         EXPECT_EQ(installed.status, c.status) << c.what << "\n" << installed.err;
         EXPECT_EQ(installed.err.find('\x1b'), std::string::npos) << c.what;
-        if (!c.installSays.empty()) EXPECT_THAT(installed.err, HasSubstr(c.installSays)) << c.what;
+        if (!c.installSays.empty()) {
+            EXPECT_THAT(installed.err, HasSubstr(c.installSays)) << c.what;
+        }
         if (c.status != 0) {
             // Nothing of a refused package reaches the game, and no file stands in the records' place.
             EXPECT_FALSE(fs::is_regular_file(game / "Veltro")) << c.what;

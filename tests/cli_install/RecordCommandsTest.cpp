@@ -391,8 +391,9 @@ TEST_F(RecordCommandsTest, ForwardSlashesAreTheSameSeparatorInTheRecordAndTheUnd
     EXPECT_EQ(readFile(game / "newdir" / "sub" / "x.py"), "x\r\n");
     const ProgramRun shown = onGame({"show", "Slashes", "--json"});
     ASSERT_EQ(shown.status, 0) << shown.err;
+    const json changes = json::parse(shown.out)["changes"];
     std::vector<std::string> targets;
-    for (const json& change : json::parse(shown.out)["changes"]) targets.push_back(change["target"]);
+    for (const json& change : changes) targets.push_back(change["target"]);
     EXPECT_EQ(targets, (std::vector<std::string>{"\\newdir\\", "\\newdir\\sub\\", "\\newdir\\sub\\x.py", "\\newdir\\sub\\y.py",
                                                  "\\scripts\\z.py"}));
     const ProgramRun run = onGame({"uninstall", "Slashes"});
@@ -447,8 +448,9 @@ TEST_F(RecordCommandsTest, CompiledCopiesGoWithTheScriptsTheyWereCompiledFrom) {
 
     const ProgramRun shown = onGame({"show", "Scripts", "--json"});
     ASSERT_EQ(shown.status, 0) << shown.err;
+    const json changes = json::parse(shown.out)["changes"];
     std::map<std::string, json> copies;
-    for (const json& change : json::parse(shown.out)["changes"]) copies[change["target"]] = change.value("compiled copies", json());
+    for (const json& change : changes) copies[change["target"]] = change.value("compiled copies", json());
     EXPECT_EQ(copies["\\scripts\\Ships\\Galaxy.py"], 2);
     EXPECT_EQ(copies["\\scripts\\Ships\\Other.py"], nullptr) << "compiled from another script";
     EXPECT_EQ(copies["\\scripts\\shared.py"], nullptr) << "the original comes back in its place";

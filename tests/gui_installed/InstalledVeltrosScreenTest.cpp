@@ -141,7 +141,7 @@ TEST_F(InstalledVeltrosTest, UninstallAnsweredNoOrWithNothingSelectedRemovesNoth
 TEST_F(InstalledVeltrosTest, AnUninstallThatKeptChangedFilesOrFailedIsToldWithItsKind) {
     InstalledVeltrosScreen* s = openFromMenu();
     select(s, "Scout");
-    game.outcome = install::UninstallOutcome{true, {{"C:\\Game\\scripts\\Custom\\Ships\\Scout.py", ""}}, {}, {}, false};
+    game.outcome = install::UninstallOutcome{true, {{"C:\\Game\\scripts\\Custom\\Ships\\Scout.py", ""}}, {}, {}, false, {}};
     shell->services.answers = {"Yes"};
     shell->services.said.clear();
     EXPECT_EQ(s->uninstallSelected(), UninstallResult::RemovedKeepingChanges);
