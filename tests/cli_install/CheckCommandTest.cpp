@@ -191,6 +191,10 @@ TEST_F(CheckCommandTest, CheckRefusesExactlyWhatTheInstallRefuses) {
         {"forward slashes", "p", "/newdir/sub/x.py", 0, "", ""},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // Windows writes no file of such a name, so no package there bears one.
+        if (c.packageName == "CON" || c.packageName.find('\x1b') != std::string::npos) continue;
+#endif
         const std::string path = package(c.packageName + ".Veltro", makePackage({{c.target, "x"}}));
         const ProgramRun checked = onGame({"check", path});
         EXPECT_EQ(checked.status, c.status) << c.what << "\n" << checked.err;

@@ -402,6 +402,9 @@ TEST_F(RecordCommandsTest, ForwardSlashesAreTheSameSeparatorInTheRecordAndTheUnd
 }
 
 TEST_F(RecordCommandsTest, NamesFromRecordsReachTheTerminalEscaped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows gives no file or folder a name with a control character, so no record there holds one";
+#endif
     const fs::path folder = packages / "from\x1b[2J";
     fs::create_directories(folder);
     writeFile(folder / "Plain.Veltro", makePackage({{"\\scripts\\p.py", "p"}}));
