@@ -55,7 +55,7 @@ bool EarlierSources::registers(const ShipEntries& ship) const { return ships_.co
 void EarlierSources::wrote(std::string_view target, FileFingerprint written) {
     files_.insert_or_assign(fileKey(target), std::move(written));
     for (std::size_t k = 1; k < target.size(); ++k) {
-        if (target[k] == '\\') folders_.insert(folderKey(target.substr(0, k)));
+        if (target[k] == '\\' || target[k] == '/') folders_.insert(folderKey(target.substr(0, k)));
     }
 }
 
@@ -259,15 +259,15 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
     // A file on the way where a folder has to be made stops the write. Folders are looked at
     // once: a package puts many files into each. Below the game folder each is first what an
     // earlier source of the run leaves there (its target text walked alongside).
-    std::size_t end = targetPath.rfind('\\');
+    std::size_t end = targetPath.find_last_of("\\/");
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
         if (end != std::string::npos && end > 0) {
             const std::string_view text = std::string_view(targetPath).substr(0, end);
-            end = targetPath.rfind('\\', end - 1);
+            end = targetPath.find_last_of("\\/", end - 1);
             if (earlier_.makesFolder(text)) break;
             if (earlier_.fileAt(text)) {
                 target.state = TargetState::Fails;
-                target.reason = "\"" + printableName(text.substr(text.rfind('\\') + 1)) + "\" on its way is a file, not a folder";
+                target.reason = "\"" + printableName(text.substr(text.find_last_of("\\/") + 1)) + "\" on its way is a file, not a folder";
                 return;
             }
         }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <iostream>
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HasSubstr;
@@ -67,6 +69,72 @@ TEST_F(ArchiveCommandTest, CheckAndInstallTakePackagesAndArchivesInOneRun) {
     run = onGame({"uninstall", "Refit"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(game / "sfx"));
+}
+
+// The rules a package's targets and its name are held to hold for an archive as well, in the
+// check and the install alike: the records' folder, a name its record cannot take, a name shown
+// raw, and a way through a link out of the game.
+TEST_F(ArchiveCommandTest, CheckAndInstallHoldAnArchiveToThePackagesRules) {
+    const fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    std::error_code linkError;
+    fs::create_directory_symlink(shared, game / "scripts" / "link", linkError);
+    const std::string lands = linkError ? std::string() : (fs::canonical(shared) / "sub" / "x.py").string();
+    const std::string longName(240, 'n');
+    const std::string records = "the folder \\Veltro\\ holds the installer's records";
+    const std::string tooLong = "cannot name its install record: the record's file name, or its path, would be longer than the system allows.";
+    const struct {
+        const char* what;
+        std::string name;
+        std::vector<veltro::test::ArchiveItem> items;
+        int status;
+        std::string checkSays;  // on either output
+        std::string installSays;
+    } cases[] = {
+        {"the records' folder below the game root", "Mod", {{"Mod/scripts/a.py", "a"}, {"Mod/Veltro/installed/q.json", "x"}}, 1,
+         "The package's target \\Veltro\\installed\\q.json would be refused: " + records + ".",
+         "The package's target \\Veltro\\installed\\q.json was refused and not installed: " + records + "."},
+        {"a file in place of the records' folder", "Mod", {{"scripts/a.py", "a"}, {"Veltro", "x"}}, 1,
+         "was refused and nothing of it was installed: the entry \"Veltro\" was refused: " + records + ".",
+         "was refused and nothing of it was installed: the entry \"Veltro\" was refused: " + records + "."},
+        {"a name too long for its record", longName, {{"scripts/a.py", "a"}}, 1, "The package's name \"" + longName + "\" " + tooLong,
+         "The package's name \"" + longName + "\" " + tooLong},
+        {"a device name", "CON", {{"scripts/a.py", "a"}}, 1,
+         "The package's name \"CON\" cannot name its install record: \"CON.json\" is a device name.",
+         "The package's name \"CON\" cannot name its install record: \"CON.json\" is a device name."},
+        {"a raw name", "x\x1b[2J", {{"scripts/a.py", "a"}}, 1,
+         "The package's name \"x\\x1B[2J\" cannot name its install record: \"x\\x1B[2J.json\" holds a control character.",
+         "The package's name \"x\\x1B[2J\" cannot name its install record: \"x\\x1B[2J.json\" holds a control character."},
+        {"a way through a link out of the game", "Linked", {{"scripts/link/sub/x.py", "x"}}, 0,
+         "  \\scripts\\link\\sub\\x.py  (1 bytes)  new  written through the link \\scripts\\link to " + lands + "\n",
+         "\\scripts\\link\\sub\\x.py: written through the link \\scripts\\link to " + lands + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.status == 0 && linkError) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": this system makes no symbolic links here: " << linkError.message() << "\n";
+            continue;
+        }
+        const std::string path = archive(c.name, ArchiveFormat::Zip, c.items);
+        const veltro::test::ProgramRun checked = onGame({"check", path});
+        EXPECT_EQ(checked.status, c.status) << checked.err;
+        EXPECT_THAT(checked.out + checked.err, HasSubstr(c.checkSays));
+        const veltro::test::ProgramRun installed = install({path});
+        EXPECT_EQ(installed.status, c.status) << installed.err;
+        EXPECT_THAT(installed.out + installed.err, HasSubstr(c.installSays));
+        for (const veltro::test::ProgramRun* run : {&checked, &installed}) {
+            EXPECT_EQ((run->out + run->err).find('\x1b'), std::string::npos);
+        }
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(game / "scripts" / "a.py"));
+            EXPECT_FALSE(fs::is_regular_file(game / "Veltro"));
+            continue;
+        }
+        EXPECT_EQ(readFile(lands), "x");
+        EXPECT_EQ(onGame({"uninstall", c.name}).status, 0);
+        EXPECT_FALSE(fs::exists(shared / "sub")) << "the undo goes the same way";
+        EXPECT_TRUE(fs::is_symlink(game / "scripts" / "link"));
+    }
 }
 
 #endif
