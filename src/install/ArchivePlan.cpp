@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* kSource = "ArchivePlan";
 constexpr std::string_view kShipFolder = "ShipTGLs";
-// A ship's own table holds three short entries; anything far larger is no such table.
-constexpr std::uint64_t kLargestShipTable = 16 * 1024 * 1024;
+// A ship's own table holds three short entries, the game's own tables a few hundred; anything
+// far larger is no such table.
+constexpr std::uint64_t kLargestTable = 16 * 1024 * 1024;
 
 std::string inQuotes(std::string_view path) { return "\"" + printableName(path) + "\""; }
 
@@ -82,9 +83,17 @@ std::optional<std::string> shipIdOf(const std::string& path, const std::string& 
     return std::string(name.substr(0, name.size() - extension.size()));
 }
 
-bool mayBeShipTable(const std::string& path) {
+// A ship's own table, or one of the game's two tables wherever the game root turns out to be.
+bool mayBeTable(const std::string& path) {
     const std::vector<std::string_view> parts = componentsOf(path);
-    return parts.size() >= 2 && sameName(parts[parts.size() - 2], kShipFolder);
+    if (parts.size() >= 2 && sameName(parts[parts.size() - 2], kShipFolder)) return true;
+    for (const std::size_t depth : {std::size_t{3}, std::size_t{4}}) {
+        if (parts.size() < depth) continue;
+        std::string target;
+        for (std::size_t i = parts.size() - depth; i < parts.size(); ++i) target += "\\" + std::string(parts[i]);
+        if (gameTableAt(target)) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -165,20 +174,20 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
                        " times the archive's size, which no mod does");
             }
             std::optional<std::size_t> table;
-            if (mayBeShipTable(normal) && item.size <= kLargestShipTable) {
+            if (mayBeTable(normal) && item.size <= kLargestTable) {
                 // Small and read by the plan: read now, while the archive passes by.
                 std::string bytes;
                 for (std::string_view block = reader.read(); !block.empty(); block = reader.read()) {
                     bytes.append(block);
-                    if (bytes.size() > kLargestShipTable) break;
+                    if (bytes.size() > kLargestTable) break;
                 }
                 if (!item.sizeDeclared) declared += bytes.size();
                 item.size = bytes.size();
-                listing.shipTableBytes.push_back(std::move(bytes));
-                table = listing.shipTableBytes.size() - 1;
+                listing.tableBytes.push_back(std::move(bytes));
+                table = listing.tableBytes.size() - 1;
             }
             listing.files.push_back(std::move(item));
-            listing.shipTableOf.push_back(table);
+            listing.tableOf.push_back(table);
             if (progress) progress(reader.position(), listing.archiveBytes);
         }
     } catch (const Error& e) {
@@ -232,15 +241,17 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
         entry.sourceName = item.path;
         entry.size = item.size;
         entry.exact = true;
-        if (auto id = shipIdOf(item.path, plan.root); id && listing.shipTableOf[i]) {
+        if (auto id = shipIdOf(item.path, plan.root); id && listing.tableOf[i]) {
             entry.isShipTable = true;
             entry.shipId = *id;
             entry.targetPath = "\\ShipTGLs\\" + *id + ".TGL";
-            entry.content = listing.shipTableBytes[*listing.shipTableOf[i]];
+            entry.content = listing.tableBytes[*listing.tableOf[i]];
         } else if (item.path.size() > plan.root.size() && sameName(std::string_view(item.path).substr(0, plan.root.size()), plan.root)) {
             for (std::string_view part : componentsOf(std::string_view(item.path).substr(plan.root.size()))) {
                 entry.targetPath += "\\" + std::string(part);
             }
+            // One of the game's tables: at hand for the ships registered in the old one.
+            if (listing.tableOf[i] && gameTableAt(entry.targetPath)) entry.content = listing.tableBytes[*listing.tableOf[i]];
         } else {
             plan.leftOut.push_back({item.index, item.path, item.size});
             continue;
@@ -259,7 +270,7 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
         plan.totalBytes += item.size;
         plan.entries.push_back(std::move(planned));
         plan.archiveIndex.push_back(item.index);
-        plan.byteLimit.push_back(item.sizeDeclared || listing.shipTableOf[i] ? item.size : undeclaredLimit);
+        plan.byteLimit.push_back(item.sizeDeclared || listing.tableOf[i] ? item.size : undeclaredLimit);
     }
     return plan;
 }

@@ -43,9 +43,10 @@ struct ArchiveListing {
     // The shallowest folders that hold a game folder ("" is the archive's root); several are
     // variants.
     std::vector<std::string> roots;
-    // The bytes of the ship tables, read in the first pass (they are small and the plan reads them).
-    std::deque<std::string> shipTableBytes;
-    std::vector<std::optional<std::size_t>> shipTableOf;  // per file: its bytes in shipTableBytes
+    // The bytes of the ship tables and of the game's own tables, read in the first pass: they are
+    // small, the plan reads a ship's, and a game table takes the registered ships again.
+    std::deque<std::string> tableBytes;
+    std::vector<std::optional<std::size_t>> tableOf;  // per file: its bytes in tableBytes
 };
 
 // The archive's plan: entries with their place in the archive.
@@ -76,6 +77,7 @@ std::vector<std::string> archiveVariants(const ArchiveListing& listing);
 // without regard to case). Raises veltro::Error when there are variants and none (or an
 // unknown one) is named, naming every variant. Entries the target rules refuse are planned
 // with their refusal, as a package's are; an install refuses the whole archive for them.
+// The tables' contents in the plan are views into `listing`, which must outlive it.
 ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant);
 
 // The record's name of an archive: its file name without its archive extensions

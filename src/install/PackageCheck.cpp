@@ -117,9 +117,12 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
 
 PackageCheck InstallCheck::checkArchive(const std::string& path) {
     PackageCheck result{path, std::nullopt, {}};
+    // Kept while the plan lives: the tables' contents are views into it.
+    ArchiveListing listing;
     ArchivePlan plan;
     try {
-        plan = planArchive(listArchive(path), {folders_.gamePath, folders_.programFolder}, folders_.variant);
+        listing = listArchive(path);
+        plan = planArchive(listing, {folders_.gamePath, folders_.programFolder}, folders_.variant);
     } catch (const Error& e) {
         result.problem = e.description();
         return result;
@@ -180,8 +183,7 @@ CheckedTarget InstallCheck::checkEntry(const PlannedEntry& planned) {
     const TargetState state = target.state;
     const bool writes = state == TargetState::New || state == TargetState::Replaces || state == TargetState::Identical;
     if (!writes) return target;
-    // Only a package's table is at hand before the install; an archive's is read as it is written.
-    if (const auto table = gameTableAt(planned.entry.targetPath); table && !planned.entry.exact) {
+    if (const auto table = gameTableAt(planned.entry.targetPath)) {
         checkTableReplacement(target, *table);
     }
     if (target.state != TargetState::Fails) earlier_.wrote(target.entry.targetPath, plannedFingerprint(target.entry));
@@ -332,11 +334,10 @@ void InstallCheck::checkTableReplacement(CheckedTarget& target, TglTable table) 
     for (const InstallRecord& record : *installed_) installed.push_back(&record);
     const RegisteredShips ships = registeredShips(installed, table);
     try {
-        withShipsAgain(std::string(target.entry.content) + "\r\n", tableName(table), ships);
+        withShipsAgain(target.entry, table, ships);
     } catch (const Error& e) {
         target.state = TargetState::Fails;
-        target.reason = "the ships registered in the game's " + std::string(tableName(table)) +
-                        " cannot be registered again in it: " + oneLine(e.description());
+        target.reason = e.description();
         return;
     }
     target.note = tableReplacementNote(table, ships.ships);

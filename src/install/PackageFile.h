@@ -65,7 +65,8 @@ struct PackageEntry {
     std::string shipId;            // for ship tables: the id derived from the line
     std::uint64_t size = 0;        // bytes of its content
     // From an archive: its path there (`line` is then its place among the archive's entries),
-    // its bytes read from the archive when written (`content` holds only a ship table's).
+    // its bytes read from the archive when written (`content` holds only a ship table's and a
+    // game table's).
     std::string sourceName{};
     // Written exactly as it is, with no line end added; an empty one is written empty.
     bool exact = false;

@@ -216,14 +216,12 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
         FileFingerprint written = installedFingerprint(pair.content);
         if (const auto table = gameTableAt(pair.targetPath)) {
             try {
-                tableBytes[i] = withShipsAgain(std::string(pair.content) + std::string(kLineEnd), tableName(*table),
-                                               registeredShips(session_->installed(), *table));
-                written = {tableBytes[i]->size(), contentHash(*tableBytes[i])};
+                tableBytes[i] = withShipsAgain(pair, *table, registeredShips(session_->installed(), *table));
             } catch (const Error& e) {
-                tableFailures[i] = "the ships registered in the game's " + std::string(tableName(*table)) +
-                                   " cannot be registered again in it: " + oneLine(e.description());
+                tableFailures[i] = e.description();
                 continue;
             }
+            if (tableBytes[i]) written = {tableBytes[i]->size(), contentHash(*tableBytes[i])};
         }
         package->record->planFolders(pair.targetPath);
         changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, written);
@@ -290,6 +288,20 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
                std::to_string(space.available) + " bytes free on the game's disk");
     }
 
+    // A table of the game's is written with the ships installed Veltros registered in the old one,
+    // as a package's is; an archive whose table cannot take them is refused whole.
+    std::vector<std::optional<std::string>> tableBytes(plan.entries.size());
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PackageEntry& file = plan.entries[i].entry;
+        if (const auto table = gameTableAt(file.targetPath); table && !file.isShipTable) {
+            try {
+                tableBytes[i] = withShipsAgain(file, *table, registeredShips(session_->installed(), *table));
+            } catch (const Error& e) {
+                refuse(e.description());
+            }
+        }
+    }
+
     auto package = std::make_unique<Installing>();
     package->title = title;
     package->outcome = outcomeIndex;
@@ -300,6 +312,9 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         const PackageEntry& file = plan.entries[i].entry;
         if (file.isShipTable) {
             changeOf[i] = package->record->planWrite(FileRoot::Program, file.targetPath, {file.size, contentHash(file.content)});
+        } else if (const auto& bytes = tableBytes[i]) {
+            package->record->planFolders(file.targetPath);
+            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {bytes->size(), contentHash(*bytes)});
         } else {
             package->record->planFolders(file.targetPath);
             // Its hash is known once it is written.
@@ -322,6 +337,8 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
             const PlannedEntry& planned = plan.entries[next];
             if (planned.entry.isShipTable) {
                 installShipTable(installing, changeOf[next], planned);
+            } else if (tableBytes[next]) {
+                installGameFile(installing, changeOf[next], planned.entry, tableBytes[next]);
             } else {
                 const std::uint64_t limit = plan.byteLimit[next];
                 std::uint64_t given = 0;
@@ -398,13 +415,13 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     try {
         if (tableBytes) {
             package.record->write(change, {*tableBytes});
-            // Registration from here on reads the new table, not the one loaded before.
-            session_->discardTables();
         } else if (content) {
             package.record->writeFrom(change, content);
         } else {
             package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         }
+        // Registration from here on reads the new table, not the one loaded before.
+        if (gameTableAt(entry.targetPath)) session_->discardTables();
         ++outcome.filesWritten;
         if (auto way = throughLink(setup_.gamePath, entry.targetPath, target)) outcome.throughLinks.push_back(std::move(*way));
     } catch (const Error&) {

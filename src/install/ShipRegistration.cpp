@@ -194,6 +194,21 @@ std::string withShipsAgain(std::string_view tableBytes, const std::string& name,
     return bytes;
 }
 
+std::optional<std::string> withShipsAgain(const PackageEntry& entry, TglTable table, const RegisteredShips& ships) {
+    if (ships.entries.empty()) return std::nullopt;
+    const std::string name = tableName(table);
+    const auto cannot = [&](const std::string& reason) {
+        return Error("ShipRegistration", "the ships registered in the game's " + name + " cannot be registered again in it: " + reason);
+    };
+    // An archive's table far past any real one is not read ahead of its install.
+    if (entry.exact && entry.content.size() != entry.size) throw cannot("it is too large to be read as a string table");
+    try {
+        return withShipsAgain(entry.exact ? std::string(entry.content) : std::string(entry.content) + "\r\n", name, ships);
+    } catch (const Error& e) {
+        throw cannot(oneLine(e.description()));
+    }
+}
+
 std::string tableReplacementNote(TglTable table, std::size_t ships) {
     std::string note = std::string("replaces the game's string table ") + tableName(table);
     if (ships == 0) return note;

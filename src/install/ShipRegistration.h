@@ -2,6 +2,7 @@
 
 #include "assistant/MessageKind.h"
 #include "install/InstallRecord.h"
+#include "install/PackageFile.h"
 #include "tgl/TGLString.h"
 
 #include <functional>
@@ -100,6 +101,12 @@ RegisteredShips registeredShips(const std::vector<const InstallRecord*>& install
 // again; the bytes unchanged when there are none. Raises what reading or writing a table raises
 // (the table is called `name` in the message).
 std::string withShipsAgain(std::string_view tableBytes, const std::string& name, const RegisteredShips& ships);
+
+// The bytes an entry that replaces one of the game's tables leaves there (a package's section
+// with its line end, an archive's file as it is) with the registered ships' entries set in it
+// again; nothing when there are none, and the entry is written as it stands. Raises
+// veltro::Error saying why the ships cannot be registered again in it.
+std::optional<std::string> withShipsAgain(const PackageEntry& entry, TglTable table, const RegisteredShips& ships);
 
 // "replaces the game's string table Ships.TGL; the N ships that installed Veltros registered in it
 // are registered again after it"

@@ -285,6 +285,62 @@ TEST_F(ArchiveInstallTest, ShipTablesBesideTheGameRootAreRegisteredAsAPackagesAr
     EXPECT_FALSE(fs::exists(program / "ShipTGLs" / "Fleet.TGL"));
 }
 
+TEST_F(ArchiveInstallTest, AGameTableInAnArchiveGetsTheInstalledShipsAgainOrRefusesTheArchive) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    veltro::test::writeTglTable(ships, {{"Stock", "Stock v1", "s.wav"}});
+    veltro::test::writeTglTable(quickBattle, {{"Stock", "QB Stock v1", ""}});
+    ASSERT_TRUE(install(archive("Fleet Ship", ArchiveFormat::Zip,
+                                {{"ShipTGLs/Fleet.TGL", veltro::test::shipTableBytes("Fleet", "v1")}, {"scripts/Ships/Fleet.py", "x"}}))
+                    .everythingInstalled());
+    const std::string shipsBefore = readFile(ships), quickBattleBefore = readFile(quickBattle);
+    const auto before = snapshotTree(game);
+
+    const fs::path mod = root / "mod";
+    veltro::test::writeTglTable(mod / "Ships.TGL", {{"Stock", "Stock v2", "s2.wav"}, {"Mod", "Mod ship", "m.wav"}});
+    veltro::test::writeTglTable(mod / "QuickBattle.TGL", {{"Mod", "QB Mod", ""}});
+    // Broken: a table the registered ship cannot be set in again.
+    const fs::path broken = archive("Broken Tables", ArchiveFormat::Zip, {{"Broken Tables/data/TGL/Ships.TGL", "not a table"}});
+    const fs::path tables = archive("Tables Mod", ArchiveFormat::SevenZip,
+                                    {{"Tables Mod/Readme.txt", "read me"},
+                                     {"Tables Mod/Data/TGL/Ships.TGL", readFile(mod / "Ships.TGL")},
+                                     {"Tables Mod/data/tgl/quickbattle/QuickBattle.TGL", readFile(mod / "QuickBattle.TGL")}});
+
+    InstallCheck check({game.string(), program.string(), std::nullopt});
+    const PackageCheck brokenCheck = check.check(broken.string());
+    ASSERT_EQ(brokenCheck.targets.size(), 1u);
+    EXPECT_EQ(brokenCheck.targets[0].state, TargetState::Fails);
+    EXPECT_THAT(brokenCheck.targets[0].reason, HasSubstr("the ships registered in the game's Ships.TGL cannot be registered again in it: "));
+    EXPECT_FALSE(brokenCheck.installable());
+    EXPECT_FALSE(install(broken).everythingInstalled());
+    EXPECT_THAT(testing::PrintToString(host.said),
+                HasSubstr("was refused and nothing of it was installed: the ships registered in the game's Ships.TGL cannot be "
+                          "registered again in it: "));
+    EXPECT_EQ(snapshotTree(game), before) << treeDifference(before, snapshotTree(game));
+
+    const PackageCheck checked = InstallCheck({game.string(), program.string(), std::nullopt}).check(tables.string());
+    ASSERT_EQ(checked.targets.size(), 3u);
+    EXPECT_TRUE(checked.installable()) << checked.targets[1].reason;
+    EXPECT_EQ(checked.targets[1].note, "replaces the game's string table Ships.TGL; the 1 ship that installed Veltros "
+                                       "registered in it is registered again after it");
+    EXPECT_EQ(checked.targets[2].note, "replaces the game's string table QuickBattle.TGL; the 1 ship that installed "
+                                       "Veltros registered in it is registered again after it");
+
+    ASSERT_TRUE(install(tables).everythingInstalled()) << testing::PrintToString(host.said);
+    using Row = veltro::test::TglRow;
+    EXPECT_EQ(veltro::test::tglTableRows(ships), (std::vector<Row>{{"Fleet", "Fleet v1", "Fleet.wav"},
+                                                                  {"Fleet Description", "About Fleet v1", "FleetD.wav"},
+                                                                  {"Mod", "Mod ship", "m.wav"},
+                                                                  {"Stock", "Stock v2", "s2.wav"}}));
+    EXPECT_EQ(veltro::test::tglTableRows(quickBattle),
+              (std::vector<Row>{{"Fleet", "QB Fleet v1", "QBFleet.wav"}, {"Mod", "QB Mod", "Mod.wav"}}));
+
+    ASSERT_TRUE(uninstall("Tables Mod").removed);
+    EXPECT_EQ(readFile(ships), shipsBefore);
+    EXPECT_EQ(readFile(quickBattle), quickBattleBefore);
+    EXPECT_EQ(snapshotTree(game), before) << treeDifference(before, snapshotTree(game));
+}
+
 TEST_F(ArchiveInstallTest, CheckShowsEachFileAndWhatIsLeftOutWithoutWriting) {
     writeFile(game / "data" / "Models" / "Ships" / "Fleet.nif", kModel);
     const fs::path path = archive("Fleet Mod", ArchiveFormat::TarXz, fleetMod());
