@@ -111,6 +111,13 @@ TEST_F(ArchiveCommandTest, CheckAndInstallHoldAnArchiveToThePackagesRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        // No archive can be saved under such a name there, so none can come to be installed.
+        if (c.name == "CON" || c.name.find('\x1b') != std::string::npos) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": Windows gives no file such a name\n";
+            continue;
+        }
+#endif
         if (c.status == 0 && linkError) {
             std::cout << "[ SKIPPED  ] " << c.what << ": this system makes no symbolic links here: " << linkError.message() << "\n";
             continue;
