@@ -1,5 +1,6 @@
 #include "cli/TerminalHost.h"
 
+#include "install/ArchivePlan.h"
 #include "install/SafeTarget.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
@@ -113,8 +114,11 @@ void TerminalHost::endBar() {
     barShown_ = false;
 }
 
-std::optional<std::string> TerminalHost::chooseVariant(const std::string&, const std::vector<std::string>&) {
-    if (options_.variant.empty()) return std::nullopt;
+std::optional<std::string> TerminalHost::chooseVariant(const std::string& archivePath, const std::vector<std::string>& variants) {
+    // Nobody is asked here: without --variant the archive is refused, naming every variant.
+    if (options_.variant.empty()) {
+        throw Error("veltro", install::refusedArchiveMessage(archivePath, install::variantsReason(variants, std::nullopt)));
+    }
     return options_.variant;
 }
 

@@ -41,7 +41,8 @@ public:
     // before the first file, then after each one. The panel's bar follows the read alone.
     virtual void setWriteProgress(std::uint64_t /*written*/, std::uint64_t /*total*/) {}
     // An archive holds the mod in several variants (the names of their folders): which one to
-    // install. Nothing installs none of them, and the archive is refused naming them all.
+    // install. Nothing installs none of them and goes on with the next source; a host that
+    // cannot ask raises the archive's refusal instead.
     virtual std::optional<std::string> chooseVariant(const std::string& /*archivePath*/,
                                                      const std::vector<std::string>& /*variants*/) {
         return std::nullopt;

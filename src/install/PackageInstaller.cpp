@@ -79,6 +79,11 @@ std::string variantQuestion(const std::string& archiveName, const std::vector<st
            names + ".  Would you like to install " + quoted(variants.at(which)) + "???";
 }
 
+std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants) {
+    return "None of the " + std::to_string(variants) + " variants of \"" + printableName(archiveTitle(fileNameOf(archivePath))) +
+           "\" was chosen, so nothing of it was installed.";
+}
+
 std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,
                                          const std::function<Answer(const std::string& question)>& ask) {
     const std::string name = archiveTitle(fileNameOf(archivePath));
@@ -271,6 +276,8 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     std::optional<std::string> variant;
     if (const std::vector<std::string> variants = archiveVariants(listing); !variants.empty()) {
         variant = host_.chooseVariant(path, variants);
+        // The player's choice, not a fault: the other sources of the run go on.
+        if (!variant) return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
     }
     const ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
     const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };

@@ -44,6 +44,9 @@ std::vector<std::string> sourceFilePatterns();
 
 // The assistant's question for the variant `which` of an archive that holds several.
 std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which);
+// Said when none of an archive's variants was chosen: "None of the 2 variants of "Bridge Pack"
+// was chosen, so nothing of it was installed."
+std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants);
 // Asks of each variant in turn until one is taken: "Yes" takes it, "No" asks of the next, any
 // other answer ends the asking. Nothing when none was taken.
 std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,

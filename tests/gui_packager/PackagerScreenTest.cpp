@@ -570,13 +570,10 @@ TEST_F(PackagerArchiveTest, DecliningEveryVariantWritesNothing) {
     EXPECT_FALSE(summary.everythingInstalled());
     const GameTree after = gameFiles();
     EXPECT_EQ(after, before) << treeDifference(before, after);
-    const std::vector<std::string> critical = saidOfKind("Critical");
-    ASSERT_EQ(critical.size(), 1u);
-    EXPECT_NE(critical[0].find("was refused and nothing of it was installed: it holds the mod in 2 variants, \"Option A\", "
-                               "\"Option B\", and none was chosen"),
-              std::string::npos)
-        << critical[0];
-    EXPECT_TRUE(saidOfKind("Information").empty());
+    // The player's own choice: said plainly, with no error and no command-line advice.
+    EXPECT_TRUE(saidOfKind("Critical").empty());
+    EXPECT_EQ(saidOfKind("Information"),
+              (std::vector<std::string>{"None of the 2 variants of \"Bridge Pack\" was chosen, so nothing of it was installed."}));
     EXPECT_FALSE(screen->fraProgress()->isVisible());
 }
 

@@ -249,11 +249,18 @@ TEST_F(ArchiveInstallTest, VariantsAreNamedAndOnlyTheChosenOneIsInstalled) {
                                    {"Bridge Pack/Option B/scripts/Bridge/BridgeHandlers.py", "# B\n"},
                                    {"Bridge Pack/Option B/data/b.tga", "b"}});
     const auto before = snapshotTree(game);
-    InstallSummary summary = install(path);
-    EXPECT_TRUE(summary.extractError);
+    // None chosen: passed over in a plain sentence, and the next source of the run goes on.
+    const fs::path next = archive("Next", ArchiveFormat::Zip, {{"scripts/next.py", "n"}});
+    host.answers = {"All"};
+    PackageInstaller installer(InstallerSetup{game.string(), program.string()}, host);
+    InstallSummary summary = installer.InstallSelectedPackages(
+        {{archives.string(), path.filename().string(), true}, {archives.string(), next.filename().string(), true}});
+    EXPECT_FALSE(summary.extractError);
+    EXPECT_FALSE(summary.everythingInstalled());
     EXPECT_THAT(host.offered, ElementsAre("Option A", "Option B"));
-    EXPECT_THAT(testing::PrintToString(host.said),
-                HasSubstr("it holds the mod in 2 variants, \\\"Option A\\\", \\\"Option B\\\", and none was chosen"));
+    EXPECT_THAT(host.said, Contains("Information: None of the 2 variants of \"Bridge Pack\" was chosen, so nothing of it was installed."));
+    EXPECT_THAT(installedNames(), ElementsAre("Next"));
+    ASSERT_TRUE(uninstall("Next").removed);
     EXPECT_EQ(snapshotTree(game), before);
 
     host = {};
