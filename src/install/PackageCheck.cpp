@@ -89,7 +89,7 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
     const std::string title = sourceTitle(utf8PathText(pathFromUtf8(packagePath).filename()), archive);
     if (auto refusal = recordNameRefusal(title, folders_.gamePath)) {
         // The install would write nothing of it, so its targets are not worth listing.
-        return {packagePath, recordNameMessage(title, *refusal), {}};
+        return {packagePath, recordNameMessage(title, *refusal, archive), {}};
     }
     if (archive) return checkArchive(packagePath);
     PackageCheck result{packagePath, std::nullopt, {}};

@@ -183,7 +183,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     // Refused before the record is opened: nothing of it may be written without one.
     const std::string title = sourceTitle(entry.name, archive);
     if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
-        host_.say(recordNameMessage(title, *refusal), MessageKind::Critical);
+        host_.say(recordNameMessage(title, *refusal, archive), MessageKind::Critical);
         return;
     }
     if (archive) return installArchive(entry, title, outcomeIndex);

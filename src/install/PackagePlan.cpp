@@ -82,8 +82,9 @@ std::optional<std::string> recordNameRefusal(const std::string& name, const std:
     return std::nullopt;
 }
 
-std::string recordNameMessage(const std::string& name, const std::string& reason) {
-    return "The package's name \"" + printableName(name) + "\" cannot name its install record: " + reason + ".";
+std::string recordNameMessage(const std::string& name, const std::string& reason, bool archive) {
+    return std::string(archive ? "The archive's" : "The package's") + " name \"" + printableName(name) +
+           "\" cannot name its install record: " + reason + ".";
 }
 
 namespace {

@@ -73,7 +73,8 @@ std::string throughLinkText(const TargetThroughLink& way);
 // at `gamePath`: its install record, <game>\Veltro\installed\<name>.json, could not be written.
 // The check and the install both ask this before anything is written.
 std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath);
-// "The package's name "<name>" cannot name its install record: <reason>."
-std::string recordNameMessage(const std::string& name, const std::string& reason);
+// "The package's name "<name>" cannot name its install record: <reason>." ("The archive's name"
+// for an archive).
+std::string recordNameMessage(const std::string& name, const std::string& reason, bool archive);
 
 } // namespace veltro::install
