@@ -8,6 +8,8 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <cstdlib>
 #endif
 
 namespace veltro {
@@ -34,6 +36,13 @@ void useBinaryStandardStreams() {
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+void readTimeZoneOnce() {
+#ifndef _WIN32
+    // The same zone the library would read: its default file, now named, so it is read once.
+    setenv("TZ", ":/etc/localtime", 0);
 #endif
 }
 

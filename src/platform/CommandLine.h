@@ -14,4 +14,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // turn each "\n" into CR LF and what a script reads would differ from system to system.
 void useBinaryStandardStreams();
 
+// Local times are converted with the time zone read once. With TZ unset, the C library looks at
+// /etc/localtime again for every conversion, and a zip's entries each carry a local time: five
+// looks per file of a mod. Call before any thread starts; a TZ already set is kept.
+void readTimeZoneOnce();
+
 } // namespace veltro

@@ -2,6 +2,7 @@
 #include "app/ui/ProgramServices.h"
 #include "install/ui/InstalledVeltrosScreen.h"
 #include "install/ui/PackagerScreen.h"
+#include "platform/CommandLine.h"
 #include "platform/ProgramPath.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    veltro::readTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltro Installer"));
 
