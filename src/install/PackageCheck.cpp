@@ -75,7 +75,7 @@ bool PackageCheck::installable() const {
 }
 
 InstallCheck::InstallCheck(CheckFolders folders)
-    : folders_(std::move(folders)), resolver_(std::make_unique<NativePathResolver>()) {}
+    : folders_(std::move(folders)), throughLinks_(folders_.gamePath), resolver_(std::make_unique<NativePathResolver>()) {}
 
 InstallCheck::~InstallCheck() = default;
 
@@ -230,7 +230,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         return;
     }
     const fs::path path = resolver_->resolve(folders_.gamePath + target.entry.targetPath);
-    target.through = throughLink(folders_.gamePath, target.entry.targetPath, path);
+    target.through = throughLinks_.of(target.entry.targetPath, path);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (fs::is_directory(status)) {

@@ -128,6 +128,7 @@ private:
 
     CheckFolders folders_;
     EarlierSources earlier_;
+    ThroughLinks throughLinks_;
     std::unique_ptr<NativePathResolver> resolver_;
     std::unique_ptr<tgl::TGLFile> ships_;
     bool tablesRead_ = false;

@@ -121,7 +121,7 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
     InstallSummary summary;
     summary_ = &summary;
     ensuredFolders_.clear();
-    foldersWithoutLinkOut_.clear();
+    throughLinks_ = ThroughLinks(setup_.gamePath);
     lastAnswer_ = Answer::None;
     // The game is locked from the first package to the last table write; opened when a package
     // is selected, so an action without one touches nothing.
@@ -431,14 +431,7 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
         // Registration from here on reads the new table, not the one loaded before.
         if (gameTableAt(entry.targetPath)) session_->discardTables();
         ++outcome.filesWritten;
-        // Looked at once per folder: a mod's files share a few folders, and each look walks the way.
-        if (std::string folder = utf8PathText(target.parent_path()); !foldersWithoutLinkOut_.count(folder)) {
-            if (auto way = throughLink(setup_.gamePath, entry.targetPath, target)) {
-                outcome.throughLinks.push_back(std::move(*way));
-            } else {
-                foldersWithoutLinkOut_.insert(std::move(folder));
-            }
-        }
+        if (auto way = throughLinks_.of(entry.targetPath, target)) outcome.throughLinks.push_back(std::move(*way));
     } catch (const Error&) {
         throw;  // the source broke, not the file: the whole install of it is taken back
     } catch (const std::exception& e) {

@@ -131,9 +131,7 @@ private:
     GameSession* session_ = nullptr;
     NativePathResolver* resolver_ = nullptr;
     std::unordered_set<std::string> ensuredFolders_;  // folder texts already made in this install
-    // Folders whose way from the game folder passes no link out of it, as found in this install:
-    // the game is locked meanwhile, and what the install makes is no link.
-    std::unordered_set<std::string> foldersWithoutLinkOut_;
+    ThroughLinks throughLinks_{std::string()};  // for the game, anew for each install (it holds the lock)
     std::vector<std::unique_ptr<Installing>> unfinished_;  // packages whose ships wait for the tables
 };
 

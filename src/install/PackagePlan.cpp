@@ -69,6 +69,14 @@ std::optional<TargetThroughLink> throughLink(const std::string& gamePath, const 
     return TargetThroughLink{target, link, utf8PathText(way->lands)};
 }
 
+std::optional<TargetThroughLink> ThroughLinks::of(const std::string& target, const std::filesystem::path& resolved) {
+    std::string folder = utf8PathText(resolved.parent_path());
+    if (foldersWithoutLinkOut_.count(folder)) return std::nullopt;
+    std::optional<TargetThroughLink> way = throughLink(gamePath_, target, resolved);
+    if (!way) foldersWithoutLinkOut_.insert(std::move(folder));
+    return way;
+}
+
 std::string throughLinkText(const TargetThroughLink& way) {
     return "written through the link " + way.link + " to " + way.lands;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // What installing a package would do, decided before anything is written: the package is cut,
@@ -66,6 +67,18 @@ struct TargetThroughLink {
 // Nothing when the way of the target's resolved path `resolved` stays inside the game folder.
 std::optional<TargetThroughLink> throughLink(const std::string& gamePath, const std::string& target,
                                              const std::filesystem::path& resolved);
+// throughLink for the many targets of one run on a game: a folder whose way passes no link out
+// of the game is looked at once, since a mod's files share a few folders and each look walks
+// the whole way. Only for a run in which nothing makes links (packages and archives never do).
+class ThroughLinks {
+public:
+    explicit ThroughLinks(std::string gamePath) : gamePath_(std::move(gamePath)) {}
+    std::optional<TargetThroughLink> of(const std::string& target, const std::filesystem::path& resolved);
+
+private:
+    std::string gamePath_;
+    std::unordered_set<std::string> foldersWithoutLinkOut_;
+};
 // "written through the link \scripts\link to /mnt/games/shared/x.py"
 std::string throughLinkText(const TargetThroughLink& way);
 
