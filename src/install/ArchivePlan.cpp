@@ -233,6 +233,10 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
     for (const ArchiveListing::Item& item : listing.files) declared += item.size;
     const std::uint64_t limit = std::max<std::uint64_t>(listing.archiveBytes, 1) * kLargestUnpackRatio;
     const std::uint64_t undeclaredLimit = limit > declared ? limit - declared : 0;
+    // Reserved: growing would copy every entry planned so far.
+    plan.entries.reserve(listing.files.size());
+    plan.archiveIndex.reserve(listing.files.size());
+    plan.byteLimit.reserve(listing.files.size());
     for (std::size_t i = 0; i < listing.files.size(); ++i) {
         const ArchiveListing::Item& item = listing.files[i];
         PlannedEntry planned;

@@ -4,6 +4,8 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -74,18 +76,14 @@ std::string errorOf(archive* handle) {
 bool archivesSupported() { return true; }
 
 bool isArchiveFile(const std::string& path) {
-    archive* handle = nullptr;
+    // Opening succeeds only once a format has recognised the content, before any header is
+    // read: a damaged archive is still an archive, and a zip's whole directory is not read here.
     try {
-        handle = openArchive(nativePath(path));
+        archive_read_free(openArchive(nativePath(path)));
+        return true;
     } catch (const Error&) {
         return false;
     }
-    archive_entry* entry = nullptr;
-    archive_read_next_header(handle, &entry);
-    // A format was recognised even when its first header is damaged: it is a broken archive.
-    const bool recognised = archive_format(handle) != 0;
-    archive_read_free(handle);
-    return recognised;
 }
 
 ArchiveReader::ArchiveReader(const std::string& path) : state_(std::make_unique<State>()), path_(path) {
@@ -104,9 +102,16 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
     int result = archive_read_next_header(state_->handle, &entry);
     if (result == ARCHIVE_EOF) return false;
     if (result < ARCHIVE_WARN || entry == nullptr) throw Error(kSource, damagedArchiveReason(errorOf(state_->handle)));
-    const char* utf8 = archive_entry_pathname_utf8(entry);
+    // A name of plain ASCII reads the same in every character set: it is taken as it is, since
+    // asking the library for UTF-8 opens a conversion for each entry, a tenth of a small file's
+    // install.
     const char* raw = archive_entry_pathname(entry);
-    header.path = utf8 ? utf8 : raw ? raw : "";
+    if (raw && std::all_of(raw, raw + std::strlen(raw), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        header.path = raw;
+    } else {
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        header.path = utf8 ? utf8 : raw ? raw : "";
+    }
     header.size = archive_entry_size_is_set(entry) ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(
                                                          archive_entry_size(entry) < 0 ? 0 : archive_entry_size(entry)))
                                                    : std::nullopt;

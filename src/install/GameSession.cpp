@@ -51,11 +51,15 @@ bool isTableTemporary(const std::string& file, const std::string& table) {
                        [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-// A file streamed from an archive is planned with its size alone: its hash is known only once
-// it is written, and a crash can come before the record learns it.
+// A file the game did not have is written under its own name (see RecordedInstall), so after a
+// kill the file there is the install's whole file or one cut short, shorter than planned. A file
+// streamed from an archive is planned with its size alone: its hash is known only once it is
+// written, and a crash can come before the record learns it.
 bool isWhatWasWritten(const fs::path& path, const FileFingerprint& written) {
     const std::optional<FileFingerprint> now = fingerprintFile(path);
-    return now && (written.hash.empty() ? now->size == written.size : *now == written);
+    if (!now) return false;
+    if (now->size < written.size) return true;
+    return written.hash.empty() ? now->size == written.size : *now == written;
 }
 
 void removeQuietly(const fs::path& path) {

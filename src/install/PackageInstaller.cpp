@@ -325,8 +325,9 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
             changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {bytes->size(), contentHash(*bytes)});
         } else {
             package->record->planFolders(file.targetPath);
-            // Its hash is known once it is written.
-            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {file.size, std::string()});
+            // Its hash is known once it is written; its size is at most the limit its reading keeps to,
+            // the size it declares when it declares one (what a kill's rollback goes by).
+            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {plan.byteLimit[i], std::string()});
         }
     }
     package->record->start();
@@ -406,9 +407,10 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     const std::string path = setup_.gamePath + entry.targetPath;
     const fs::path target = resolver_->resolve(path);
     // Only a file counts as existing, as CheckFile has it; the resolved path is checked
-    // directly because going through the text again would list the folder once per file.
+    // directly because going through the text again would list the folder once per file. A
+    // target the plan found absent is not looked at again: the game is locked.
     std::error_code ec;
-    const bool exists = fs::is_regular_file(target, ec);
+    const bool exists = (change == SIZE_MAX || !package.record->plannedAsNew(change)) && fs::is_regular_file(target, ec);
 
     if (lastAnswer_ != Answer::All && exists) {
         lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???", MessageKind::Warning);

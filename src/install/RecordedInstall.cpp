@@ -117,7 +117,7 @@ std::vector<std::size_t> RecordedInstall::planFolderRemoval(const std::string& f
 void RecordedInstall::start() { session_.saveRecord(*record_); }
 
 void RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
-    writeWith(index, [&](const fs::path& temporary) { writeNewFile(temporary, parts); });
+    writeWith(index, [&](const fs::path& path) { writeNewFile(path, parts); });
 }
 
 void RecordedInstall::writeFrom(std::size_t index, const std::function<std::string_view()>& nextBlock) {
@@ -129,34 +129,31 @@ void RecordedInstall::writeFrom(std::size_t index, const std::function<std::stri
         size += block.size();
         return block;
     };
-    writeWith(index, [&](const fs::path& temporary) {
+    writeWith(index, [&](const fs::path& path) {
         // A second try (after making the folders) starts the content again only if none was read.
         if (size != 0) throw std::system_error(std::make_error_code(std::errc::io_error), "the content cannot be read twice");
-        writeNewFileFrom(temporary, hashed);
+        writeNewFileFrom(path, hashed);
     });
     std::get<FileChange>(record_->changes[index]).written = FileFingerprint{size, hasher.hexDigest()};
 }
 
-void RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeTemporary) {
+void RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeNew) {
     FileChange& change = std::get<FileChange>(record_->changes[index]);
     const fs::path target = session_.resolve(change.root, change.target);
+    // A file the game did not have when planned is written straight to its name: the game is
+    // locked, so nothing else puts one there, and a write a kill cuts short leaves a file shorter
+    // than planned, which the rollback takes away. For a mod of small files the rename of a
+    // temporary file would be a third of the install's time.
+    if (!change.backup && createNew(target, writeNew)) return markWritten(index, target);
+
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (fs::is_directory(status)) throw std::system_error(EISDIR, std::generic_category(), "a folder stands at '" + target.string() + "'");
     const bool replacing = fs::exists(status);
     const fs::path temporary = GameSession::temporaryBeside(target);
-    try {
-        writeTemporary(temporary);
-    } catch (const std::system_error& e) {
-        // Folders are made only when missing, so the common case costs no look at them.
-        if (e.code().value() == ENOENT) {
-            createFolders(target.parent_path(), session_.resolver());
-        } else if (e.code().value() == EEXIST) {
-            fs::remove(temporary, ec);  // left by a crash that nothing rolled back
-        } else {
-            throw;
-        }
-        writeTemporary(temporary);
+    if (!createNew(temporary, writeNew)) {
+        fs::remove(temporary, ec);  // left by a crash that nothing rolled back
+        writeNew(temporary);
     }
 
     if (replacing) {
@@ -183,6 +180,30 @@ void RecordedInstall::writeWith(std::size_t index, const std::function<void(cons
         fs::remove(temporary, ec);
         throw;
     }
+    markWritten(index, target);
+}
+
+bool RecordedInstall::createNew(const fs::path& path, const std::function<void(const fs::path&)>& writeNew) {
+    try {
+        writeNew(path);
+        return true;
+    } catch (const std::system_error& e) {
+        if (e.code().value() == EEXIST) return false;
+        if (e.code().value() != ENOENT) throw;
+    }
+    // Folders are made only when missing, so the common case costs no look at them.
+    createFolders(path.parent_path(), session_.resolver());
+    try {
+        writeNew(path);
+        return true;
+    } catch (const std::system_error& e) {
+        if (e.code().value() == EEXIST) return false;
+        throw;
+    }
+}
+
+void RecordedInstall::markWritten(std::size_t index, const fs::path& target) {
+    FileChange& change = std::get<FileChange>(record_->changes[index]);
     session_.resolver().remember(target);
     // Read back rather than set: the game compares its compiled copies with the time the system keeps.
     if (change.root == FileRoot::Game && isScript(change.target)) change.modified = modificationTime(target);

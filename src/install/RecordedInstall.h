@@ -13,9 +13,10 @@
 
 // One install as its record sees it: first planned (every change it may make, written down
 // before the first), then carried out change by change, then finished (the record keeps what
-// was done). Files are written beside their target and renamed into place, and a file they
-// replace is moved into the backup folder, so no file is ever seen half written and every
-// earlier file can come back.
+// was done). A file that replaces another is written beside its target and renamed into place,
+// and the file it replaces is moved into the backup folder, so no game file is ever seen half
+// written and every earlier file can come back; a file the game did not have is written under its
+// own name, and one a kill cut short is taken away by the rollback.
 namespace veltro::install {
 
 class RecordedInstall {
@@ -63,12 +64,22 @@ public:
     // what that undo kept.
     UninstallOutcome finish();
 
+    // Whether the plan found nothing at the change's target, and nothing of this install writes
+    // it before (the file will be new).
+    bool plannedAsNew(std::size_t change) const { return !std::get<FileChange>(record_->changes[change]).backup; }
+
     InstallRecord& record() { return *record_; }
     bool wasDone(std::size_t change) const { return done_[change] != 0; }
 
 private:
     std::size_t add(RecordedChange change);
-    void writeWith(std::size_t change, const std::function<void(const std::filesystem::path&)>& writeTemporary);
+    // Writes the change's file with `writeNew`, which creates the file it is given (EEXIST when
+    // one is there): the target itself when the plan found none, else a temporary file beside it.
+    void writeWith(std::size_t change, const std::function<void(const std::filesystem::path&)>& writeNew);
+    // Creates `path` with `writeNew`, making the missing folders on its way; false when something
+    // stands there already.
+    bool createNew(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& writeNew);
+    void markWritten(std::size_t change, const std::filesystem::path& target);
 
     GameSession& session_;
     InstallRecord* record_;

@@ -67,16 +67,19 @@ bool findCaseInsensitive(const fs::path& dir, std::string_view name, fs::path& f
 // Walks a backslash path component by component from its root, asking `nameOnDisk(folder,
 // component)` for the name the component has on disk. Nothing below a missing component can
 // exist, so from the first one `nameOnDisk` has no answer for, the rest is kept as given.
+// `wholeOnDisk`, when given, tells whether every component was found (none "." or "..").
 template <typename NameOnDisk>
-fs::path resolveComponents(std::string_view windowsStylePath, NameOnDisk nameOnDisk) {
+fs::path resolveComponents(std::string_view windowsStylePath, NameOnDisk nameOnDisk, bool* wholeOnDisk = nullptr) {
     fs::path result;
     if (!windowsStylePath.empty() && (windowsStylePath.front() == '\\' || windowsStylePath.front() == '/')) {
         result = "/";
     }
     bool searching = true;
+    bool whole = true;
     for (std::string_view part : splitComponents(windowsStylePath)) {
         if (part == "." || part == ".." || !searching) {
             result /= std::string(part);
+            whole = false;
             continue;
         }
         if (std::optional<std::string> onDisk = nameOnDisk(result, part)) {
@@ -84,8 +87,10 @@ fs::path resolveComponents(std::string_view windowsStylePath, NameOnDisk nameOnD
         } else {
             result /= std::string(part);
             searching = false;
+            whole = false;
         }
     }
+    if (wholeOnDisk) *wholeOnDisk = whole;
     return result;
 }
 
@@ -127,19 +132,35 @@ void NativePathResolver::remember(const fs::path& created) {
     it->second.exact.emplace(std::move(name), 0);
 }
 
+std::optional<std::string> NativePathResolver::nameOnDisk(const fs::path& folder, std::string_view part) {
+    const Listing& listing = listingOf(folder);
+    std::string name(part);
+    if (listing.exact.count(name)) return name;
+    if (auto found = listing.folded.find(codepage::foldCase(codepage::utf8ToUtf16(name))); found != listing.folded.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
 fs::path NativePathResolver::resolve(std::string_view windowsStylePath) {
-    return resolveComponents(windowsStylePath, [this](const fs::path& folder, std::string_view part) {
-        std::optional<std::string> onDisk;
-        const Listing& listing = listingOf(folder);
-        std::string name(part);
-        if (listing.exact.count(name)) {
-            onDisk = std::move(name);
-        } else if (auto found = listing.folded.find(codepage::foldCase(codepage::utf8ToUtf16(name)));
-                   found != listing.folded.end()) {
-            onDisk = found->second;
-        }
-        return onDisk;
-    });
+    const auto walk = [this](std::string_view text, bool* whole = nullptr) {
+        return resolveComponents(text, [this](const fs::path& folder, std::string_view part) { return nameOnDisk(folder, part); },
+                                 whole);
+    };
+    // The files of one job share a few folders: a folder found whole on disk is walked once.
+    const std::size_t cut = windowsStylePath.find_last_of("\\/");
+    if (cut == std::string_view::npos || cut == 0 || cut + 1 == windowsStylePath.size()) return walk(windowsStylePath);
+    const std::string_view name = windowsStylePath.substr(cut + 1);
+    if (name == "." || name == "..") return walk(windowsStylePath);
+    std::string folderText(windowsStylePath.substr(0, cut));
+    auto known = foldersOnDisk_.find(folderText);
+    if (known == foldersOnDisk_.end()) {
+        bool whole = false;
+        fs::path folder = walk(folderText, &whole);
+        if (!whole) return folder / std::string(name);  // below a missing folder nothing is looked for
+        known = foldersOnDisk_.emplace(std::move(folderText), std::move(folder)).first;
+    }
+    return known->second / nameOnDisk(known->second, name).value_or(std::string(name));
 }
 
 #endif

@@ -47,7 +47,9 @@ private:
         std::unordered_map<std::u16string, std::string> folded;  // first name per folded form
     };
     Listing& listingOf(const std::filesystem::path& folder);
+    std::optional<std::string> nameOnDisk(const std::filesystem::path& folder, std::string_view part);
     std::unordered_map<std::string, Listing> listings_;
+    std::unordered_map<std::string, std::filesystem::path> foldersOnDisk_;  // by the folder's text as given
 };
 
 // A path below a folder that a symbolic link (on Windows also a junction) on its way leads out

@@ -2,6 +2,7 @@
 
 #include "install/InstallerTestSupport.h"
 #include "install/PackageInstaller.h"
+#include "install/RecordedInstall.h"
 #include "platform/Error.h"
 #include "platform/ContentHash.h"
 #include "platform/FileSystem.h"
@@ -352,6 +353,51 @@ TEST_F(GameSessionTest, ACrashIsRolledBackOrLeavesThePackageWhole) {
         if (!c.installed) {
             EXPECT_EQ(now, start);
         }
+        EXPECT_TRUE(strayFiles(now).empty()) << testing::PrintToString(strayFiles(now));
+    }
+}
+
+// A file the game did not have is written under its own name; one a kill cuts short is shorter
+// than planned, and the next session takes it away with the folder made for it, whether the plan
+// knew the file's hash (a package) or only its size (an archive's entry).
+TEST_F(GameSessionTest, ANewFileAKillCutShortIsTakenAwayByTheNextSession) {
+    VELTRO_LINUX_ONLY("a process killed midway is a forked child here");
+    const std::string block(4096, 'x');
+    const std::string whole = block + block;
+    const struct Case {
+        const char* name;
+        veltro::FileFingerprint planned;
+    } cases[] = {
+        {"hash known", {whole.size(), veltro::contentHash(whole)}},
+        {"size alone", {whole.size(), std::string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        SetUp();
+        const Snapshot start = state();
+        inDyingChild([&] {
+            GameSession session({game.string(), program.string()});
+            RecordedInstall install(session, "Cut", RecordKind::Package);
+            install.planFolders("\\New\\x.bin");
+            const std::size_t change = install.planWrite(FileRoot::Game, "\\New\\x.bin", c.planned);
+            install.start();
+            int given = 0;
+            install.writeFrom(change, [&]() -> std::string_view {
+                if (given++ == 1) _exit(9);  // killed with half the file written
+                return block;
+            });
+        });
+        ASSERT_TRUE(fs::exists(game / "New" / "x.bin"));
+        EXPECT_LT(fs::file_size(game / "New" / "x.bin"), whole.size());
+
+        {
+            GameSession session({game.string(), program.string()});
+            ASSERT_EQ(session.recovered().size(), 1u);
+            EXPECT_EQ(session.recovered()[0].name, "Cut");
+        }
+        const Snapshot now = state();
+        EXPECT_EQ(now, start);
         EXPECT_TRUE(strayFiles(now).empty()) << testing::PrintToString(strayFiles(now));
     }
 }
