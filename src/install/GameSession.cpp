@@ -379,7 +379,8 @@ void GameSession::save(Stored& stored) {
     try {
         // Not synced one by one: a hundred packages in one run would wait seconds for the disk.
         // A record is still whole or absent after a kill, which is what recovery relies on.
-        writeFileAtomically(file, toJson(stored.record).dump(1), false);
+        // Without indentation, which would be a third of a large record; `veltro show` reads it out.
+        writeFileAtomically(file, toJson(stored.record).dump(), false);
     } catch (const std::system_error& e) {
         throw RecordError(kSource, "The install record " + utf8PathText(file) + " could not be written.  Reason: " +
                                        e.what());

@@ -48,9 +48,19 @@ std::optional<TglEntryText> entryFrom(const json& value) {
 }
 
 struct ChangeToJson {
+    // Built key by key: an install of thousands of files saves its record twice, and a brace list
+    // copies every value once more.
     json operator()(const FileChange& change) const {
-        json out = {{"file", change.target}, {"root", change.root == FileRoot::Game ? "game" : "program"}};
-        out["written"] = change.written ? json{{"size", change.written->size}, {"hash", change.written->hash}} : json();
+        json out(json::value_t::object);
+        out["file"] = change.target;
+        out["root"] = change.root == FileRoot::Game ? "game" : "program";
+        if (change.written) {
+            json& written = out["written"];
+            written["size"] = change.written->size;
+            written["hash"] = change.written->hash;
+        } else {
+            out["written"] = nullptr;
+        }
         out["backup"] = change.backup ? json(*change.backup) : json();
         if (change.modified) out["modified"] = *change.modified;
         return out;
@@ -116,6 +126,7 @@ json toJson(const InstallRecord& record) {
     if (record.kind == RecordKind::Package) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
     if (!record.programFolder.empty()) out["programFolder"] = record.programFolder;
     json changes = json::array();
+    changes.get_ref<json::array_t&>().reserve(record.changes.size());
     for (const RecordedChange& change : record.changes) changes.push_back(std::visit(ChangeToJson{}, change));
     out["changes"] = std::move(changes);
     return out;

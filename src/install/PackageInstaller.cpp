@@ -517,6 +517,9 @@ void PackageInstaller::finishPackage(Installing& package) {
 void PackageInstaller::CreateTargetFolders(const std::string& targetPath) {
     // Within an install, folders made once are not made again; outside one nothing is cached.
     const bool installing = resolver_ != nullptr;
+    // A mod's files share a few folders: once a target's own folder is made, so is its way.
+    const std::size_t last = targetPath.find_last_of("\\/");
+    if (installing && last != std::string::npos && ensuredFolders_.count(setup_.gamePath + targetPath.substr(0, last + 1))) return;
     NativePathResolver ownResolver;
     NativePathResolver& resolver = installing ? *resolver_ : ownResolver;
     for (std::size_t k = 1; k < targetPath.size(); ++k) {

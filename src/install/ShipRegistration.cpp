@@ -155,7 +155,10 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
 
 std::optional<TglTable> gameTableAt(std::string_view target) {
     for (const TglTable table : {TglTable::Ships, TglTable::QuickBattle}) {
-        if (codepage::equalsIgnoreCaseUtf8(target, tablePath(table))) return table;
+        // The paths are ASCII, which no other letter folds to: another length is another path
+        // (asked for every file of an install).
+        const std::string_view path = tablePath(table);
+        if (target.size() == path.size() && codepage::equalsIgnoreCaseUtf8(target, path)) return table;
     }
     return std::nullopt;
 }

@@ -468,7 +468,7 @@ TEST_F(GameSessionTest, AnUnreadableRecordIsSetAsideAndItsBackupsStay) {
         {"not a record", "[1, 2]", "it does not have the shape of an install record"},
         {"a change of no kind", std::string(good).replace(good.find("\"file\""), 6, "\"fill\""),
          "it does not have the shape of an install record"},
-        {"a later format", std::string(good).replace(good.find("\"format\": 1"), 11, "\"format\": 9"),
+        {"a later format", std::string(good).replace(good.find("\"format\":1"), 10, "\"format\":9"),
          "it is written in a format this version does not know"},
     };
     for (const auto& c : cases) {
