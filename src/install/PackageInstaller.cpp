@@ -405,12 +405,16 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     PackageOutcome& outcome = summary_->packages[package.outcome];
     CreateTargetFolders(entry.targetPath);
     const std::string path = setup_.gamePath + entry.targetPath;
-    const fs::path target = resolver_->resolve(path);
+    std::optional<fs::path> resolved;
+    const auto target = [&]() -> const fs::path& {
+        if (!resolved) resolved = resolver_->resolve(path);
+        return *resolved;
+    };
     // Only a file counts as existing, as CheckFile has it; the resolved path is checked
     // directly because going through the text again would list the folder once per file. A
     // target the plan found absent is not looked at again: the game is locked.
     std::error_code ec;
-    const bool exists = (change == SIZE_MAX || !package.record->plannedAsNew(change)) && fs::is_regular_file(target, ec);
+    const bool exists = (change == SIZE_MAX || !package.record->plannedAsNew(change)) && fs::is_regular_file(target(), ec);
 
     if (lastAnswer_ != Answer::All && exists) {
         lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???", MessageKind::Warning);
@@ -424,20 +428,20 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     // The earlier file is moved aside whole, attributes and all, so it comes back as it was.
     try {
         if (tableBytes) {
-            package.record->write(change, {*tableBytes});
+            resolved = package.record->write(change, {*tableBytes});
         } else if (content) {
-            package.record->writeFrom(change, content);
+            resolved = package.record->writeFrom(change, content);
         } else {
-            package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
+            resolved = package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         }
         // Registration from here on reads the new table, not the one loaded before.
         if (gameTableAt(entry.targetPath)) session_->discardTables();
         ++outcome.filesWritten;
-        if (auto way = throughLinks_.of(entry.targetPath, target)) outcome.throughLinks.push_back(std::move(*way));
+        if (auto way = throughLinks_.of(entry.targetPath, *resolved)) outcome.throughLinks.push_back(std::move(*way));
     } catch (const Error&) {
         throw;  // the source broke, not the file: the whole install of it is taken back
     } catch (const std::exception& e) {
-        host_.messageBox(writeFailureMessage(path, reasonOf(e, target)), std::string(kProgramTitle), MessageBoxIcon::Critical);
+        host_.messageBox(writeFailureMessage(path, reasonOf(e, target())), std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;
     }
 }

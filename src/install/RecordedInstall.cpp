@@ -116,11 +116,11 @@ std::vector<std::size_t> RecordedInstall::planFolderRemoval(const std::string& f
 
 void RecordedInstall::start() { session_.saveRecord(*record_); }
 
-void RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
-    writeWith(index, [&](const fs::path& path) { writeNewFile(path, parts); });
+fs::path RecordedInstall::write(std::size_t index, std::initializer_list<std::string_view> parts) {
+    return writeWith(index, [&](const fs::path& path) { writeNewFile(path, parts); });
 }
 
-void RecordedInstall::writeFrom(std::size_t index, const std::function<std::string_view()>& nextBlock) {
+fs::path RecordedInstall::writeFrom(std::size_t index, const std::function<std::string_view()>& nextBlock) {
     ContentHasher hasher;
     std::uint64_t size = 0;
     const auto hashed = [&]() {
@@ -129,22 +129,26 @@ void RecordedInstall::writeFrom(std::size_t index, const std::function<std::stri
         size += block.size();
         return block;
     };
-    writeWith(index, [&](const fs::path& path) {
+    fs::path target = writeWith(index, [&](const fs::path& path) {
         // A second try (after making the folders) starts the content again only if none was read.
         if (size != 0) throw std::system_error(std::make_error_code(std::errc::io_error), "the content cannot be read twice");
         writeNewFileFrom(path, hashed);
     });
     std::get<FileChange>(record_->changes[index]).written = FileFingerprint{size, hasher.hexDigest()};
+    return target;
 }
 
-void RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeNew) {
+fs::path RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeNew) {
     FileChange& change = std::get<FileChange>(record_->changes[index]);
     const fs::path target = session_.resolve(change.root, change.target);
     // A file the game did not have when planned is written straight to its name: the game is
     // locked, so nothing else puts one there, and a write a kill cuts short leaves a file shorter
     // than planned, which the rollback takes away. For a mod of small files the rename of a
     // temporary file would be a third of the install's time.
-    if (!change.backup && createNew(target, writeNew)) return markWritten(index, target);
+    if (!change.backup && createNew(target, writeNew)) {
+        markWritten(index, target);
+        return target;
+    }
 
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
@@ -181,6 +185,7 @@ void RecordedInstall::writeWith(std::size_t index, const std::function<void(cons
         throw;
     }
     markWritten(index, target);
+    return target;
 }
 
 bool RecordedInstall::createNew(const fs::path& path, const std::function<void(const fs::path&)>& writeNew) {

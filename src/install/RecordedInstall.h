@@ -42,11 +42,12 @@ public:
 
     // ---- carrying it out ---------------------------------------------------------------------
     // Raise std::system_error; the target is then as it was. A write makes the folders on the
-    // way to its target that are missing (planned with planFolders).
-    void write(std::size_t change, std::initializer_list<std::string_view> parts);
+    // way to its target that are missing (planned with planFolders), and returns the path it
+    // wrote (the target as it is named on disk).
+    std::filesystem::path write(std::size_t change, std::initializer_list<std::string_view> parts);
     // The same with the content given block by block (see writeNewFileFrom); the change then
     // records the size and hash of what was written, which the plan could not know.
-    void writeFrom(std::size_t change, const std::function<std::string_view()>& nextBlock);
+    std::filesystem::path writeFrom(std::size_t change, const std::function<std::string_view()>& nextBlock);
     void remove(std::size_t change);
     // Makes a game folder planned with planFolders that no write fills (raises when it cannot).
     void makeFolder(const std::string& folder);
@@ -75,7 +76,7 @@ private:
     std::size_t add(RecordedChange change);
     // Writes the change's file with `writeNew`, which creates the file it is given (EEXIST when
     // one is there): the target itself when the plan found none, else a temporary file beside it.
-    void writeWith(std::size_t change, const std::function<void(const std::filesystem::path&)>& writeNew);
+    std::filesystem::path writeWith(std::size_t change, const std::function<void(const std::filesystem::path&)>& writeNew);
     // Creates `path` with `writeNew`, making the missing folders on its way; false when something
     // stands there already.
     bool createNew(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& writeNew);
