@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     veltro::useBinaryStandardStreams();
-    veltro::readTimeZoneOnce();
+    veltro::tuneForManyFiles();
     // UTF-8 texts on every system; CLI11 reads them as they are.
     std::vector<std::string> arguments = veltro::commandLineArguments(argc, argv);
     std::vector<char*> pointers;

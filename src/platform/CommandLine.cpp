@@ -11,6 +11,9 @@
 #else
 #include <cstdlib>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace veltro {
 
@@ -39,10 +42,14 @@ void useBinaryStandardStreams() {
 #endif
 }
 
-void readTimeZoneOnce() {
+void tuneForManyFiles() {
 #ifndef _WIN32
     // The same zone the library would read: its default file, now named, so it is read once.
     setenv("TZ", ":/etc/localtime", 0);
+#endif
+#ifdef __GLIBC__
+    // Untouched pages cost nothing: the padding is only address space until it is used.
+    mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }
 

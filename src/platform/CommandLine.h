@@ -14,9 +14,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // turn each "\n" into CR LF and what a script reads would differ from system to system.
 void useBinaryStandardStreams();
 
-// Local times are converted with the time zone read once. With TZ unset, the C library looks at
-// /etc/localtime again for every conversion, and a zip's entries each carry a local time: five
-// looks per file of a mod. Call before any thread starts; a TZ already set is kept.
-void readTimeZoneOnce();
+// Sets the process up for installs of thousands of small files, where the C library's defaults
+// cost a third more time; call first in main, before any thread starts:
+// - local times are converted with the time zone read once. With TZ unset, the C library looks
+//   at /etc/localtime again for every conversion, and a zip's entries each carry a local time:
+//   five looks per file of a mod. A TZ already set is kept;
+// - the heap grows in large steps: an install's plan and record grow by thousands of small
+//   pieces, and growing a page at a time costs a system call and a fault for each.
+void tuneForManyFiles();
 
 } // namespace veltro

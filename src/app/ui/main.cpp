@@ -11,7 +11,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    veltro::readTimeZoneOnce();
+    veltro::tuneForManyFiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltro Installer"));
 
