@@ -97,5 +97,7 @@ printf '%-44s %9s %12s %8s\n' "veltro install of the big zip" "$i" "bsdtar -xf" 
 printf '%-44s %9s %12s %8s\n' "tar -xf of the small files" "$t" "" ""
 printf '%-44s %9s %12s %8s\n' "veltro install of them as a package" "$p" "tar -xf" "$(ratio "$p" "$t")"
 printf '%-44s %9s %12s %8s\n' "veltro install of them as a zip" "$z" "tar -xf" "$(ratio "$z" "$t")"
+echo "every run (ms): bsdtar ${big_bsdtar[*]}; big zip ${big_zip[*]}; tar ${small_tar[*]};" \
+  "package ${small_pkg[*]}; small zip ${small_zip[*]}"
 echo "peak resident memory, installing a $large MB zip of 4 entries: veltro $(( veltro_peak / 1024 )) MB," \
   "bsdtar -xf $(( bsdtar_peak / 1024 )) MB"
