@@ -4,14 +4,19 @@
 # folder and the program folder's ShipTGLs byte-identical to before, and no temporary or lock
 # file anywhere. The package writes `files` game files (a quarter of them over files the game
 # has, in new and existing folders) and `ships` ship tables (half of the ships registered
-# already, some of their tables in ShipTGLs) into tables of `entries` entries. Usage:
-#   bench/install_kill_recovery.sh [kills] [files] [ships] [entries]
+# already, some of their tables in ShipTGLs) into tables of `entries` entries. With `source`
+# "zip" the same files and ship tables come as a mod's zip (inside a mod folder, beside a readme)
+# instead of a package. Usage:
+#   bench/install_kill_recovery.sh [kills] [files] [ships] [entries] [package|zip]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kills=${1:-40}
 files=${2:-2000}
 ships=${3:-50}
 entries=${4:-10000}
+source=${5:-package}
+case $source in package | zip) ;; *) echo "the source is package or zip, not $source" >&2; exit 2 ;; esac
+if [ "$source" = zip ]; then command -v zip >/dev/null || { echo "zip is missing: apt-get install zip" >&2; exit 1; }; fi
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRO_BUILD_TESTS=OFF >/dev/null
@@ -78,6 +83,23 @@ done
   done
   for i in $(seq 0 $((ships - 1))); do cat "$work/KillShip$i.TGL"; printf '\r\n===Next File===\r\n'; done
 } > "$work/Kill.Veltro"
+kill_source="$work/Kill.Veltro"
+if [ "$source" = zip ]; then
+  # The same files, with the line end the package install adds, and the same ship tables.
+  mod="$work/staging/Kill Mod"
+  mkdir -p "$mod/ShipTGLs"
+  n=0
+  for target in "${targets[@]}"; do
+    mkdir -p "$mod/$(dirname "$target")"
+    printf 'print("%s")\r\n%s\r\n' "$target" "$(head -c $(( (n % 7 + 1) * 1500 )) /dev/zero | tr '\0' '#')" > "$mod/$target"
+    n=$((n + 1))
+  done
+  for i in $(seq 0 $((ships - 1))); do cp "$work/KillShip$i.TGL" "$mod/ShipTGLs/"; done
+  printf 'Unpack into your game folder.\r\n' > "$work/staging/readme.txt"
+  (cd "$work/staging" && zip -q -r "$work/Kill.zip" readme.txt "Kill Mod")
+  rm -rf "$work/staging"
+  kill_source="$work/Kill.zip"
+fi
 
 # ---- what the two allowed states look like ---------------------------------------------------
 # Every folder and file (type, mode, path) and every file's bytes; our own folder left out.
@@ -87,7 +109,7 @@ manifest() {
 }
 state() { manifest "$game"; echo "--- ShipTGLs"; manifest "$program/ShipTGLs"; }
 reset() { rm -rf "$game" "$program"; cp -a "$pristine/game" "$game"; cp -a "$pristine/program" "$program"; }
-install() { exec "$veltro" install "$work/Kill.Veltro" --game-path "$game" --program-dir "$program" --overwrite all; }
+install() { exec "$veltro" install "$kill_source" --game-path "$game" --program-dir "$program" --overwrite all; }
 
 reset
 state > "$work/before"
@@ -102,7 +124,7 @@ for _ in 1 2 3; do
 done
 state > "$work/installed"
 "$veltro" list --game-path "$game" | grep -q '^Kill ' || { echo "the install itself failed" >&2; exit 1; }
-echo "package: $files files and $ships ships; tables of $entries entries; an install takes $duration_ms ms"
+echo "$source: $files files and $ships ships; tables of $entries entries; an install takes $duration_ms ms"
 
 # ---- the kills -------------------------------------------------------------------------------
 rolled_back=0 whole=0 finished_first=0 bad=0
