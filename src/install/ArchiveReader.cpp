@@ -103,8 +103,8 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
     if (result == ARCHIVE_EOF) return false;
     if (result < ARCHIVE_WARN || entry == nullptr) throw Error(kSource, damagedArchiveReason(errorOf(state_->handle)));
     // A name of plain ASCII reads the same in every character set: it is taken as it is, since
-    // asking the library for UTF-8 opens a conversion for each entry, a tenth of a small file's
-    // install.
+    // asking the library for UTF-8 opens a character set conversion for each entry (a twentieth
+    // of a small mod's install).
     const char* raw = archive_entry_pathname(entry);
     if (raw && std::all_of(raw, raw + std::strlen(raw), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         header.path = raw;

@@ -143,8 +143,8 @@ fs::path RecordedInstall::writeWith(std::size_t index, const std::function<void(
     const fs::path target = session_.resolve(change.root, change.target);
     // A file the game did not have when planned is written straight to its name: the game is
     // locked, so nothing else puts one there, and a write a kill cuts short leaves a file shorter
-    // than planned, which the rollback takes away. For a mod of small files the rename of a
-    // temporary file would be a third of the install's time.
+    // than planned, which the rollback takes away. For a mod of small files the temporary file's
+    // rename was a tenth of the install's time.
     if (!change.backup && createNew(target, writeNew)) {
         markWritten(index, target);
         return target;

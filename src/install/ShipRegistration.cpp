@@ -155,8 +155,8 @@ ShipRegistration registerShip(const ShipTables& tables, const std::string& id, c
 
 std::optional<TglTable> gameTableAt(std::string_view target) {
     for (const TglTable table : {TglTable::Ships, TglTable::QuickBattle}) {
-        // The paths are ASCII, which no other letter folds to: another length is another path
-        // (asked for every file of an install).
+        // The tables' paths are ASCII, and no other letter folds to an ASCII one: a target of
+        // another length is another path (asked for every file of an install).
         const std::string_view path = tablePath(table);
         if (target.size() == path.size() && codepage::equalsIgnoreCaseUtf8(target, path)) return table;
     }
