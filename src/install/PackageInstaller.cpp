@@ -320,14 +320,15 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         const PackageEntry& file = plan.entries[i].entry;
         if (file.isShipTable) {
             changeOf[i] = package->record->planWrite(FileRoot::Program, file.targetPath, {file.size, contentHash(file.content)});
-        } else if (const auto& bytes = tableBytes[i]) {
-            package->record->planFolders(file.targetPath);
-            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {bytes->size(), contentHash(*bytes)});
         } else {
             package->record->planFolders(file.targetPath);
-            // Its hash is known once it is written; its size is at most the limit its reading keeps to,
-            // the size it declares when it declares one (what a kill's rollback goes by).
-            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath, {plan.byteLimit[i], std::string()});
+            // A streamed entry's hash is known once it is written; its size is at most the limit its
+            // reading keeps to, the size it declares when it declares one (what a kill's rollback
+            // goes by).
+            const std::optional<std::string>& bytes = tableBytes[i];
+            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath,
+                                                     bytes ? FileFingerprint{bytes->size(), contentHash(*bytes)}
+                                                           : FileFingerprint{plan.byteLimit[i], std::string()});
         }
     }
     package->record->start();
