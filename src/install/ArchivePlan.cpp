@@ -3,6 +3,7 @@
 #include "install/ArchiveReader.h"
 #include "install/SafeTarget.h"
 #include "install/ShipRegistration.h"
+#include "install/ZipDirectory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
@@ -58,6 +59,57 @@ std::string typeReason(const ArchiveEntryHeader& header) {
     case ArchiveEntryHeader::Type::Fifo: return "the entry " + inQuotes(header.path) + " is a FIFO (named pipe)";
     default: return "the entry " + inQuotes(header.path) + " is neither a file nor a folder";
     }
+}
+
+// The type a zip's directory gives an entry written on Unix, where it is neither a file, a folder
+// nor a link (libarchive gives a pipe as a plain file).
+std::optional<ArchiveEntryHeader::Type> unixTypeOf(std::uint32_t mode) {
+    switch (mode & 0170000) {
+    case 0:          // no type given
+    case 0100000:    // a file
+    case 0040000:    // a folder
+    case 0120000:    // a link, which the reader gives as one
+        return std::nullopt;
+    case 0010000: return ArchiveEntryHeader::Type::Fifo;
+    case 0020000:
+    case 0060000: return ArchiveEntryHeader::Type::Device;
+    default: return ArchiveEntryHeader::Type::Other;
+    }
+}
+
+// What a zip's own directory shows that its entries as read do not: an entry of another kind
+// than a file or a folder, entries whose data overlap (one compressed stream given out under
+// many names: a zip bomb's shape), or more entries than could be read.
+std::optional<std::string> zipDirectoryReason(const std::string& path, std::size_t entriesRead) {
+    const std::optional<std::vector<ZipDirectoryEntry>> directory = readZipDirectory(nativePath(path));
+    if (!directory) return std::nullopt;
+    for (const ZipDirectoryEntry& entry : *directory) {
+        if (!entry.unixMode) continue;
+        if (const auto type = unixTypeOf(*entry.unixMode)) {
+            ArchiveEntryHeader header;
+            header.path = entry.name;
+            header.type = *type;
+            return typeReason(header);
+        }
+    }
+    std::vector<const ZipDirectoryEntry*> byPlace;
+    for (const ZipDirectoryEntry& entry : *directory) byPlace.push_back(&entry);
+    std::stable_sort(byPlace.begin(), byPlace.end(),
+                     [](const ZipDirectoryEntry* a, const ZipDirectoryEntry* b) { return a->localHeader < b->localHeader; });
+    // A local header is 30 bytes at least, and its data follows it.
+    constexpr std::uint64_t kSmallestLocalHeader = 30;
+    for (std::size_t i = 1; i < byPlace.size(); ++i) {
+        const ZipDirectoryEntry& before = *byPlace[i - 1];
+        if (byPlace[i]->localHeader < before.localHeader + kSmallestLocalHeader + before.compressedSize) {
+            return "the entries " + inQuotes(before.name) + " and " + inQuotes(byPlace[i]->name) +
+                   " share their data, the shape of a zip bomb";
+        }
+    }
+    if (entriesRead < directory->size()) {
+        return "its directory lists " + std::to_string(directory->size()) + " entries, but only " + std::to_string(entriesRead) +
+               " of them can be read: entries that share their data, the shape of a zip bomb";
+    }
+    return std::nullopt;
 }
 
 std::string joined(std::vector<std::string_view> parts, std::size_t count) {
@@ -135,6 +187,13 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
     listing.archiveBytes = reader.fileSize();
     const auto refuse = [&](const std::string& reason) { throw Error(kSource, refusedArchiveMessage(path, reason)); };
     std::unordered_map<std::string, std::string> seen;  // folded path -> path as given
+    // Folded folder paths (named by an entry, or on the way to one) -> the entry that makes each.
+    std::unordered_map<std::string, std::string> folderNames;
+    const auto bothKinds = [&](const std::string& folderEntry, const std::string& fileEntry, std::string_view name) {
+        refuse("the entries " + inQuotes(folderEntry) + " and " + inQuotes(fileEntry) + " make " + inQuotes(name) +
+               " both a folder and a file");
+    };
+    std::size_t entriesRead = 0;
     std::vector<std::string> topFolderParents;
     std::uint64_t declared = 0;
     const std::uint64_t limit = std::max<std::uint64_t>(listing.archiveBytes, 1) * kLargestUnpackRatio;
@@ -157,11 +216,30 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
                     break;
                 }
             }
-            if (header.type == ArchiveEntryHeader::Type::Folder || normal.empty()) {
+            entriesRead = index + 1;
+            if (normal.empty()) {
                 if (progress) progress(reader.position(), listing.archiveBytes);
                 continue;
             }
-            if (auto [at, fresh] = seen.emplace(folded(normal), header.path); !fresh && at->second != header.path) {
+            const std::string key = folded(normal);
+            // One name, one kind: a file where a folder is named (or the reverse) would be written
+            // over by whichever comes last.
+            // Its folders, deepest first. (Folding may change a name's length: the same folder in
+            // `normal` is found by its slash.)
+            for (std::size_t slash = key.rfind('/'), given = normal.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = key.rfind('/', slash - 1), given = normal.rfind('/', given - 1)) {
+                const std::string folder = key.substr(0, slash);
+                if (auto file = seen.find(folder); file != seen.end()) bothKinds(header.path, file->second, normal.substr(0, given));
+                if (!folderNames.emplace(folder, header.path).second) break;  // and so is every folder on its way
+            }
+            if (header.type == ArchiveEntryHeader::Type::Folder) {
+                if (auto file = seen.find(key); file != seen.end()) bothKinds(header.path, file->second, normal);
+                folderNames.emplace(key, header.path);
+                if (progress) progress(reader.position(), listing.archiveBytes);
+                continue;
+            }
+            if (auto folder = folderNames.find(key); folder != folderNames.end()) bothKinds(folder->second, header.path, normal);
+            if (auto [at, fresh] = seen.emplace(key, header.path); !fresh && at->second != header.path) {
                 refuse("the entries " + inQuotes(at->second) + " and " + inQuotes(header.path) +
                        " are the same file but for letter case");
             } else if (!fresh) {
@@ -189,6 +267,9 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
             listing.files.push_back(std::move(item));
             listing.tableOf.push_back(table);
             if (progress) progress(reader.position(), listing.archiveBytes);
+        }
+        if (reader.isZip()) {
+            if (auto reason = zipDirectoryReason(path, entriesRead)) refuse(*reason);
         }
     } catch (const Error& e) {
         if (e.source() == kSource) throw;

@@ -145,6 +145,8 @@ std::uint64_t ArchiveReader::position() const {
     return bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes);
 }
 
+bool ArchiveReader::isZip() const { return (archive_format(state_->handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP; }
+
 #else
 
 // Built without libarchive (VELTRO_WITH_ARCHIVES=OFF): packages only.
@@ -160,6 +162,7 @@ ArchiveReader::~ArchiveReader() = default;
 bool ArchiveReader::next(ArchiveEntryHeader&) { return false; }
 std::string_view ArchiveReader::read() { return {}; }
 std::uint64_t ArchiveReader::position() const { return 0; }
+bool ArchiveReader::isZip() const { return false; }
 
 #endif
 

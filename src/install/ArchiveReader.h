@@ -47,6 +47,8 @@ public:
     // How many bytes of the archive file have been read so far, and its size: the progress.
     std::uint64_t position() const;
     std::uint64_t fileSize() const noexcept { return fileSize_; }
+    // Whether the archive is a zip (known once the first header is read).
+    bool isZip() const;
 
 private:
     struct State;

@@ -172,6 +172,44 @@ std::string noise(std::size_t size) {
     return bytes;
 }
 
+// Sets the Unix mode a zip's central directory gives the entry `name` (as a Unix zip writer
+// stores it: the system byte of "version made by" 3, the mode in the external attributes' top half).
+void setZipUnixMode(std::string& zip, const std::string& name, std::uint32_t mode) {
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        const std::size_t nameSize = static_cast<unsigned char>(zip[at + 28]) | static_cast<unsigned char>(zip[at + 29]) << 8;
+        if (zip.compare(at + 46, nameSize, name) != 0) continue;
+        zip[at + 5] = 3;
+        const std::uint32_t attributes = mode << 16;
+        for (int i = 0; i < 4; ++i) zip[at + 38 + i] = static_cast<char>(attributes >> (8 * i));
+        return;
+    }
+    FAIL() << "no central directory entry " << name;
+}
+
+// A stored zip whose central directory lists `count` entries, every one at the one local header
+// of "Mod/data/b.txt": one file's data given out under many names.
+std::string zipSharingOneEntry(std::size_t count) {
+    const std::string data = "hello world\n";
+    const std::string first = "Mod/data/b.txt";
+    const auto le = [](std::uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    const std::string crc = le(0xAF083B2D, 4);  // of "hello world\n"
+    const std::string sizes = le(data.size(), 4) + le(data.size(), 4);
+    std::string zip = "PK\x03\x04" + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + crc + sizes + le(first.size(), 2) + le(0, 2) +
+                      first + data;
+    std::string directory;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = i == 0 ? first : "Mod/data/b" + std::to_string(i) + ".txt";
+        directory += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + crc + sizes + le(name.size(), 2) +
+                     le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+    }
+    return zip + directory + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(count, 2) + le(count, 2) + le(directory.size(), 4) +
+           le(zip.size(), 4) + le(0, 2);
+}
+
 struct HostileCase {
     const char* name = "";
     ArchiveFormat format = ArchiveFormat::Zip;
@@ -213,6 +251,20 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
          "its files unpack to more than 1000 times the archive's size, which no mod does"},
         {"cut short", ArchiveFormat::TarGz, {good, {"Mod/data/noise.tga", noise(300000)}}, "the archive is damaged or cut short",
          "", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+        // A zip's pipe: libarchive gives it as a plain file, its directory says what it is.
+        {"zip fifo", ArchiveFormat::ZipStored, {good, {"Mod/scripts/pipe", "fed through a pipe"}},
+         "the entry \"Mod/scripts/pipe\" is a FIFO (named pipe)", "",
+         [](std::string& bytes) { setZipUnixMode(bytes, "Mod/scripts/pipe", 0010644); }},
+        {"zip device", ArchiveFormat::Zip, {good, {"Mod/scripts/tty", ""}}, "the entry \"Mod/scripts/tty\" is a device", "",
+         [](std::string& bytes) { setZipUnixMode(bytes, "Mod/scripts/tty", 0020644); }},
+        // libarchive yields one entry of the 300 the directory lists.
+        {"shared data", ArchiveFormat::ZipStored, {good},
+         "the entries \"Mod/data/b.txt\" and \"Mod/data/b1.txt\" share their data, the shape of a zip bomb", "",
+         [](std::string& bytes) { bytes = zipSharingOneEntry(300); }},
+        {"folder and file", ArchiveFormat::Zip, {good, {"Mod/scripts/x/", "", Kind::Folder}, {"Mod/scripts/x", "x"}},
+         "the entries \"Mod/scripts/x/\" and \"Mod/scripts/x\" make \"Mod/scripts/x\" both a folder and a file"},
+        {"file and folder", ArchiveFormat::Tar, {good, {"Mod/scripts/X", "x"}, {"Mod/scripts/x/y.py", "y"}},
+         "the entries \"Mod/scripts/x/y.py\" and \"Mod/scripts/X\" make \"Mod/scripts/x\" both a folder and a file"},
         // Found only while the data is read: what was written before is taken back.
         {"bad checksum", ArchiveFormat::ZipStored, {good, {"Mod/data/second.tga", "PAYLOAD-2"}},
          "the archive is damaged or cut short", "",
