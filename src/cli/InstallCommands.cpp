@@ -205,6 +205,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
                      {"failed", package.filesFailed}, {"ships", package.shipsRegistered},
                      {"complete", package.cutCompleted && package.filesFailed == 0}};
         if (!package.leftOut.empty()) item["left out"] = package.leftOut;
+        if (package.replaced) item["replaced"] = *package.replaced;
         if (!package.throughLinks.empty()) {
             json lands = json::object();
             for (const auto& way : package.throughLinks) lands[way.target] = way.lands;
@@ -226,6 +227,11 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         if (ships > 0) std::cout << install::printableName("Ship tables are in " + shipTables) << "\n";
         if (notStarted > 0) std::cout << "Packages not installed after the error: " << notStarted << "\n";
         for (const auto& package : summary.packages) {
+            if (package.replaced) {
+                std::cout << install::printableName(systemPathText(package.path) + " replaced the earlier install of \"" +
+                                                    *package.replaced + "\"")
+                          << "\n";
+            }
             for (const auto& way : package.throughLinks) {
                 std::cout << install::printableName(way.target + ": " + install::throughLinkText(way)) << "\n";
             }

@@ -442,7 +442,12 @@ void GameSession::saveRecord(InstallRecord& record) {
 
 UninstallOutcome GameSession::finishRecord(InstallRecord& record) {
     record.state = RecordState::Finished;
-    saveRecord(record);
+    try {
+        saveRecord(record);
+    } catch (const RecordError&) {
+        record.state = RecordState::Unfinished;  // as it stands on disk: abandonRecord can take it back
+        throw;
+    }
     if (Stored* replaced = findStored(record.name, true)) return undo(*replaced, false);
     return {};
 }

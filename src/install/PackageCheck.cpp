@@ -226,7 +226,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
     }
     if (earlier_.makesFolder(targetPath)) {
         target.state = TargetState::Fails;
-        target.reason = "a folder stands where the file would go";
+        target.reason = kFolderInTheWay;
         return;
     }
     const fs::path path = resolver_->resolve(folders_.gamePath + target.entry.targetPath);
@@ -235,7 +235,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
     const fs::file_status status = fs::symlink_status(path, ec);
     if (fs::is_directory(status)) {
         target.state = TargetState::Fails;
-        target.reason = "a folder stands where the file would go";
+        target.reason = kFolderInTheWay;
         return;
     }
     if (fs::exists(status)) {
@@ -269,7 +269,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
             if (earlier_.makesFolder(text)) break;
             if (earlier_.fileAt(text)) {
                 target.state = TargetState::Fails;
-                target.reason = "\"" + printableName(text.substr(text.find_last_of("\\/") + 1)) + "\" on its way is a file, not a folder";
+                target.reason = fileOnTheWayReason(text.substr(text.find_last_of("\\/") + 1));
                 return;
             }
         }
@@ -282,7 +282,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
         if (known->second == FolderState::Folder) break;
         if (known->second == FolderState::File) {
             target.state = TargetState::Fails;
-            target.reason = "\"" + printableName(utf8PathText(folder.filename())) + "\" on its way is a file, not a folder";
+            target.reason = fileOnTheWayReason(utf8PathText(folder.filename()));
             return;
         }
         if (folder == folder.parent_path()) break;

@@ -11,8 +11,10 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -34,11 +36,23 @@ struct PackageInstaller::Installing {
     std::unique_ptr<RecordedInstall> record;
     std::vector<PendingShip> ships;
     bool cutFailed = false;
+    // An archive: a file that cannot be written ends its install, and all of it is taken back.
+    bool wholeOrNothing = false;
+    std::string path;                     // the source's file
+    std::optional<std::string> replaces;  // the installed record of that name it takes the place of
 };
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+
+constexpr const char* kRecordNotWritten = "its install record could not be written, and what it had written was taken back";
+
+// A file of an archive that could not be written: its message, said once the archive is taken back.
+class FileNotWritten : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 std::string fileNameOf(const std::string& targetPath) {
     const std::size_t slash = targetPath.find_last_of("\\/");
@@ -296,6 +310,8 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
                std::to_string(space.available) + " bytes free on the game's disk");
     }
 
+    if (auto blocked = blockedTarget(plan)) refuse(*blocked);
+
     // A table of the game's is written with the ships installed Veltros registered in the old one,
     // as a package's is; an archive whose table cannot take them is refused whole.
     std::vector<std::optional<std::string>> tableBytes(plan.entries.size());
@@ -313,6 +329,9 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     auto package = std::make_unique<Installing>();
     package->title = title;
     package->outcome = outcomeIndex;
+    package->wholeOrNothing = true;
+    package->path = path;
+    if (const InstallRecord* earlier = session_->find(title)) package->replaces = earlier->name;
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), std::string());
     std::vector<std::size_t> changeOf(plan.entries.size());
@@ -331,17 +350,22 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
                                                            : FileFingerprint{plan.byteLimit[i], std::string()});
         }
     }
-    package->record->start();
+    try {
+        package->record->start();
+    } catch (const RecordError&) {
+        takeBack(*package);  // nothing is written yet; the earlier install of that name stays
+        throw;
+    }
     unfinished_.push_back(std::move(package));
     Installing& installing = *unfinished_.back();
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
     for (const LeftOutEntry& left : plan.leftOut) outcome.leftOut.push_back(left.path);
+    std::size_t next = 0;
 
     try {
         ArchiveReader reader(path);
         host_.setWriteProgress(0, reader.fileSize());
         ArchiveEntryHeader header;
-        std::size_t next = 0;
         for (std::size_t index = 0; next < plan.entries.size() && reader.next(header); ++index) {
             if (index != plan.archiveIndex[next]) continue;
             const PlannedEntry& planned = plan.entries[next];
@@ -367,18 +391,67 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         }
         if (next < plan.entries.size()) throw Error("PackageInstaller", damagedArchiveReason("it ends before its last entry"));
         host_.setWriteProgress(reader.fileSize(), reader.fileSize());
+    } catch (const FileNotWritten& failure) {
+        // Taken back before anything is said: the game is as it was when the player reads it.
+        std::unique_ptr<Installing> broken = std::move(unfinished_.back());
+        unfinished_.pop_back();
+        takeBack(*broken);
+        host_.messageBox(failure.what(), std::string(kProgramTitle), MessageBoxIcon::Critical);
+        // The rest is not tried: one line for all of them.
+        if (const std::size_t rest = plan.entries.size() - next - 1; rest > 0) {
+            host_.say("... and " + std::to_string(rest) + (rest == 1 ? " more file" : " more files") + " could not be written.",
+                      MessageKind::Critical);
+        }
+        refuse("a file of it could not be written, and what it had written before was taken back");
     } catch (const Error& e) {
         // Nothing of a broken archive stays: what it wrote goes, what it replaced comes back.
         std::unique_ptr<Installing> broken = std::move(unfinished_.back());
         unfinished_.pop_back();
-        session_->abandonRecord(broken->record->record());
-        outcome.filesWritten = 0;
-        outcome.filesSkipped = 0;
-        outcome.throughLinks.clear();
+        takeBack(*broken);
         refuse(e.description());
     }
     outcome.cutCompleted = true;
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
+}
+
+std::optional<std::string> PackageInstaller::blockedTarget(const ArchivePlan& plan) {
+    std::unordered_set<std::string> folders;  // looked at already (one that blocks ends the look)
+    std::error_code ec;
+    for (const PlannedEntry& planned : plan.entries) {
+        if (planned.entry.isShipTable) continue;
+        const std::string& target = planned.entry.targetPath;
+        const auto blocked = [&](const std::string& reason) { return printableName(target) + " cannot be written: " + reason; };
+        if (fs::is_directory(fs::symlink_status(resolver_->resolve(setup_.gamePath + target), ec))) return blocked(kFolderInTheWay);
+        // Its folders, nearest first, up to one that stands or was looked at.
+        for (std::size_t end = target.find_last_of("\\/"); end != std::string::npos && end > 0;
+             end = target.find_last_of("\\/", end - 1)) {
+            const std::string folder = target.substr(0, end);
+            if (!folders.insert(folder).second) break;
+            const fs::file_status status = fs::status(resolver_->resolve(setup_.gamePath + folder), ec);
+            if (fs::is_directory(status)) break;
+            if (fs::exists(status)) return blocked(fileOnTheWayReason(folder.substr(folder.find_last_of("\\/") + 1)));
+        }
+    }
+    return std::nullopt;
+}
+
+void PackageInstaller::takeBack(Installing& package) {
+    PackageOutcome& outcome = summary_->packages[package.outcome];
+    outcome.filesWritten = 0;
+    outcome.filesSkipped = 0;
+    outcome.shipsRegistered = 0;
+    outcome.throughLinks.clear();
+    outcome.replaced.reset();
+    package.cutFailed = true;
+    try {
+        session_->abandonRecord(package.record->record());
+    } catch (const std::exception& e) {
+        // Its record on disk still names what is left: the next session takes that back.
+        const auto* error = dynamic_cast<const Error*>(&e);
+        host_.say("Not everything \"" + package.title + "\" wrote could be taken back (" + oneLine(error ? error->description() : e.what()) +
+                      "); the next veltro command on this game takes back the rest.",
+                  MessageKind::Critical);
+    }
 }
 
 void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned) {
@@ -389,8 +462,9 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
             package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         } catch (const std::exception& e) {
             const std::string path = setup_.program.writable + entry.targetPath;
-            host_.messageBox(writeFailureMessage(path, reasonOf(e, nativePath(path))), std::string(kProgramTitle),
-                             MessageBoxIcon::Critical);
+            const std::string message = writeFailureMessage(path, reasonOf(e, nativePath(path)));
+            if (package.wholeOrNothing) throw FileNotWritten(message);
+            host_.messageBox(message, std::string(kProgramTitle), MessageBoxIcon::Critical);
             ship.tableWritten = false;
             // Registered from whatever table is there, as the game would read it.
             ship.entries.reset();
@@ -442,7 +516,9 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     } catch (const Error&) {
         throw;  // the source broke, not the file: the whole install of it is taken back
     } catch (const std::exception& e) {
-        host_.messageBox(writeFailureMessage(path, reasonOf(e, target())), std::string(kProgramTitle), MessageBoxIcon::Critical);
+        const std::string message = writeFailureMessage(path, reasonOf(e, target()));
+        if (package.wholeOrNothing) throw FileNotWritten(message);
+        host_.messageBox(message, std::string(kProgramTitle), MessageBoxIcon::Critical);
         ++outcome.filesFailed;
     }
 }
@@ -470,7 +546,27 @@ void PackageInstaller::registerPendingShips() {
     }
     if (tablesChanged) {
         // The entries are in the records before the tables change, so a crash can take them out.
-        for (auto& package : unfinished_) package->record->save();
+        try {
+            for (auto& package : unfinished_) package->record->save();
+        } catch (const RecordError& e) {
+            const auto archive = std::find_if(unfinished_.begin(), unfinished_.end(), [](const auto& p) { return p->wholeOrNothing; });
+            if (archive == unfinished_.end()) throw;
+            // An archive is taken back now. The tables are not written yet, so its entries are
+            // only in memory and go with the tables' changes.
+            const Error refusal("PackageInstaller", refusedArchiveMessage((*archive)->path, kRecordNotWritten));
+            host_.say(e.description(), MessageKind::Critical);
+            session_->discardTables();
+            for (auto it = unfinished_.begin(); it != unfinished_.end();) {
+                if (!(*it)->wholeOrNothing) {
+                    ++it;
+                    continue;
+                }
+                (*it)->record->dropEntriesFrom(0);
+                takeBack(**it);
+                it = unfinished_.erase(it);
+            }
+            throw refusal;
+        }
         try {
             session_->writeTables();
         } catch (const std::exception& e) {
@@ -487,6 +583,7 @@ void PackageInstaller::registerPendingShips() {
     // Taken over first: a failure to finish one package must not leave the others waiting.
     std::vector<std::unique_ptr<Installing>> finishing = std::move(unfinished_);
     unfinished_.clear();
+    std::optional<Error> archiveFailure;
     for (auto& package : finishing) {
         PackageOutcome& outcome = summary_->packages[package->outcome];
         for (const PendingShip& ship : package->ships) {
@@ -497,8 +594,23 @@ void PackageInstaller::registerPendingShips() {
                 ++outcome.filesFailed;
             }
         }
-        finishPackage(*package);
+        if (!package->wholeOrNothing) {
+            finishPackage(*package);
+            continue;
+        }
+        try {
+            finishPackage(*package);
+        } catch (const RecordError& e) {
+            // Not saved as finished: the archive does not stay without the record that names it.
+            if (package->record->record().state == RecordState::Finished) throw;
+            host_.say(e.description(), MessageKind::Critical);
+            takeBack(*package);
+            if (!archiveFailure) {
+                archiveFailure = Error("PackageInstaller", refusedArchiveMessage(package->path, kRecordNotWritten));
+            }
+        }
     }
+    if (archiveFailure) throw *archiveFailure;
 }
 
 void PackageInstaller::finishPackage(Installing& package) {
@@ -506,11 +618,16 @@ void PackageInstaller::finishPackage(Installing& package) {
     for (const KeptChange& kept : earlier.keptChanged) host_.say(keptChangeMessage(package.title, kept), MessageKind::Warning);
     for (const std::string& failure : earlier.failures) host_.say(failure, MessageKind::Critical);
     for (const std::string& file : earlier.missingOriginals) host_.say(missingOriginalMessage(file), MessageKind::Warning);
+    if (package.replaces) summary_->packages[package.outcome].replaced = package.replaces;
     if (earlier.unfinished) host_.say(unfinishedRemovalMessage(package.title), MessageKind::Critical);
     for (const KeptChange& copy : earlier.compiledKept) host_.say(compiledCopyMessage(package.title, copy), MessageKind::Information);
     if (package.cutFailed) return;
     const PackageOutcome& outcome = summary_->packages[package.outcome];
-    if (outcome.filesFailed == 0) {
+    if (outcome.filesFailed == 0 && package.replaces) {
+        host_.say("Veltro \"" + package.title + "\" has been installed into your Game and replaced the earlier install of \"" +
+                      *package.replaces + "\"!",
+                  MessageKind::Information);
+    } else if (outcome.filesFailed == 0) {
         host_.say("Veltro \"" + package.title + "\" has been installed into your Game!", MessageKind::Information);
     } else {
         host_.say("Veltro \"" + package.title + "\" was only partly installed into your Game: " +

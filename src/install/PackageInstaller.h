@@ -20,6 +20,7 @@ namespace veltro::install {
 class GameSession;
 class RecordedInstall;
 struct PlannedEntry;
+struct ArchivePlan;
 class ArchiveReader;
 }
 
@@ -68,6 +69,7 @@ struct PackageOutcome {
     bool cutCompleted = false;        // false: the package broke off with the extract error
     std::vector<std::string> leftOut{};  // an archive's entries outside its game root, as it names them
     std::vector<TargetThroughLink> throughLinks{};  // files written through a link out of the game
+    std::optional<std::string> replaced{};  // the earlier install of that name, which this one replaced
 };
 
 struct InstallSummary {
@@ -112,6 +114,13 @@ private:
     // anything in it is refused), then its files streamed into place; a failure on the way takes
     // back what it wrote.
     void installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcome);
+    // The first of the archive's game targets that cannot be written (a folder stands there, or a
+    // file on its way), with why; judged as the check judges it, before anything is written.
+    std::optional<std::string> blockedTarget(const ArchivePlan& plan);
+    // Takes an archive's install back whole, by the record in memory (the one on disk may be older,
+    // or unwritable on a full disk): what it wrote goes, what it replaced comes back, and the
+    // install it was to replace is the installed one again.
+    void takeBack(Installing& package);
     void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
     // `tableBytes`: what to write instead of the section, for a file that replaces a game table;
     // `content` gives the file's bytes block by block when they are not in the entry.

@@ -167,4 +167,8 @@ std::string printableName(std::string_view name) {
     return shown;
 }
 
+std::string fileOnTheWayReason(std::string_view folder) {
+    return "\"" + printableName(folder) + "\" on its way is a file, not a folder";
+}
+
 } // namespace veltro::install

@@ -35,6 +35,11 @@ inline constexpr std::size_t kLongestName = 255;
 // a terminal would obey) become \xNN, everything else stays.
 std::string printableName(std::string_view name);
 
+// Why a game file cannot be written where it goes, as the check and the install both say it: a
+// folder stands there, or a file stands where a folder on its way has to be (named by `folder`).
+inline constexpr const char* kFolderInTheWay = "a folder stands where the file would go";
+std::string fileOnTheWayReason(std::string_view folder);
+
 // The critical message that tells the user an entry was refused, naming it and why.
 std::string refusalMessage(const PackageEntry& entry, const std::string& reason);
 // The same before anything is installed: the entry "would be refused".

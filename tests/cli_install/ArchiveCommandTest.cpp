@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -69,6 +70,65 @@ TEST_F(ArchiveCommandTest, CheckAndInstallTakePackagesAndArchivesInOneRun) {
     run = onGame({"uninstall", "Refit"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(game / "sfx"));
+}
+
+// A target the archive cannot write: check says it fails, and the install refuses the archive
+// before it writes anything (the game byte for byte as it was, no record, no backup).
+TEST_F(ArchiveCommandTest, ATargetThatCannotBeWrittenRefusesTheArchiveBeforeAnythingIsWritten) {
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {"a folder where the file goes", [&] { fs::create_directories(game / "data" / "b.txt"); }, "\\data\\b.txt",
+         "a folder stands where the file would go"},
+        {"a file where a folder on its way goes", [&] { veltro::test::writeFile(game / "data", "not a folder"); },
+         "\\data\\b.txt", "\"data\" on its way is a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game / "data");
+        c.block();
+        veltro::test::writeFile(game / "scripts" / "main.py", "the game's own");
+        const auto before = veltro::test::treeOf(game);
+        const std::string mod = archive("Mod", ArchiveFormat::Zip,
+                                        {{"Mod/scripts/main.py", "modded"}, {"Mod/scripts/a.py", "a"}, {"Mod/data/b.txt", "b"}});
+
+        const veltro::test::ProgramRun checked = onGame({"check", mod});
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_THAT(checked.out, HasSubstr("  " + c.target + "  (1 bytes)  fails: " + c.reason + "\n"));
+
+        const veltro::test::ProgramRun installed = install({mod, "--overwrite", "all"});
+        EXPECT_EQ(installed.status, 1);
+        EXPECT_EQ(installed.err, "veltro: Installing " + mod + "\nveltro: Critical: An Error Occured while trying to extract!  Reason: The archive " + mod +
+                                     " was refused and nothing of it was installed: " + c.target + " cannot be written: " +
+                                     c.reason + ".\n");
+        EXPECT_EQ(veltro::test::treeOf(game), before);
+        EXPECT_FALSE(fs::exists(game / "Veltro"));
+    }
+}
+
+// An archive installed under the name of an installed one takes its place, and says so.
+TEST_F(ArchiveCommandTest, ASecondArchiveOfTheSameNameSaysItReplacedTheEarlierInstall) {
+    const std::string first = archive("Refit", ArchiveFormat::Zip, {{"Refit/scripts/refit.py", "1"}, {"Refit/scripts/old.py", "old"}});
+    veltro::test::ProgramRun run = install({first});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, testing::Not(HasSubstr("replaced")));
+
+    fs::create_directories(packages / "v2");
+    const fs::path second = packages / "v2" / "Refit.7z";
+    writeArchive(second, ArchiveFormat::SevenZip, {{"Refit/scripts/refit.py", "2"}});
+    run = install({second.string(), "--overwrite", "all"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(second.string() + " replaced the earlier install of \"Refit\"\n"));
+    EXPECT_EQ(readFile(game / "scripts" / "refit.py"), "2");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "old.py"));
+
+    writeArchive(second, ArchiveFormat::SevenZip, {{"Refit/scripts/refit.py", "3"}});
+    run = install({"--json", second.string(), "--overwrite", "all"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["packages"][0]["replaced"], "Refit");
 }
 
 // The rules a package's targets and its name are held to hold for an archive as well, in the

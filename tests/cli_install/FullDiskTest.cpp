@@ -1,11 +1,13 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
+#include "support/ArchiveWriter.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -112,3 +114,42 @@ TEST_F(FullDiskTest, WhatTheFullDiskStopsIsSaidAndTheNextCommandFinishes) {
     EXPECT_EQ(run.err, "veltro: Warning: The removal of Veltro \"Galaxy\" was cut short; it has now been finished.\n");
     EXPECT_EQ(treeOf(game), before);
 }
+
+#ifdef VELTRO_WITH_LIBARCHIVE
+// An archive that runs out of room half way is taken back before the command returns: the game
+// is as it was (its own main.py too, which the archive replaced first), and the failure is said
+// in a few lines, not one per file. The disk fills by bytes: every small file takes a whole page
+// of the tmpfs, so 400 files of 100 bytes need 1.6 MB where the free space check counts 40 KB.
+TEST_F(FullDiskTest, AnArchiveThatRunsOutOfRoomHalfWayIsTakenBackBeforeTheCommandReturns) {
+    writeFile(game / "scripts" / "main.py", "the game's own main");
+    const auto before = treeOf(game);
+    std::vector<veltro::test::ArchiveItem> items{{"Mod/scripts/main.py", "modded main"}};
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) items.push_back({"Mod/data/Mod/f" + std::to_string(i) + ".txt", std::string(100, 'm')});
+    const fs::path mod = packages / "Mod.zip";
+    veltro::test::writeArchive(mod, veltro::test::ArchiveFormat::Zip, items);
+    // Room for the record (written before the first file) and for some of the files.
+    fill(640 * 1024);
+
+    const ProgramRun run = veltro({"install", mod.string(), "--overwrite", "all"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(treeOf(game), before);
+    EXPECT_THAT(run.err, HasSubstr("!!!  This File is Corrupted or Missing!  Reason: "));
+    EXPECT_THAT(run.err, HasSubstr(" was refused and nothing of it was installed: a file of it could not be written, and what it "
+                                   "had written before was taken back.\n"));
+    // Part of the files were written before the disk was full, and one line tells the rest.
+    const std::size_t more = run.err.find("veltro: Critical: ... and ");
+    ASSERT_NE(more, std::string::npos) << run.err;
+    const int rest = std::stoi(run.err.substr(more + 26));
+    EXPECT_GT(rest, 0);
+    EXPECT_LT(rest, kFiles - 1);
+    EXPECT_THAT(run.err, HasSubstr("... and " + std::to_string(rest) + " more files could not be written.\n"));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;  // "Installing ..." first
+
+    fs::remove(filler);
+    const ProgramRun list = veltro({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "") << "nothing was left for a later command to take back";
+    EXPECT_EQ(treeOf(game), before);
+}
+#endif

@@ -5,8 +5,11 @@
 #include "install/InstallerTestSupport.h"
 #include "install/PackageCheck.h"
 #include "install/PackageInstaller.h"
+#include "platform/AtomicFile.h"
+#include "platform/Win32Error.h"
 #include "support/ArchiveWriter.h"
 #include "support/GameTree.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <random>
 
@@ -60,6 +64,10 @@ class HostWithVariant : public RecordingHost {
 public:
     std::optional<std::string> variant;
     std::vector<std::string> offered;
+    std::function<void(std::uint64_t written, std::uint64_t total)> onWriteProgress;
+    void setWriteProgress(std::uint64_t written, std::uint64_t total) override {
+        if (onWriteProgress) onWriteProgress(written, total);
+    }
     std::optional<std::string> chooseVariant(const std::string&, const std::vector<std::string>& variants) override {
         offered = variants;
         return variant;
@@ -292,6 +300,98 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
         EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
         EXPECT_EQ(snapshotTree(program), programBefore);
         EXPECT_TRUE(installedNames().empty());
+    }
+}
+
+// A file that cannot be written, or a record that cannot be saved, after the archive wrote
+// others: everything is taken back before the install returns, from the record in memory, and
+// the earlier install of that name stays installed. The failure is said in a few lines.
+TEST_F(ArchiveInstallTest, AFailureAfterTheFirstWriteTakesTheWholeArchiveBackBeforeTheInstallReturns) {
+    veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Stock", "Stock v1", "s.wav"}});
+    veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Stock", "QB v1", ""}});
+    ASSERT_TRUE(install(archive("Fleet", ArchiveFormat::Zip, {{"Fleet/scripts/Bridge/BridgeHandlers.py", "# first\n"}}))
+                    .everythingInstalled());
+    const auto installed = snapshotTree(game);
+    const auto programBefore = snapshotTree(program);
+    const std::string refused = "Critical: An Error Occured while trying to extract!  Reason: The archive " +
+                                (archives / "Fleet.zip").string() + " was refused and nothing of it was installed: ";
+    const std::string diskFull = veltro::test::systemReason(veltro::win32::kErrorDiskFull);
+    const fs::path record = game / "Veltro" / "installed" / "Fleet.json";
+    const struct {
+        const char* name;
+        fs::path full;         // the folder whose writes fail
+        bool afterTheWriting;  // only once every file is written
+        bool withShip;         // the record is saved once more before the ship is registered
+        std::vector<std::string> boxes;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a game file",
+         game / "data" / "Models",
+         false,
+         true,
+         {"Can't write to File " + (game / "data" / "Models" / "Fleet.nif").string() +
+          "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
+         {"Critical: ... and 2 more files could not be written.",
+          refused + "a file of it could not be written, and what it had written before was taken back."}},
+        {"a ship table",
+         program / "ShipTGLs",
+         false,
+         true,
+         {"Can't write to File " + (program / "ShipTGLs" / "Fleet.TGL").string() +
+          "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
+         {"Critical: ... and 1 more file could not be written.",
+          refused + "a file of it could not be written, and what it had written before was taken back."}},
+        {"the record, before the ship is registered",
+         game / "Veltro" / "installed",
+         true,
+         true,
+         {},
+         {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
+          refused + "its install record could not be written, and what it had written was taken back."}},
+        {"the record, finished",
+         game / "Veltro" / "installed",
+         true,
+         false,
+         {},
+         {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
+          refused + "its install record could not be written, and what it had written was taken back."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = {};
+        if (c.afterTheWriting) {
+            host.onWriteProgress = [&](std::uint64_t written, std::uint64_t total) {
+                if (written == total && total > 0) veltro::simulateWriteFailure(ENOSPC, c.full);
+            };
+        } else {
+            veltro::simulateWriteFailure(ENOSPC, c.full);
+        }
+        // The game's own file is replaced first, so that there is something to take back.
+        std::vector<ArchiveItem> items{{"Fleet/scripts/Bridge/BridgeHandlers.py", kBridgeScript},
+                                       {"Fleet/scripts/Custom/FleetMod/Fleet.py", kFleetScript},
+                                       {"Fleet/data/Models/Fleet.nif", kModel},
+                                       {"Fleet/ShipTGLs/Fleet.TGL", veltro::test::shipTableBytes("Fleet", "v2")},
+                                       {"Fleet/sfx/fleet.wav", "RIFF"}};
+        if (!c.withShip) items.erase(items.begin() + 3);
+        const fs::path path = archive("Fleet", ArchiveFormat::Zip, items);
+        const InstallSummary summary = install(path);
+        veltro::simulateWriteFailure(0);
+
+        EXPECT_TRUE(summary.extractError);
+        EXPECT_FALSE(summary.everythingInstalled());
+        EXPECT_EQ(summary.packages.at(0).filesWritten, 0u);
+        EXPECT_FALSE(summary.packages.at(0).replaced);
+        EXPECT_EQ(host.boxes, c.boxes);
+        std::vector<std::string> critical;
+        for (const std::string& line : host.said) {
+            if (line.starts_with("Critical: ")) critical.push_back(line);
+        }
+        ASSERT_EQ(critical.size(), c.said.size()) << testing::PrintToString(host.said);
+        for (std::size_t i = 0; i < critical.size(); ++i) EXPECT_THAT(critical[i], HasSubstr(c.said[i]));
+        const auto after = snapshotTree(game);
+        EXPECT_EQ(after, installed) << treeDifference(installed, after);
+        EXPECT_EQ(snapshotTree(program), programBefore);
+        EXPECT_EQ(installedNames(), std::vector<std::string>{"Fleet"});
     }
 }
 
