@@ -1,6 +1,9 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
 #include "support/TglTables.h"
+#ifdef VELTRO_WITH_LIBARCHIVE
+#include "support/ArchiveWriter.h"
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -112,3 +115,27 @@ TEST_F(FullDiskTest, WhatTheFullDiskStopsIsSaidAndTheNextCommandFinishes) {
     EXPECT_EQ(run.err, "veltro: Warning: The removal of Veltro \"Galaxy\" was cut short; it has now been finished.\n");
     EXPECT_EQ(treeOf(game), before);
 }
+
+#ifdef VELTRO_WITH_LIBARCHIVE
+// An archive whose files do not fit on the game's disk is refused by one rule, so the check says
+// what the install says, and the install writes nothing.
+TEST_F(FullDiskTest, AnArchiveLargerThanTheFreeSpaceIsRefusedByTheCheckAsByTheInstall) {
+    std::string noise(3 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const fs::path archive = packages / "Big.zip";
+    veltro::test::writeArchive(archive, veltro::test::ArchiveFormat::ZipStored, {{"Big/scripts/big.py", "b"}, {"Big/data/big.tga", noise}});
+    const auto before = treeOf(game);
+    const std::string refused = "The archive " + archive.string() + " was refused and nothing of it was installed: its files unpack to " +
+                                std::to_string(noise.size() + 1) + " bytes, more than the ";
+
+    const ProgramRun checked = veltro({"check", archive.string()});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_THAT(checked.err, HasSubstr(refused));
+    EXPECT_THAT(checked.err, HasSubstr(" bytes free on the game's disk."));
+    const ProgramRun installed = veltro({"install", archive.string(), "--overwrite", "all"});
+    EXPECT_EQ(installed.status, 1) << installed.err;
+    EXPECT_THAT(installed.err, HasSubstr(refused));
+    EXPECT_THAT(installed.err, HasSubstr(" bytes free on the game's disk."));
+    EXPECT_EQ(treeOf(game), before);
+}
+#endif
