@@ -213,6 +213,9 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
          "its files unpack to more than 1000 times the archive's size, which no mod does"},
         {"cut short", ArchiveFormat::TarGz, {good, {"Mod/data/noise.tga", noise(300000)}}, "the archive is damaged or cut short",
          "", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+        // The desktop program's install goes this way too: a name that says zip is held to it.
+        {"not a zip", ArchiveFormat::Zip, {good}, "it is not a zip archive (or damaged): Unrecognized archive format", "",
+         [](std::string& bytes) { bytes = "Unpack it over the game.\r\n"; }},
         // Found only while the data is read: what was written before is taken back.
         {"bad checksum", ArchiveFormat::ZipStored, {good, {"Mod/data/second.tga", "PAYLOAD-2"}},
          "the archive is damaged or cut short", "",
