@@ -55,6 +55,10 @@ if(NOT deps_failed AND archive_libraries_built)
   # In link order: libarchive before what it calls; bcrypt is Windows' own (its hashes).
   target_link_libraries(PkgConfig::LIBARCHIVE INTERFACE ${libarchive}/lib/libarchive.a ${xz}/lib/liblzma.a
                         ${bzip2}/lib/libbz2.a ${zlib}/lib/libz.a bcrypt)
+  # zlib itself: a gzip file's data is decompressed by it, so its checksum is checked.
+  add_library(PkgConfig::ZLIB INTERFACE IMPORTED)
+  target_include_directories(PkgConfig::ZLIB SYSTEM INTERFACE ${zlib}/include)
+  target_link_libraries(PkgConfig::ZLIB INTERFACE ${zlib}/lib/libz.a)
 else()
   message(STATUS "libarchive for Windows is not built (scripts/windows-deps libarchive)")
 endif()

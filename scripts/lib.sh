@@ -6,7 +6,7 @@ VELTRO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELTRO_APT_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
-  libcli11-dev nlohmann-json3-dev libxxhash-dev libarchive-dev
+  libcli11-dev nlohmann-json3-dev libxxhash-dev libarchive-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comic-neue fonts-liberation fonts-dejavu-core
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin

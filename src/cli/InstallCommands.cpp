@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 
 using nlohmann::json;
 
+// A path on Linux may be any bytes; in JSON, which is UTF-8 text, a byte that is no part of UTF-8
+// is given as U+FFFD rather than stopping the output.
+std::string jsonText(const json& document) { return document.dump(2, ' ', false, json::error_handler_t::replace); }
+
 const char* stateText(install::TargetState state) {
     switch (state) {
     case install::TargetState::Unchecked: return "unchecked";
@@ -167,7 +171,7 @@ int checkPackages(const std::vector<std::string>& packages, Folders folders, boo
                     {"framework", framework ? json(*framework) : json(nullptr)},
                     {"installable", installable},
                     {"packages", std::move(results)}};
-        std::cout << out.dump(2) << "\n";
+        std::cout << jsonText(out) << "\n";
     } else if (framework) {
         std::cout << install::printableName(std::string("Plugin framework: ") + (*framework ? "present" : "missing") + " in " +
                                             folders.gamePath)
@@ -219,7 +223,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         json out = {{"game", folders.gamePath}, {"written", written}, {"skipped", skipped}, {"failed", failed}, {"ships", ships},
                     {"not started", notStarted}, {"ship tables", shipTables}, {"complete", summary.everythingInstalled()},
                     {"packages", std::move(perPackage)}};
-        std::cout << out.dump(2) << "\n";
+        std::cout << jsonText(out) << "\n";
     } else if (!options.quiet) {
         std::cout << "Files written: " << written << ", skipped: " << skipped << ", failed: " << failed
                   << ", ships registered: " << ships << "\n";

@@ -180,6 +180,87 @@ std::string archiveTitle(const std::string& fileName) {
     return title;
 }
 
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The kind of archive a file's name says it is ("tar.gz" for "Refit.tgz"); nothing for a name of
+// no archive.
+std::optional<std::string> archiveKindByName(const std::string& fileName) {
+    static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
+        {".tar.gz", "tar.gz"},     {".tgz", "tar.gz"},   {".tar.bz2", "tar.bz2"}, {".tbz2", "tar.bz2"},
+        {".tbz", "tar.bz2"},       {".tar.xz", "tar.xz"}, {".txz", "tar.xz"},     {".tar.lzma", "tar.lzma"},
+        {".tar.zst", "tar.zst"},   {".tar", "tar"},       {".zip", "zip"},        {".7z", "7z"},
+        {".rar", "rar"}};
+    for (const auto& [extension, kind] : kKinds) {
+        if (fileName.size() > extension.size() &&
+            sameName(std::string_view(fileName).substr(fileName.size() - extension.size()), extension)) {
+            return std::string(kind);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool readsAsArchive(const std::string& path) {
+    if (isArchiveFile(path)) return true;
+    const std::optional<std::string> kind = archiveKindByName(fileNameOf(path));
+    if (!kind) return false;
+    const std::optional<UnreadableArchive> unreadable = unreadableArchiveReason(path);
+    if (!unreadable) return true;  // it was taken on a second look
+    const std::string reason = unreadable->compressedDataBroken
+                                   ? damagedArchiveReason(unreadable->reason)
+                                   : "it is not a " + *kind + " archive (or damaged): " + printableName(unreadable->reason);
+    throw Error(kSource, refusedArchiveMessage(path, reason));
+}
+
+void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
+                        const std::function<void(std::size_t entry, const EntryData& data)>& take,
+                        const ArchiveProgress& progress) {
+    ArchiveReader reader(path);
+    ArchiveEntryHeader header;
+    std::size_t next = 0;
+    // To the very end: damage that only the end shows (a gzip's checksum, a tar without its end
+    // mark) refuses the archive as surely as damage in its first entry.
+    for (std::size_t index = 0; reader.next(header); ++index) {
+        if (next >= plan.entries.size() || index != plan.archiveIndex[next]) continue;
+        const std::uint64_t limit = plan.byteLimit[next];
+        std::uint64_t given = 0;
+        bool ended = false;
+        const EntryData data = [&]() -> std::string_view {
+            if (ended) return {};
+            const std::string_view block = reader.read();
+            ended = block.empty();
+            given += block.size();
+            if (given > limit) {
+                throw Error(kSource, "the entry " + inQuotes(header.path) + " holds more than the " + std::to_string(limit) +
+                                         " bytes it declares");
+            }
+            return block;
+        };
+        take(next, data);
+        // What `take` left unread is read all the same: its checksum covers it.
+        while (!data().empty()) {
+        }
+        ++next;
+        if (progress) progress(reader.position(), reader.fileSize());
+    }
+    if (next < plan.entries.size()) throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
+    if (progress) progress(reader.fileSize(), reader.fileSize());
+}
+
+std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder) {
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(gameFolder, ec);
+    if (ec || plan.totalBytes <= space.available) return std::nullopt;
+    return "its files unpack to " + std::to_string(plan.totalBytes) + " bytes, more than the " + std::to_string(space.available) +
+           " bytes free on the game's disk";
+}
+
 ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progress) {
     ArchiveListing listing;
     listing.path = path;
@@ -200,6 +281,10 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
     ArchiveEntryHeader header;
     try {
         for (std::size_t index = 0; reader.next(header); ++index) {
+            if (!header.nameIsText) {
+                refuse(header.path.empty() ? std::string("an entry has a name that is not UTF-8 text")
+                                           : "the entry " + inQuotes(header.path) + " has a name that is not UTF-8 text");
+            }
             if (auto reason = hostilePathReason(header.path)) refuse(*reason);
             if (header.type != ArchiveEntryHeader::Type::File && header.type != ArchiveEntryHeader::Type::Folder) {
                 refuse(typeReason(header));

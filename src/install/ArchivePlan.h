@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,32 @@ std::vector<std::string> archiveVariants(const ArchiveListing& listing);
 // with their refusal, as a package's are; an install refuses the whole archive for them.
 // The tables' contents in the plan are views into `listing`, which must outlive it.
 ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant);
+
+// One planned entry's data as the reading hands it over: each call gives the next block, an empty
+// one at its end. Raises veltro::Error when the data is damaged or holds more than the entry may.
+using EntryData = std::function<std::string_view()>;
+
+// Reads the plan's archive once, from its first entry to its very end, handing each planned entry
+// (by its place in plan.entries) to `take` with its data. `take` may read all of the data, part of
+// it or none: the rest is read after it, so every check the archive's format and compression
+// make is made, the last of them (a gzip's checksum, a tar's end mark) at the end. The install
+// writes what it is given and the check compares it, so both judge the archive alike. Raises
+// veltro::Error with the reason (for refusedArchiveMessage) when the archive is damaged or cut
+// short, or an entry holds more than it declares.
+void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
+                        const std::function<void(std::size_t entry, const EntryData& data)>& take,
+                        const ArchiveProgress& progress = {});
+
+// Why the plan's files do not fit into the free space of the disk that holds `gameFolder`;
+// nothing when they do, or when the free space cannot be told.
+std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder);
+
+// Whether the installer reads the file as an archive (by its content, whatever it is called) or
+// as a package. A file whose name says archive (".zip", ".7z", ".rar", ".tar", ".tar.gz", ".tgz",
+// ...) that no archive reader takes is neither: raises veltro::Error with refusedArchiveMessage,
+// "it is not a zip archive (or damaged): <the reader's reason>", or the damage of its compressed
+// data ("the archive is damaged or cut short (gzip: ...)").
+bool readsAsArchive(const std::string& path);
 
 // The record's name of an archive: its file name without its archive extensions
 // ("Galaxy Class Refit.tar.gz" is "Galaxy Class Refit", "Fleet 1.2.zip" is "Fleet 1.2").

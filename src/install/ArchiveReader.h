@@ -19,6 +19,8 @@ struct ArchiveEntryHeader {
     Type type = Type::File;
     std::optional<std::uint64_t> size;  // the size it declares; nothing when it declares none
     bool encrypted = false;
+    // False when the name is no UTF-8 text: `path` then holds what bytes of it the library kept.
+    bool nameIsText = true;
 };
 
 // Whether this build reads archives at all (a build without libarchive reads packages only).
@@ -28,8 +30,18 @@ bool archivesSupported();
 // for a file that cannot be opened and when archives are not supported.
 bool isArchiveFile(const std::string& path);
 
+// Why no archive reader takes a file.
+struct UnreadableArchive {
+    std::string reason;                 // the library's, or the compressed data's
+    bool compressedDataBroken = false;  // a gzip, bzip2, xz... file whose data is cut short or damaged
+};
+// Nothing when an archive reader takes the file.
+std::optional<UnreadableArchive> unreadableArchiveReason(const std::string& path);
+
 class ArchiveReader {
 public:
+    struct State;
+
     // Opens the archive at `path` (the program's path text). Raises veltro::Error naming the
     // archive and the library's reason when it cannot be opened or is no archive it knows.
     explicit ArchiveReader(const std::string& path);
@@ -38,7 +50,8 @@ public:
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     // The next entry's header; false after the last. Raises veltro::Error when the archive is
-    // damaged there.
+    // damaged there, or ends without the mark a tar ends with. Only the false of a whole archive
+    // tells that all of it was read.
     bool next(ArchiveEntryHeader& header);
     // The next block of the current entry's data; empty at its end. Raises veltro::Error when
     // the data is damaged (a failed checksum, a cut-off stream) or cannot be decrypted.
@@ -51,7 +64,6 @@ public:
     bool isZip() const;
 
 private:
-    struct State;
     std::unique_ptr<State> state_;
     std::string path_;
     std::uint64_t fileSize_ = 0;

@@ -4,7 +4,6 @@
 #include "install/ChangeSteps.h"
 #include "install/GameSession.h"
 #include "install/ArchivePlan.h"
-#include "install/ArchiveReader.h"
 #include "install/CompiledScripts.h"
 #include "install/PackageInstaller.h"
 #include "install/PluginFramework.h"
@@ -85,7 +84,12 @@ std::optional<bool> InstallCheck::frameworkPresent() const {
 }
 
 PackageCheck InstallCheck::check(const std::string& packagePath) {
-    const bool archive = isArchiveFile(packagePath);
+    bool archive = false;
+    try {
+        archive = readsAsArchive(packagePath);
+    } catch (const Error& e) {
+        return {packagePath, e.description(), {}};
+    }
     const std::string title = sourceTitle(utf8PathText(pathFromUtf8(packagePath).filename()), archive);
     if (auto refusal = recordNameRefusal(title, folders_.gamePath)) {
         // The install would write nothing of it, so its targets are not worth listing.
@@ -137,26 +141,38 @@ PackageCheck InstallCheck::checkArchive(const std::string& path) {
         result.targets.push_back(std::move(left));
     };
     std::size_t leftOut = 0;
+    // Reserved, so that the planned entries' places in it stay put.
+    result.targets.reserve(plan.entries.size() + plan.leftOut.size());
+    std::vector<CheckedTarget*> targetOf;
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         // In the archive's order, the entries left out among those installed.
         while (leftOut < plan.leftOut.size() && plan.leftOut[leftOut].index < plan.archiveIndex[i]) addLeftOut(leftOut++);
         result.targets.push_back(checkEntry(plan.entries[i]));
+        targetOf.push_back(&result.targets.back());
     }
     while (leftOut < plan.leftOut.size()) addLeftOut(leftOut++);
-    std::vector<CheckedTarget*> sameSize;
-    for (CheckedTarget& target : result.targets) {
-        if (target.state == TargetState::Identical) sameSize.push_back(&target);
+    const bool refused = std::any_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.refusal.has_value(); });
+    // In the install's order: what it refuses before reading the archive is all it says.
+    if (refused) {
+        result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
+        return result;
     }
-    if (!sameSize.empty()) {
-        try {
-            compareWithArchive(path, sameSize);
-        } catch (const Error& e) {
-            result.problem = refusedArchiveMessage(path, e.description());
+    if (!folders_.gamePath.empty()) {
+        if (auto reason = freeSpaceReason(plan, resolver_->resolve(folders_.gamePath))) {
+            result.problem = refusedArchiveMessage(path, *reason);
+            return result;
         }
     }
-    const bool refused = std::any_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.refusal.has_value(); });
-    if (refused && !result.problem) {
-        result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
+    try {
+        readPlannedEntries(path, plan, [&](std::size_t i, const EntryData& data) {
+            CheckedTarget& target = *targetOf[i];
+            // The same size stood for identical until the bytes are compared.
+            if (target.state == TargetState::Identical && target.entry.exact && !compareWithGame(target, data)) {
+                target.state = TargetState::Replaces;
+            }
+        });
+    } catch (const Error& e) {
+        result.problem = refusedArchiveMessage(path, e.description());
     }
     return result;
 }
@@ -190,30 +206,20 @@ CheckedTarget InstallCheck::checkEntry(const PlannedEntry& planned) {
     return target;
 }
 
-void InstallCheck::compareWithArchive(const std::string& path, std::vector<CheckedTarget*>& sameSize) {
-    std::sort(sameSize.begin(), sameSize.end(), [](const CheckedTarget* a, const CheckedTarget* b) { return a->entry.line < b->entry.line; });
-    ArchiveReader reader(path);
-    ArchiveEntryHeader header;
-    std::string onDisk;
-    std::size_t next = 0;
-    for (std::size_t index = 0; next < sameSize.size() && reader.next(header); ++index) {
-        CheckedTarget& target = *sameSize[next];
-        if (index + 1 != target.entry.line) continue;
-        ++next;
-        File file(resolver_->resolve(folders_.gamePath + target.entry.targetPath), File::Access::Read);
-        bool same = file.open();
-        for (std::string_view block = reader.read(); same && !block.empty(); block = reader.read()) {
-            onDisk.resize(block.size());
-            std::size_t got = 0;
-            while (got < block.size()) {
-                const std::int64_t count = file.read(onDisk.data() + got, block.size() - got);
-                if (count <= 0) break;
-                got += static_cast<std::size_t>(count);
-            }
-            same = got == block.size() && std::string_view(onDisk) == block;
+bool InstallCheck::compareWithGame(const CheckedTarget& target, const EntryData& data) {
+    File file(resolver_->resolve(folders_.gamePath + target.entry.targetPath), File::Access::Read);
+    if (!file.open()) return false;
+    for (std::string_view block = data(); !block.empty(); block = data()) {
+        existing_.resize(block.size());
+        std::size_t got = 0;
+        while (got < block.size()) {
+            const std::int64_t count = file.read(existing_.data() + got, block.size() - got);
+            if (count <= 0) break;
+            got += static_cast<std::size_t>(count);
         }
-        if (!same) target.state = TargetState::Replaces;
+        if (got != block.size() || std::string_view(existing_) != block) return false;
     }
+    return true;
 }
 
 void InstallCheck::checkGameFile(CheckedTarget& target) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,9 +117,8 @@ private:
     // One entry of either kind; an exact entry (an archive's) is known by its size until written.
     CheckedTarget checkEntry(const PlannedEntry& planned);
     void checkGameFile(CheckedTarget& target);
-    // Archive entries of the size of the file they would replace: identical when their bytes
-    // are, read in one more pass over the archive.
-    void compareWithArchive(const std::string& path, std::vector<CheckedTarget*>& sameSize);
+    // Whether the game file at the target holds `data` (of the file's size) byte for byte.
+    bool compareWithGame(const CheckedTarget& target, const std::function<std::string_view()>& data);
     void checkShip(CheckedTarget& target, const PlannedEntry& planned);
     // The game's two tables, read once as registration reads them; false when one cannot be
     // read (tablesUnreadable_ says which and why).

@@ -194,7 +194,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     host_.showProgress(path);
     host_.setProgressMaximum(static_cast<std::int64_t>(listSize) + 1);
     host_.setProgressValue(1);
-    const bool archive = isArchiveFile(path);
+    const bool archive = readsAsArchive(path);
     // Refused before the record is opened: nothing of it may be written without one.
     const std::string title = sourceTitle(entry.name, archive);
     if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
@@ -303,12 +303,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         ++refused;
     }
     if (refused > 0) refuse(std::to_string(refused) + (refused == 1 ? " entry was" : " entries were") + " refused");
-    std::error_code ec;
-    const fs::space_info space = fs::space(resolver_->resolve(setup_.gamePath), ec);
-    if (!ec && plan.totalBytes > space.available) {
-        refuse("its files unpack to " + std::to_string(plan.totalBytes) + " bytes, more than the " +
-               std::to_string(space.available) + " bytes free on the game's disk");
-    }
+    if (auto reason = freeSpaceReason(plan, resolver_->resolve(setup_.gamePath))) refuse(*reason);
 
     if (auto blocked = blockedTarget(plan)) refuse(*blocked);
 
@@ -363,34 +358,21 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     std::size_t next = 0;
 
     try {
-        ArchiveReader reader(path);
-        host_.setWriteProgress(0, reader.fileSize());
-        ArchiveEntryHeader header;
-        for (std::size_t index = 0; next < plan.entries.size() && reader.next(header); ++index) {
-            if (index != plan.archiveIndex[next]) continue;
-            const PlannedEntry& planned = plan.entries[next];
-            if (planned.entry.isShipTable) {
-                installShipTable(installing, changeOf[next], planned);
-            } else if (tableBytes[next]) {
-                installGameFile(installing, changeOf[next], planned.entry, tableBytes[next]);
-            } else {
-                const std::uint64_t limit = plan.byteLimit[next];
-                std::uint64_t given = 0;
-                installGameFile(installing, changeOf[next], planned.entry, std::nullopt, [&]() {
-                    const std::string_view block = reader.read();
-                    given += block.size();
-                    if (given > limit) {
-                        throw Error("PackageInstaller", "the entry \"" + printableName(header.path) + "\" holds more than the " +
-                                                            std::to_string(limit) + " bytes it declares");
-                    }
-                    return block;
-                });
-            }
-            ++next;
-            host_.setWriteProgress(reader.position(), reader.fileSize());
-        }
-        if (next < plan.entries.size()) throw Error("PackageInstaller", damagedArchiveReason("it ends before its last entry"));
-        host_.setWriteProgress(reader.fileSize(), reader.fileSize());
+        host_.setWriteProgress(0, listing.archiveBytes);
+        readPlannedEntries(
+            path, plan,
+            [&](std::size_t i, const EntryData& data) {
+                next = i;
+                const PlannedEntry& planned = plan.entries[i];
+                if (planned.entry.isShipTable) {
+                    installShipTable(installing, changeOf[i], planned);
+                } else if (tableBytes[i]) {
+                    installGameFile(installing, changeOf[i], planned.entry, tableBytes[i]);
+                } else {
+                    installGameFile(installing, changeOf[i], planned.entry, std::nullopt, data);
+                }
+            },
+            [this](std::uint64_t done, std::uint64_t total) { host_.setWriteProgress(done, total); });
     } catch (const FileNotWritten& failure) {
         // Taken back before anything is said: the game is as it was when the player reads it.
         std::unique_ptr<Installing> broken = std::move(unfinished_.back());

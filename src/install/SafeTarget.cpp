@@ -61,6 +61,7 @@ std::optional<std::string> unsafeComponentReason(std::string_view component) {
     std::size_t characters = 0;
     for (std::size_t at = 0; at < component.size();) {
         const auto [point, length] = codePointAt(component, at);
+        if (length == 1 && point >= 0x80) return quoted + " is not UTF-8 text";
         if (point == 0) return quoted + " holds a NUL character";
         if (point == 0x81 || point == 0x8D || point == 0x8F || point == 0x90 || point == 0x9D) {
             return quoted + " holds a character the Windows-1252 code page does not define";
@@ -150,12 +151,23 @@ std::string foreseenRefusalMessage(const PackageEntry& entry, const std::string&
     return "The package's target " + printableName(entry.targetPath) + " would be refused: " + reason + ".";
 }
 
+bool isUtf8Text(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [point, length] = codePointAt(text, at);
+        if (length == 1 && point >= 0x80) return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string printableName(std::string_view name) {
     std::string shown;
     shown.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
         const auto [point, length] = codePointAt(name, at);
-        if (isControl(point)) {
+        // A byte that is no part of UTF-8 text is shown as its value, as a control character is:
+        // raw, it would break a terminal's text and every JSON document that took it.
+        if (isControl(point) || (length == 1 && point >= 0x80)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(point));
             shown += escaped;

@@ -31,8 +31,12 @@ std::optional<std::string> refusalReason(const PackageEntry& entry);
 // The longest file or folder name Windows and the usual file systems take, in characters.
 inline constexpr std::size_t kLongestName = 255;
 
+// Whether `text` is UTF-8 throughout (a name from an archive may be any bytes).
+bool isUtf8Text(std::string_view text);
+
 // A name from a package as it may be shown on a screen or a terminal: control characters (which
-// a terminal would obey) become \xNN, everything else stays.
+// a terminal would obey) and bytes that are no part of UTF-8 text become \xNN, everything else
+// stays.
 std::string printableName(std::string_view name);
 
 // Why a game file cannot be written where it goes, as the check and the install both say it: a

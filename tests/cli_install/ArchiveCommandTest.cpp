@@ -3,6 +3,7 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
 #include "support/ArchiveWriter.h"
+#include "support/GameTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,13 +11,17 @@
 
 #include <functional>
 #include <iostream>
+#include <random>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HasSubstr;
 using veltro::test::ArchiveFormat;
 using veltro::test::readFile;
+using veltro::test::snapshotTree;
+using veltro::test::treeDifference;
 using veltro::test::writeArchive;
+using veltro::test::writeFile;
 
 namespace {
 
@@ -201,6 +206,170 @@ TEST_F(ArchiveCommandTest, CheckAndInstallHoldAnArchiveToThePackagesRules) {
         EXPECT_EQ(onGame({"uninstall", c.name}).status, 0);
         EXPECT_FALSE(fs::exists(shared / "sub")) << "the undo goes the same way";
         EXPECT_TRUE(fs::is_symlink(game / "scripts" / "link"));
+    }
+}
+
+namespace {
+
+// Bytes no compression shrinks, the same in every run.
+std::string noise(std::size_t size, unsigned seed = 7) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// A damage done to an archive's bytes after it was written.
+using Damage = std::function<void(std::string&)>;
+
+Damage flipAt(double share) {
+    return [share](std::string& bytes) { bytes[static_cast<std::size_t>(static_cast<double>(bytes.size()) * share)] ^= 0x01; };
+}
+Damage cutTo(std::size_t size) {
+    return [size](std::string& bytes) { bytes.resize(size); };
+}
+Damage flipAfter(std::string marker) {
+    return [marker](std::string& bytes) { bytes[bytes.find(marker) + marker.size() - 1] ^= 0x01; };
+}
+// The little-endian 32-bit number at `at` set to `value`.
+void setNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// The check reads an archive as the install does, through the same reading to its very end, so
+// for every damaged, cut or mislabelled archive both give one verdict and one reason, and the
+// install leaves the game byte for byte as it was. Whole archives next to them (a gzip file of
+// two streams, one padded with zeros) install as ever.
+TEST_F(ArchiveCommandTest, CheckAndInstallGiveOneVerdictOnDamagedCutAndMislabelledArchives) {
+    const std::string script = "# the mod's script\n" + std::string(200, '#') + "\n";
+    const std::vector<veltro::test::ArchiveItem> mod = {
+        {"Mod/scripts/Fleet.py", script}, {"Mod/data/noise.tga", noise(300000)}, {"Mod/scripts/PAYLOAD.py", "PAYLOAD-2"}};
+    const std::vector<veltro::test::ArchiveItem> twoFiles = {{"Mod/scripts/a.py", "a"}, {"Mod/scripts/b.py", "b"}};
+    const std::string damaged = "the archive is damaged or cut short (";
+    const struct {
+        const char* what;
+        ArchiveFormat format;
+        std::vector<veltro::test::ArchiveItem> items;
+        Damage damage;
+        int status;
+        std::string says;           // after "was refused and nothing of it was installed: ", for both
+        std::string name = "Mod";   // the archive's file name, its extension given by the format unless it has one
+    } cases[] = {
+        {"a tar.gz whose trailer CRC fails", ArchiveFormat::TarGz, mod,
+         [](std::string& bytes) { bytes[bytes.size() - 8] ^= 0x01; }, 1, damaged + "gzip: incorrect data check)."},
+        {"a tar.gz whose trailer length fails", ArchiveFormat::TarGz, mod,
+         [](std::string& bytes) { bytes[bytes.size() - 4] ^= 0x01; }, 1, damaged + "gzip: incorrect length check)."},
+        {"a tar.gz with a flipped byte in its deflated data", ArchiveFormat::TarGz, mod, flipAt(0.5), 1,
+         damaged + "gzip: incorrect data check)."},
+        {"a tar.gz cut short", ArchiveFormat::TarGz, mod, [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, 1,
+         damaged + "gzip: the compressed data is cut short)."},
+        {"a tar.gz cut before its first entry", ArchiveFormat::TarGz, mod, cutTo(30), 1,
+         damaged + "gzip: the compressed data is cut short)."},
+        {"a tar cut at an entry's end", ArchiveFormat::Tar, twoFiles, cutTo(1024), 1,
+         damaged + "the tar data ends without its end mark)."},
+        {"a tar cut inside an entry", ArchiveFormat::Tar, twoFiles, cutTo(1500), 1, damaged + "Truncated tar archive)."},
+        // bzip2 and xz check their own data: libarchive reads them.
+        {"a tar.bz2 with a flipped byte", ArchiveFormat::TarBz2, mod, flipAt(0.5), 1, damaged + "bzip decompression failed)."},
+        {"a tar.xz with a flipped byte", ArchiveFormat::TarXz, mod, flipAt(0.5), 1,
+         damaged + "Truncated input file (needed 300032 bytes, only 0 available))."},
+        {"a tar.xz cut short", ArchiveFormat::TarXz, mod, cutTo(40), 1, damaged + "Lzma library error:  No progress is possible)."},
+        {"a zip whose stored data fails its CRC", ArchiveFormat::ZipStored, mod, flipAfter("PAYLOAD-2"), 1,
+         damaged + "ZIP bad CRC: 0xaed91ffd should be 0xd9de2f6b)."},
+        {"a zip with a flipped byte", ArchiveFormat::Zip, mod, flipAt(0.5), 1, damaged + "ZIP bad CRC: 0x2adc6748 should be 0xdf236404)."},
+        {"a 7z with a flipped byte", ArchiveFormat::SevenZip, mod, flipAt(0.5), 1,
+         damaged + "7-Zip bad CRC: 0x29f96546 should be 0xdf236404)."},
+        {"a zip entry that holds more than it declares", ArchiveFormat::ZipStored, twoFiles,
+         [](std::string& bytes) {
+             // The local header's and the central directory's uncompressed size of the first entry.
+             setNumber(bytes, 22, 0);
+             setNumber(bytes, bytes.find("PK\x01\x02") + 24, 0);
+         },
+         1, damaged + "ZIP uncompressed data is wrong size (read 1, expected 0))."},
+        {"a tar.gz whose first byte is damaged", ArchiveFormat::TarGz, mod, flipAt(0.0), 1,
+         "it is not a tar.gz archive (or damaged): Unrecognized archive format."},
+        {"a gzip of a text named .tgz", ArchiveFormat::TarGz, {},
+         [](std::string& bytes) {
+             // Every gzip stream ends in its CRC and length: this one's text is "hi\n".
+             bytes = std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xcb\xc8\xe4\x02\0\x7a\x7a\x6f\xed\x03\0\0\0", 23);
+         },
+         1, "it is not a tar.gz archive (or damaged): Unrecognized archive format.", "Mod.tgz"},
+        {"a text named .zip", ArchiveFormat::Zip, {}, [](std::string& bytes) { bytes = "Unpack it over the game.\r\n"; }, 1,
+         "it is not a zip archive (or damaged): Unrecognized archive format."},
+        {"random bytes named .7z", ArchiveFormat::SevenZip, {}, [](std::string& bytes) { bytes = noise(4000, 3); }, 1,
+         "it is not a 7z archive (or damaged): Unrecognized archive format."},
+        {"a picture named .rar", ArchiveFormat::Zip, {},
+         [](std::string& bytes) { bytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + noise(500, 4); }, 1,
+         "it is not a rar archive (or damaged): Unrecognized archive format.", "Mod.rar"},
+        {"a tar.gz whose stream ends after its trailer", ArchiveFormat::TarGz, twoFiles,
+         [](std::string& bytes) { bytes += std::string(1024, '\0'); }, 0, ""},
+    };
+    const auto gameBefore = snapshotTree(game);
+    const auto programBefore = snapshotTree(program);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = packages / (c.name.find('.') == std::string::npos ? c.name + veltro::test::archiveExtension(c.format) : c.name);
+        writeArchive(path, c.format, c.items.empty() ? twoFiles : c.items);
+        std::string bytes = readFile(path);
+        c.damage(bytes);
+        writeFile(path, bytes);
+
+        const veltro::test::ProgramRun checked = onGame({"check", path.string()});
+        const veltro::test::ProgramRun installed = install({path.string()});
+        EXPECT_EQ(checked.status, c.status) << checked.err;
+        EXPECT_EQ(installed.status, c.status) << installed.err;
+        if (c.status == 0) {
+            EXPECT_EQ(readFile(game / "scripts" / "b.py"), "b");
+            EXPECT_EQ(onGame({"uninstall", "Mod"}).status, 0);
+        } else {
+            const std::string refused = "The archive " + path.string() + " was refused and nothing of it was installed: " + c.says;
+            EXPECT_THAT(checked.err, HasSubstr(refused));
+            EXPECT_THAT(installed.err, HasSubstr(refused));
+        }
+        const auto gameAfter = snapshotTree(game);
+        EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
+        EXPECT_EQ(snapshotTree(program), programBefore);
+        fs::remove(path);
+    }
+}
+
+// A name that is no UTF-8 text, in the archive or as the archive's own, is refused by the check and
+// the install alike with a sentence that shows its bytes, and no output takes the raw byte.
+TEST_F(ArchiveCommandTest, NamesThatAreNotUtf8TextAreRefusedShowingTheirBytes) {
+    const std::vector<veltro::test::ArchiveItem> badEntry = {{"Mod/scripts/a.py", "a"}, {"Mod/scripts/\xff.py", "x"}};
+    const struct {
+        const char* what;
+        std::string name;
+        ArchiveFormat format;
+        std::vector<veltro::test::ArchiveItem> items;
+        std::string says;
+    } cases[] = {
+        {"an entry of a tar", "Mod", ArchiveFormat::Tar, badEntry, "the entry \"Mod/scripts/\\xFF.py\" has a name that is not UTF-8 text."},
+        {"an entry of a zip", "Mod", ArchiveFormat::Zip, badEntry, "the entry \"Mod/scripts/\\xFF.py\" has a name that is not UTF-8 text."},
+        {"an entry of a 7z", "Mod", ArchiveFormat::SevenZip, badEntry, "an entry has a name that is not UTF-8 text."},
+        {"the archive's own", "\xff", ArchiveFormat::Zip, {{"Mod/scripts/a.py", "a"}},
+         "The archive's name \"\\xFF\" cannot name its install record: \"\\xFF.json\" is not UTF-8 text."},
+    };
+    const auto gameBefore = snapshotTree(game);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = archive(c.name, c.format, c.items);
+        for (const std::vector<std::string>& run : {std::vector<std::string>{"check", path}, std::vector<std::string>{"install", path}}) {
+            const veltro::test::ProgramRun plain = run[0] == "check" ? onGame(run) : install({path});
+            EXPECT_EQ(plain.status, 1) << plain.err;
+            EXPECT_THAT(plain.err, HasSubstr(c.says));
+            const veltro::test::ProgramRun asJson = run[0] == "check" ? onGame({"check", "--json", path}) : install({"--json", path});
+            EXPECT_EQ(asJson.status, 1) << asJson.err;
+            EXPECT_TRUE(json::accept(asJson.out)) << asJson.out;
+            for (const veltro::test::ProgramRun* output : {&plain, &asJson}) {
+                EXPECT_EQ((output->out + output->err).find('\xff'), std::string::npos);
+                EXPECT_THAT(output->err, testing::Not(HasSubstr("json.exception")));
+            }
+        }
+        const auto gameAfter = snapshotTree(game);
+        EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
+        fs::remove(path);
     }
 }
 

@@ -2,6 +2,9 @@
 #include "install/InstallerTestSupport.h"
 #include "support/ArchiveWriter.h"
 #include "support/TglTables.h"
+#ifdef VELTRO_WITH_LIBARCHIVE
+#include "support/ArchiveWriter.h"
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -150,6 +153,28 @@ TEST_F(FullDiskTest, AnArchiveThatRunsOutOfRoomHalfWayIsTakenBackBeforeTheComman
     const ProgramRun list = veltro({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.err, "") << "nothing was left for a later command to take back";
+    EXPECT_EQ(treeOf(game), before);
+}
+
+// An archive whose files do not fit on the game's disk is refused by one rule, so the check says
+// what the install says, and the install writes nothing.
+TEST_F(FullDiskTest, AnArchiveLargerThanTheFreeSpaceIsRefusedByTheCheckAsByTheInstall) {
+    std::string noise(3 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const fs::path archive = packages / "Big.zip";
+    veltro::test::writeArchive(archive, veltro::test::ArchiveFormat::ZipStored, {{"Big/scripts/big.py", "b"}, {"Big/data/big.tga", noise}});
+    const auto before = treeOf(game);
+    const std::string refused = "The archive " + archive.string() + " was refused and nothing of it was installed: its files unpack to " +
+                                std::to_string(noise.size() + 1) + " bytes, more than the ";
+
+    const ProgramRun checked = veltro({"check", archive.string()});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_THAT(checked.err, HasSubstr(refused));
+    EXPECT_THAT(checked.err, HasSubstr(" bytes free on the game's disk."));
+    const ProgramRun installed = veltro({"install", archive.string(), "--overwrite", "all"});
+    EXPECT_EQ(installed.status, 1) << installed.err;
+    EXPECT_THAT(installed.err, HasSubstr(refused));
+    EXPECT_THAT(installed.err, HasSubstr(" bytes free on the game's disk."));
     EXPECT_EQ(treeOf(game), before);
 }
 #endif

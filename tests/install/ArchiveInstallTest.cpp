@@ -273,6 +273,9 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
          "the entries \"Mod/scripts/x/\" and \"Mod/scripts/x\" make \"Mod/scripts/x\" both a folder and a file"},
         {"file and folder", ArchiveFormat::Tar, {good, {"Mod/scripts/X", "x"}, {"Mod/scripts/x/y.py", "y"}},
          "the entries \"Mod/scripts/x/y.py\" and \"Mod/scripts/X\" make \"Mod/scripts/x\" both a folder and a file"},
+        // The desktop program's install goes this way too: a name that says zip is held to it.
+        {"not a zip", ArchiveFormat::Zip, {good}, "it is not a zip archive (or damaged): Unrecognized archive format", "",
+         [](std::string& bytes) { bytes = "Unpack it over the game.\r\n"; }},
         // Found only while the data is read: what was written before is taken back.
         {"bad checksum", ArchiveFormat::ZipStored, {good, {"Mod/data/second.tga", "PAYLOAD-2"}},
          "the archive is damaged or cut short", "",
