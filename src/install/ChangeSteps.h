@@ -24,6 +24,8 @@ std::string changeKey(const RecordedChange& change);
 
 // Puts the entry under `key` back to `value` exactly (taken out when there is none).
 void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value);
+// The entry under `key` as records keep it; nothing when there is none.
+std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std::string& key);
 std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key);
 
 // The attributes a record keeps and compares: read-only, hidden, system and archive.

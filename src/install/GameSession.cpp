@@ -72,13 +72,6 @@ bool isEmptyFolder(const fs::path& path) {
     return fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec;
 }
 
-std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std::string& key) {
-    const tgl::TGLStringRef entry = strings.Lookup(codepage::utf8ToUtf16(key));
-    if (!entry) return std::nullopt;
-    return TglEntryText{codepage::utf16ToUtf8(entry->Name), codepage::utf16ToUtf8(entry->Data),
-                        codepage::utf16ToUtf8(entry->MediaFilename)};
-}
-
 InstallRecord readRecordFile(const fs::path& path) {
     try {
         return recordFromJson(nlohmann::json::parse(readWholeFile(path)));
@@ -116,6 +109,13 @@ void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::o
     const tgl::TGLStringRef entry = strings.Add(name, text.empty() ? u" " : text, sound.empty() ? name + u".wav" : sound);
     entry->Data = text;
     entry->MediaFilename = sound;
+}
+
+std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std::string& key) {
+    const tgl::TGLStringRef entry = strings.Lookup(codepage::utf8ToUtf16(key));
+    if (!entry) return std::nullopt;
+    return TglEntryText{codepage::utf16ToUtf8(entry->Name), codepage::utf16ToUtf8(entry->Data),
+                        codepage::utf16ToUtf8(entry->MediaFilename)};
 }
 
 std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key) {

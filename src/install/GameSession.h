@@ -130,7 +130,9 @@ public:
 
     // Undoes an installed record: what it changed goes back to what stood before it, except
     // where a later record changed the same thing (that record now keeps what stood before ours)
-    // or the user did (kept and reported, unless `force`). Folders it created go once empty.
+    // or the user did (kept and reported, unless `force`). A game table it wrote whole comes back
+    // with the entries later records set in it since registered again (they now keep what stood
+    // in the earlier table). Folders it created go once empty.
     UninstallOutcome uninstall(const std::string& name, bool force);
 
     // ---- for installers --------------------------------------------------------------------

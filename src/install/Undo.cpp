@@ -1,12 +1,15 @@
 #include "install/ChangeSteps.h"
 #include "install/CompiledScripts.h"
+#include "install/ShipRegistration.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "tgl/TGLFile.h"
+#include "tgl/TGLFileRep.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -97,6 +100,55 @@ std::unordered_map<std::string, Layer> layersAbove(const std::vector<std::unique
         }
     }
     return above;
+}
+
+// One entry that records installed after a table was written as a whole file set in it since:
+// the first of those changes (its `before` is what stood in that table) and what the latest left.
+struct EntryLayer {
+    GameSession::Stored* owner = nullptr;
+    EntryChange* lowest = nullptr;
+    std::optional<TglEntryText> latest;
+};
+
+std::vector<EntryLayer> entryLayersAbove(const std::vector<std::unique_ptr<GameSession::Stored>>& records,
+                                         const GameSession::Stored& of, TglTable table) {
+    std::vector<GameSession::Stored*> later;
+    for (const auto& other : records) {
+        if (other.get() != &of && other->record.sequence > of.record.sequence) later.push_back(other.get());
+    }
+    std::sort(later.begin(), later.end(), [](const auto* a, const auto* b) { return a->record.sequence < b->record.sequence; });
+    std::vector<EntryLayer> layers;
+    std::unordered_map<std::string, std::size_t> at;  // change key -> its place in the list
+    for (GameSession::Stored* owner : later) {
+        for (RecordedChange& change : owner->record.changes) {
+            auto* entry = std::get_if<EntryChange>(&change);
+            if (!entry || entry->table != table) continue;
+            const auto [place, added] = at.try_emplace(changeKey(change), layers.size());
+            if (added) layers.push_back({owner, entry, entry->after});
+            layers[place->second].latest = entry->after;
+        }
+    }
+    return layers;
+}
+
+// Whether `current` is the table `file` wrote, or that table with nothing changed since but the
+// entries later installs set in it: each of those put back as it found it gives what was written.
+bool onlyLayersAbove(const std::string& current, const FileChange& file, TglTable table, const std::vector<EntryLayer>& layers) {
+    // A package writes its table as its section and a line end; a table written since (by a
+    // registration, or an undo of one) ends where its last block does.
+    const auto isWritten = [&](const std::string& bytes) {
+        return FileFingerprint{bytes.size(), contentHash(bytes)} == file.written ||
+               FileFingerprint{bytes.size() + 2, contentHash(bytes + "\r\n")} == file.written;
+    };
+    if (isWritten(current)) return true;
+    if (layers.empty()) return false;
+    RegisteredShips found;
+    for (const EntryLayer& layer : layers) found.entries.emplace_back(layer.lowest->key, layer.lowest->before);
+    try {
+        return isWritten(withShipsAgain(current, tableName(table), found));
+    } catch (const std::exception&) {
+        return false;  // not a table any more: the player's
+    }
 }
 
 UninstallOutcome GameSession::undo(Stored& stored, bool force) {
@@ -220,10 +272,35 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             const std::string shown = shownPath(file->root, file->target);
             std::error_code ec;
             const fs::path backup = file->backup ? backupFolder() / *file->backup : fs::path();
+            // One of the game's tables written whole: the entries later installs set in it since
+            // stand on it, and go into the earlier table again when that comes back.
+            const std::optional<TglTable> wholeTable =
+                file->root == FileRoot::Game && file->backup ? gameTableAt(file->target) : std::nullopt;
+            const std::vector<EntryLayer> entriesAbove =
+                wholeTable ? entryLayersAbove(records_, stored, *wholeTable) : std::vector<EntryLayer>{};
+            // The later entries as they are to stand in the earlier table: as the latest install left
+            // them, or as the table held them when the player changed one since (its undo tells).
+            RegisteredShips standing;
+            for (const EntryLayer& layer : entriesAbove) standing.entries.emplace_back(layer.lowest->key, layer.latest);
+            const auto registerAgain = [&] {
+                try {
+                    for (const auto& [key, text] : standing.entries) {
+                        setEntryText(table(*wholeTable).Strings(), key, text);
+                        markTableChanged(*wholeTable);
+                    }
+                } catch (const std::exception& e) {
+                    outcome.failures.push_back("The ships later installs registered in " + shown +
+                                               " could not be registered again in it.  Reason: " + e.what());
+                }
+            };
             // Without its backup the earlier file is back already (an undo carried on after a crash),
             // or someone took it: then ours stays, the one thing still there.
             if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) {
-                if (!carryingOn) outcome.missingOriginals.push_back(shown);
+                if (!carryingOn) {
+                    outcome.missingOriginals.push_back(shown);
+                } else if (!entriesAbove.empty()) {
+                    registerAgain();  // the crash may have come before the tables were written
+                }
                 continue;
             }
             if (!file->backup && !file->written) continue;
@@ -236,9 +313,66 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
                     continue;
                 }
             }
-            if (fingerprintFile(target) != file->written && !force) {
+            // A table as this undo holds it: with the entries it has already put back.
+            std::string currentTable;
+            if (wholeTable) {
+                if (const int slot = static_cast<int>(*wholeTable); tableChanged_[slot] && tables_[slot]) {
+                    try {
+                        tgl::TGLFileRep().WriteBytes(tables_[slot]->Strings(), [&](std::string_view piece) { currentTable += piece; });
+                    } catch (const std::exception&) {
+                        currentTable.clear();  // what it would write is refused: not the table ours wrote
+                    }
+                } else {
+                    readWholeFile(target, currentTable);
+                }
+            }
+            const bool asWritten = wholeTable ? onlyLayersAbove(currentTable, *file, *wholeTable, entriesAbove)
+                                              : fingerprintFile(target) == file->written;
+            if (!asWritten && !force) {
                 outcome.keptChanged.push_back(putAside(*file));
                 continue;
+            }
+            if (!entriesAbove.empty()) {
+                std::optional<tgl::TGLStrings> earlier;
+                try {
+                    earlier = tgl::TGLFileRep().ReadBytes(readWholeFile(backup), tableName(*wholeTable));
+                } catch (const std::exception& e) {
+                    const auto* error = dynamic_cast<const Error*>(&e);
+                    const KeptChange kept = putAside(*file);
+                    outcome.failures.push_back("The file " + shown + " could not be put back: the ships later installs " +
+                                               "registered in it cannot be registered again in the one that stood before.  " +
+                                               "Reason: " + oneLine(error ? error->description() : e.what()) +
+                                               (kept.keptBefore.empty() ? "" : "  That one is kept in " + kept.keptBefore + "."));
+                    continue;
+                }
+                try {
+                    const tgl::TGLStrings now = tgl::TGLFileRep().ReadBytes(currentTable, tableName(*wholeTable));
+                    for (auto& [key, text] : standing.entries) text = entryText(now, key);
+                } catch (const std::exception&) {
+                    // No table any more (put back by force): as the latest install left them.
+                }
+                // The later installs' records now keep what stood in the earlier table, saved before
+                // the game changes; ours first keeps the table as it stands, so that a crash from
+                // here on finds it as ours and carries the undo on to the same end.
+                try {
+                    if (const FileFingerprint now{currentTable.size(), contentHash(currentTable)}; now != file->written) {
+                        std::get<FileChange>(record.changes[index]).written = now;
+                        save(stored);
+                    }
+                    std::unordered_set<Stored*> owners;
+                    for (const EntryLayer& layer : entriesAbove) {
+                        layer.lowest->before = entryText(*earlier, layer.lowest->key);
+                        owners.insert(layer.owner);
+                    }
+                    for (Stored* owner : owners) {
+                        save(*owner);
+                        handedOn.insert(owner);
+                    }
+                } catch (const Error& e) {
+                    outcome.failures.push_back(e.description());
+                    outcome.unfinished = true;
+                    return outcome;
+                }
             }
             try {
                 // Ours to replace or remove; a read-only attribute put on it since would stop Windows.
@@ -251,6 +385,12 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
                     fs::create_directories(target.parent_path(), ec);
                     moveReplacing(backup, target);
                     resolver_->remember(target);
+                    if (wholeTable) {
+                        // What this undo held of the table in memory stood on the one that is gone.
+                        tables_[static_cast<int>(*wholeTable)].reset();
+                        tableChanged_[static_cast<int>(*wholeTable)] = false;
+                        registerAgain();
+                    }
                 } else if (fs::exists(fs::symlink_status(target, ec))) {
                     fs::remove(target);
                     // The game would go on loading what it compiled from the script.
@@ -370,6 +510,16 @@ std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
             std::error_code ec;
             if (file->backup && !fs::exists(fs::symlink_status(backupFolder() / *file->backup, ec))) {
                 status.state = ChangeState::OriginalMissing;
+            } else if (const auto table = file->root == FileRoot::Game && file->backup ? gameTableAt(file->target) : std::nullopt) {
+                // A table written whole, which later installs may have registered ships in since.
+                const std::vector<EntryLayer> layers = entryLayersAbove(records_, *stored, *table);
+                std::string current;
+                if (!readWholeFile(resolve(stored->record, *file), current) || !onlyLayersAbove(current, *file, *table, layers)) {
+                    status.state = ChangeState::ChangedSince;
+                } else if (!layers.empty()) {
+                    status.state = ChangeState::ReplacedByLater;
+                    status.laterRecord = layers.front().owner->record.name;
+                }
             } else if (fingerprintFile(resolve(stored->record, *file)) != file->written) {
                 status.state = ChangeState::ChangedSince;
             } else if (file->modified && !file->backup) {

@@ -4,6 +4,7 @@
 #include "install/InstallerTestSupport.h"
 #include "support/ArchiveWriter.h"
 #include "support/GameTree.h"
+#include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -370,6 +371,51 @@ TEST_F(ArchiveCommandTest, NamesThatAreNotUtf8TextAreRefusedShowingTheirBytes) {
         const auto gameAfter = snapshotTree(game);
         EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
         fs::remove(path);
+    }
+}
+
+// An archive that replaces one of the game's tables, then an archive whose ship is registered in
+// that table, taken out in either order: each uninstall exits 0 and keeps nothing, and the game
+// ends byte for byte as it was, both tables with it.
+TEST_F(ArchiveCommandTest, AReplacedTableAndAShipRegisteredInItUninstallInEitherOrder) {
+    const fs::path ships = game / "data" / "TGL" / "Ships.TGL";
+    const fs::path quickBattle = game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
+    veltro::test::writeTglTable(root / "mod" / "Ships.TGL", {{"Akira", "Akira refit", "a2.wav"}, {"Mod", "Mod ship", "m.wav"}});
+    veltro::test::writeTglTable(root / "mod" / "QuickBattle.TGL", {{"Mod", "QB Mod", "qm.wav"}});
+    for (const char* table : {"Ships.TGL", "QuickBattle/QuickBattle.TGL"}) {  // below data/TGL
+        for (const bool tableFirst : {true, false}) {
+            SCOPED_TRACE(std::string(table) + (tableFirst ? ", the table's uninstalled first" : ", the ship's uninstalled first"));
+            fs::remove_all(game);
+            fs::remove_all(program);
+            SetUp();
+            veltro::test::writeTglTable(ships, {{"Akira", "Akira", "a.wav"}, {"Akira Description", "About Akira", "ad.wav"}});
+            veltro::test::writeTglTable(quickBattle, {{"Akira", "QB Akira", "qa.wav"}});
+            const auto gameBefore = veltro::test::treeOf(game);
+            const auto programBefore = veltro::test::treeOf(program);
+
+            const std::string modTable = readFile(root / "mod" / fs::path(table).filename());
+            veltro::test::ProgramRun run =
+                install({archive("Tables", ArchiveFormat::Zip, {{"Tables/data/TGL/" + std::string(table), modTable}}), "--overwrite", "all"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            run = install({archive("Fleet", ArchiveFormat::SevenZip, {{"Fleet/ShipTGLs/Fleet.TGL", veltro::test::shipTableBytes("Fleet", "v1")},
+                                                                      {"Fleet/scripts/Ships/Fleet.py", "fleet"}})});
+            ASSERT_EQ(run.status, 0) << run.err;
+
+            for (const char* name : tableFirst ? std::vector<const char*>{"Tables", "Fleet"} : std::vector<const char*>{"Fleet", "Tables"}) {
+                run = onGame({"uninstall", name});
+                EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+                EXPECT_EQ(run.err, "") << name;
+                EXPECT_FALSE(fs::exists(game / "Veltro" / "kept")) << name;
+                if (std::string(name) == "Tables" && tableFirst) {
+                    EXPECT_THAT(testing::PrintToString(veltro::test::tglTableRows(ships)), HasSubstr("Fleet v1"));
+                    EXPECT_THAT(testing::PrintToString(veltro::test::tglTableRows(quickBattle)), HasSubstr("QB Fleet v1"));
+                }
+            }
+            EXPECT_EQ(readFile(ships), gameBefore.at("data/TGL/Ships.TGL"));
+            EXPECT_EQ(readFile(quickBattle), gameBefore.at("data/TGL/QuickBattle/QuickBattle.TGL"));
+            EXPECT_EQ(veltro::test::treeOf(game), gameBefore);
+            EXPECT_EQ(veltro::test::treeOf(program), programBefore);
+        }
     }
 }
 
