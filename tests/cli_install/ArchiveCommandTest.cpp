@@ -2,6 +2,7 @@
 
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
+#include "install/SafeTarget.h"
 #include "support/ArchiveWriter.h"
 #include "support/GameTree.h"
 #include "support/TglTables.h"
@@ -355,6 +356,12 @@ TEST_F(ArchiveCommandTest, NamesThatAreNotUtf8TextAreRefusedShowingTheirBytes) {
     const auto gameBefore = snapshotTree(game);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        // Windows names files in UTF-16: a file name that is no Unicode text cannot be made there.
+        // And libarchive there reads a tar's or zip's raw name in the system's code page, in which
+        // every byte is a character ("\xff" is "ÿ"): such a name is text there, and installs.
+        if (!veltro::install::isUtf8Text(c.name) || c.format != ArchiveFormat::SevenZip) continue;
+#endif
         const std::string path = archive(c.name, c.format, c.items);
         for (const std::vector<std::string>& run : {std::vector<std::string>{"check", path}, std::vector<std::string>{"install", path}}) {
             const veltro::test::ProgramRun plain = run[0] == "check" ? onGame(run) : install({path});

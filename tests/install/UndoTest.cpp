@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <csignal>
 #include <iostream>
 
@@ -64,9 +66,19 @@ protected:
     }
 
     GameTree state() const {
-        GameTree all = snapshotTree(game);
-        for (auto& [path, entry] : snapshotTree(program)) all["program/" + path] = entry;
+        GameTree all;
+        for (auto& [path, entry] : snapshotTree(game)) all[asTheGameNamesIt(path)] = entry;
+        for (auto& [path, entry] : snapshotTree(program)) all["program/" + asTheGameNamesIt(path)] = entry;
         return all;
+    }
+
+    // Windows keeps the letter case a file was last written with: a package's "Ships.tgl" over the
+    // game's "Ships.TGL" leaves that name, which the game (and Windows) reads as the same file.
+    static std::string asTheGameNamesIt(std::string path) {
+#ifdef _WIN32
+        for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#endif
+        return path;
     }
 
     // The mod's table: its own ship, and the Fleet ship that the later install registers again
