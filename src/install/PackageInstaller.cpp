@@ -66,6 +66,11 @@ std::string reasonOf(const std::exception& e, const fs::path& target) {
     return oneLine(e.what());
 }
 
+// An archive's target that cannot be written, and why.
+std::string blockedReason(const std::string& target, const std::string& why) {
+    return printableName(target) + " cannot be written: " + why;
+}
+
 } // namespace
 
 std::string packageTitle(const std::string& name) {
@@ -305,7 +310,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     if (refused > 0) refuse(std::to_string(refused) + (refused == 1 ? " entry was" : " entries were") + " refused");
     if (auto reason = freeSpaceReason(plan, resolver_->resolve(setup_.gamePath))) refuse(*reason);
 
-    if (auto blocked = blockedTarget(plan)) refuse(*blocked);
+    if (auto blocked = fileOnTheWay(plan)) refuse(*blocked);
 
     // A table of the game's is written with the ships installed Veltros registered in the old one,
     // as a package's is; an archive whose table cannot take them is refused whole.
@@ -344,6 +349,14 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
                                                      bytes ? FileFingerprint{bytes->size(), contentHash(*bytes)}
                                                            : FileFingerprint{plan.byteLimit[i], std::string()});
         }
+    }
+    // A folder where a file goes, as the plan's own look at each target found it (no second look:
+    // a mod's thousands of small files would pay for it).
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const PackageEntry& file = plan.entries[i].entry;
+        if (file.isShipTable || !package->record->plannedOverFolder(changeOf[i])) continue;
+        takeBack(*package);  // nothing is written yet; the earlier install of that name stays
+        refuse(blockedReason(file.targetPath, kFolderInTheWay));
     }
     try {
         package->record->start();
@@ -396,14 +409,12 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
-std::optional<std::string> PackageInstaller::blockedTarget(const ArchivePlan& plan) {
+std::optional<std::string> PackageInstaller::fileOnTheWay(const ArchivePlan& plan) {
     std::unordered_set<std::string> folders;  // looked at already (one that blocks ends the look)
     std::error_code ec;
     for (const PlannedEntry& planned : plan.entries) {
         if (planned.entry.isShipTable) continue;
         const std::string& target = planned.entry.targetPath;
-        const auto blocked = [&](const std::string& reason) { return printableName(target) + " cannot be written: " + reason; };
-        if (fs::is_directory(fs::symlink_status(resolver_->resolve(setup_.gamePath + target), ec))) return blocked(kFolderInTheWay);
         // Its folders, nearest first, up to one that stands or was looked at.
         for (std::size_t end = target.find_last_of("\\/"); end != std::string::npos && end > 0;
              end = target.find_last_of("\\/", end - 1)) {
@@ -411,7 +422,7 @@ std::optional<std::string> PackageInstaller::blockedTarget(const ArchivePlan& pl
             if (!folders.insert(folder).second) break;
             const fs::file_status status = fs::status(resolver_->resolve(setup_.gamePath + folder), ec);
             if (fs::is_directory(status)) break;
-            if (fs::exists(status)) return blocked(fileOnTheWayReason(folder.substr(folder.find_last_of("\\/") + 1)));
+            if (fs::exists(status)) return blockedReason(target, fileOnTheWayReason(folder.substr(folder.find_last_of("\\/") + 1)));
         }
     }
     return std::nullopt;

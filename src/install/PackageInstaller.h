@@ -114,9 +114,10 @@ private:
     // anything in it is refused), then its files streamed into place; a failure on the way takes
     // back what it wrote.
     void installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcome);
-    // The first of the archive's game targets that cannot be written (a folder stands there, or a
-    // file on its way), with why; judged as the check judges it, before anything is written.
-    std::optional<std::string> blockedTarget(const ArchivePlan& plan);
+    // The first of the archive's game targets with a file on its way (where a folder has to be),
+    // with why; judged as the check judges it, before anything is written. A folder where the
+    // file itself goes is found by the record's plan.
+    std::optional<std::string> fileOnTheWay(const ArchivePlan& plan);
     // Takes an archive's install back whole, by the record in memory (the one on disk may be older,
     // or unwritable on a full disk): what it wrote goes, what it replaced comes back, and the
     // install it was to replace is the installed one again.

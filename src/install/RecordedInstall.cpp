@@ -47,12 +47,18 @@ std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& given, 
     const std::string target = recordedTarget(given);
     FileChange change{root, target, written, std::nullopt, std::nullopt};
     const std::string key = changeKey(change);
+    // One look at the target: whether something stands there, and whether that is a folder.
+    std::error_code ec;
+    const fs::file_status there = fs::symlink_status(session_.resolve(root, target), ec);
     // A target written twice finds the first write's file there the second time.
-    if (plannedFiles_.count(key) || existsAsIs(session_.resolve(root, target))) {
+    if (plannedFiles_.count(key) || fs::exists(there)) {
         change.backup = GameSession::backupName(*record_, record_->changes.size(), target);
     }
     plannedFiles_.insert(key);
-    return add(std::move(change));
+    const bool overFolder = fs::is_directory(there);
+    const std::size_t index = add(std::move(change));
+    if (overFolder) overFolders_.insert(index);
+    return index;
 }
 
 std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& given) {

@@ -68,6 +68,8 @@ public:
     // Whether the plan found nothing at the change's target, and nothing of this install writes
     // it before (the file will be new).
     bool plannedAsNew(std::size_t change) const { return !std::get<FileChange>(record_->changes[change]).backup; }
+    // Whether the plan found a folder standing where the change's file goes.
+    bool plannedOverFolder(std::size_t change) const { return overFolders_.count(change) != 0; }
 
     InstallRecord& record() { return *record_; }
     bool wasDone(std::size_t change) const { return done_[change] != 0; }
@@ -86,6 +88,7 @@ private:
     InstallRecord* record_;
     std::vector<char> done_;
     std::unordered_set<std::string> plannedFiles_;
+    std::unordered_set<std::size_t> overFolders_;
     std::unordered_map<std::string, std::size_t> plannedRemovals_;
     std::unordered_set<std::string> plannedFolders_;
     bool backupFolderMade_ = false;
