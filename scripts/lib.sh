@@ -104,7 +104,7 @@ build_flavour() {
 
 # build_windows: veltro-installer.exe, veltro.exe, veltro-screenshots.exe and the test programs
 # for 64-bit Windows, in build/windows, with Qt for Windows from scripts/windows-deps's cache
-# (built there first when it is missing: about half an hour, once per machine).
+# (built there first when it is missing: about an hour of CPU time, once per machine).
 # VELTRO_WINDOWS_UI=0 leaves the desktop program and its widget tests out.
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
