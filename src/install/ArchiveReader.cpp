@@ -147,6 +147,15 @@ std::string errorOf(archive* handle) {
     return text ? text : "the library gives no reason";
 }
 
+// Opens the file for the reader, by its wide name on Windows so that any file name works.
+int openFile(archive* handle, const fs::path& path) {
+#ifdef _WIN32
+    return archive_read_open_filename_w(handle, path.c_str(), kBlockSize);
+#else
+    return archive_read_open_filename(handle, path.c_str(), kBlockSize);
+#endif
+}
+
 archive* newReader() {
     archive* handle = archive_read_new();
     // The formats mods come in, each by its content; no format that would take a plain text.
@@ -189,11 +198,7 @@ void openArchive(const fs::path& path, ArchiveReader::State& state) {
         if (!state.gzip->open()) throw Error(kSource, "it cannot be opened");
         result = archive_read_open(state.handle, state.gzip.get(), nullptr, readGzip, nullptr);
     } else {
-#ifdef _WIN32
-        result = archive_read_open_filename_w(state.handle, path.c_str(), kBlockSize);
-#else
-        result = archive_read_open_filename(state.handle, path.c_str(), kBlockSize);
-#endif
+        result = openFile(state.handle, path);
     }
     if (result != ARCHIVE_OK) throw Error(kSource, state.error());
 }
@@ -249,11 +254,7 @@ std::optional<UnreadableArchive> unreadableArchiveReason(const std::string& path
     archive_read_support_filter_zstd(raw);
     std::optional<UnreadableArchive> broken;
     archive_entry* entry = nullptr;
-#ifdef _WIN32
-    const int result = archive_read_open_filename_w(raw, native.c_str(), kBlockSize);
-#else
-    const int result = archive_read_open_filename(raw, native.c_str(), kBlockSize);
-#endif
+    const int result = openFile(raw, native);
     la_ssize_t count = result == ARCHIVE_OK && archive_read_next_header(raw, &entry) == ARCHIVE_OK ? 1 : -1;
     std::string block(kBlockSize, '\0');
     while (count > 0) count = archive_read_data(raw, block.data(), block.size());

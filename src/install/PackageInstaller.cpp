@@ -369,6 +369,12 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
     for (const LeftOutEntry& left : plan.leftOut) outcome.leftOut.push_back(left.path);
     std::size_t next = 0;
+    // The archive is the last unfinished install: what stops it takes it out of the run, whole.
+    const auto takeBackLast = [this] {
+        std::unique_ptr<Installing> broken = std::move(unfinished_.back());
+        unfinished_.pop_back();
+        takeBack(*broken);
+    };
 
     try {
         host_.setWriteProgress(0, listing.archiveBytes);
@@ -388,9 +394,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
             [this](std::uint64_t done, std::uint64_t total) { host_.setWriteProgress(done, total); });
     } catch (const FileNotWritten& failure) {
         // Taken back before anything is said: the game is as it was when the player reads it.
-        std::unique_ptr<Installing> broken = std::move(unfinished_.back());
-        unfinished_.pop_back();
-        takeBack(*broken);
+        takeBackLast();
         host_.messageBox(failure.what(), std::string(kProgramTitle), MessageBoxIcon::Critical);
         // The rest is not tried: one line for all of them.
         if (const std::size_t rest = plan.entries.size() - next - 1; rest > 0) {
@@ -400,9 +404,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         refuse("a file of it could not be written, and what it had written before was taken back");
     } catch (const Error& e) {
         // Nothing of a broken archive stays: what it wrote goes, what it replaced comes back.
-        std::unique_ptr<Installing> broken = std::move(unfinished_.back());
-        unfinished_.pop_back();
-        takeBack(*broken);
+        takeBackLast();
         refuse(e.description());
     }
     outcome.cutCompleted = true;
