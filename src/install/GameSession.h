@@ -141,6 +141,10 @@ public:
     // new one is finished. Returns the record to plan into; saveRecord then saves the plan
     // before anything is changed.
     InstallRecord& beginRecord(InstallRecord plan);
+    // Whether the game file at `target` is, unchanged, what the install that `record` takes
+    // the place of wrote there last. It is no file of the player's: the new install writes over
+    // it without asking, as keeping it would leave a file that the undo of its writer removes.
+    bool heldByReplacedInstall(const InstallRecord& record, const std::string& target);
     // Saves the record as it stands (unfinished).
     void saveRecord(InstallRecord& record);
     // Saves the record finished, then undoes the record it replaced. Returns what that undo

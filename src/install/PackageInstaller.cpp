@@ -485,8 +485,11 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     // target the plan found absent is not looked at again: the game is locked.
     std::error_code ec;
     const bool exists = (change == SIZE_MAX || !package.record->plannedAsNew(change)) && fs::is_regular_file(target(), ec);
+    const auto ownedByReplaced = [&] {
+        return package.replaces && session_->heldByReplacedInstall(package.record->record(), entry.targetPath);
+    };
 
-    if (lastAnswer_ != Answer::All && exists) {
+    if (lastAnswer_ != Answer::All && exists && !ownedByReplaced()) {
         lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???", MessageKind::Warning);
         if (lastAnswer_ != Answer::Yes && lastAnswer_ != Answer::All) {
             ++outcome.filesSkipped;

@@ -496,6 +496,30 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
     return outcome;
 }
 
+bool GameSession::heldByReplacedInstall(const InstallRecord& record, const std::string& target) {
+    const Stored* earlier = findStored(record.name, true);
+    if (!earlier) return false;
+    const std::string key = changeKey(FileChange{FileRoot::Game, recordedTarget(target), std::nullopt, std::nullopt, std::nullopt});
+    const auto writes = [&](const InstallRecord& other) {
+        return std::any_of(other.changes.begin(), other.changes.end(), [&](const RecordedChange& change) {
+            return std::holds_alternative<FileChange>(change) && changeKey(change) == key;
+        });
+    };
+    // An install after it that changed the file since holds it now.
+    for (const auto& other : records_) {
+        if (other.get() != earlier && &other->record != &record && other->record.sequence > earlier->record.sequence &&
+            writes(other->record)) {
+            return false;
+        }
+    }
+    const FileChange* last = nullptr;
+    for (const RecordedChange& change : earlier->record.changes) {
+        const auto* file = std::get_if<FileChange>(&change);
+        if (file && file->root == FileRoot::Game && file->written && changeKey(change) == key) last = file;
+    }
+    return last && fingerprintFile(resolve(earlier->record, *last)) == last->written;
+}
+
 std::vector<ChangeStatus> GameSession::statusOf(const std::string& name) {
     std::vector<ChangeStatus> list;
     Stored* stored = findStored(name, false);

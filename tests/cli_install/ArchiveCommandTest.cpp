@@ -138,6 +138,33 @@ TEST_F(ArchiveCommandTest, ASecondArchiveOfTheSameNameSaysItReplacedTheEarlierIn
     EXPECT_EQ(json::parse(run.out)["packages"][0]["replaced"], "Refit");
 }
 
+// A new version installed over the old one writes over the old one's files unasked, even when
+// told to keep existing files: kept, they would go with the old install's undo. What the player
+// changed since is theirs, and stays.
+TEST_F(ArchiveCommandTest, ANewVersionWritesOverTheOldOnesFilesButNotThePlayers) {
+    writeFile(game / "scripts" / "main.py", "the game's own");
+    const std::string mod = archive("Refit", ArchiveFormat::Zip,
+                                    {{"Refit/scripts/main.py", "modded 1"}, {"Refit/scripts/refit.py", "1"}, {"Refit/scripts/mine.py", "1"}});
+    veltro::test::ProgramRun run = install({mod, "--overwrite", "all"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    writeFile(game / "scripts" / "mine.py", "the player's");
+
+    writeArchive(mod, ArchiveFormat::Zip,
+                 {{"Refit/scripts/main.py", "modded 2"}, {"Refit/scripts/refit.py", "2"}, {"Refit/scripts/mine.py", "2"}});
+    run = install({mod, "--overwrite", "none"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("replaced the earlier install of \"Refit\""));
+    EXPECT_EQ(readFile(game / "scripts" / "main.py"), "modded 2");
+    EXPECT_EQ(readFile(game / "scripts" / "refit.py"), "2");
+    EXPECT_EQ(readFile(game / "scripts" / "mine.py"), "the player's");
+
+    run = onGame({"uninstall", "Refit"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(game / "scripts" / "main.py"), "the game's own");
+    EXPECT_FALSE(fs::exists(game / "scripts" / "refit.py"));
+    EXPECT_EQ(readFile(game / "scripts" / "mine.py"), "the player's");
+}
+
 // The rules a package's targets and its name are held to hold for an archive as well, in the
 // check and the install alike: the records' folder, a name its record cannot take, a name shown
 // raw, and a way through a link out of the game.
