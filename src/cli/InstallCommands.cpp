@@ -210,6 +210,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
                      {"complete", package.cutCompleted && package.filesFailed == 0}};
         if (!package.leftOut.empty()) item["left out"] = package.leftOut;
         if (package.replaced) item["replaced"] = *package.replaced;
+        if (package.notInstalled) item["error"] = *package.notInstalled;
         if (!package.throughLinks.empty()) {
             json lands = json::object();
             for (const auto& way : package.throughLinks) lands[way.target] = way.lands;
@@ -217,7 +218,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         }
         perPackage.push_back(std::move(item));
     }
-    const std::size_t notStarted = summary.extractError ? entries.size() - summary.packages.size() : 0;
+    const std::size_t notStarted = summary.selected - summary.packages.size();
     const std::string shipTables = nativePath(folders.program.writable + "\\ShipTGLs").string();
     if (options.json) {
         json out = {{"game", folders.gamePath}, {"written", written}, {"skipped", skipped}, {"failed", failed}, {"ships", ships},

@@ -120,8 +120,34 @@ std::string extractErrorMessage(const std::string& cause) {
     return cause.empty() ? std::string(kExtractError) : std::string(kExtractError) + "  Reason: " + oneLine(cause);
 }
 
+std::optional<std::string> runSumMessage(const InstallSummary& summary) {
+    if (summary.selected < 2 || summary.everythingInstalled()) return std::nullopt;
+    std::size_t installed = 0;
+    std::string why;
+    for (const PackageOutcome& package : summary.packages) {
+        std::string reason;
+        if (package.notInstalled) {
+            reason = *package.notInstalled;
+        } else if (!package.cutCompleted) {
+            reason = "it was not installed";
+        } else if (package.filesFailed > 0) {
+            reason = std::to_string(package.filesFailed) + (package.filesFailed == 1 ? " file" : " files") + " could not be installed";
+        } else {
+            ++installed;
+            continue;
+        }
+        reason = oneLine(reason);
+        if (reason.ends_with('.')) reason.pop_back();  // the sum's own stop ends it
+        why += "; \"" + printableName(fileNameOf(package.path)) + "\": " + reason;
+    }
+    if (const std::size_t untried = summary.selected - summary.packages.size(); untried > 0) {
+        why += "; " + std::to_string(untried) + (untried == 1 ? " was" : " were") + " not tried";
+    }
+    return std::to_string(installed) + " of " + std::to_string(summary.selected) + " Veltros were installed" + why + ".";
+}
+
 bool InstallSummary::everythingInstalled() const {
-    if (extractError) return false;
+    if (extractError || packages.size() < selected) return false;
     for (const PackageOutcome& package : packages) {
         if (!package.cutCompleted || package.filesFailed > 0) return false;
     }
@@ -145,6 +171,19 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
     // The game is locked from the first package to the last table write; opened when a package
     // is selected, so an action without one touches nothing.
     std::unique_ptr<GameSession> session;
+    summary.selected = static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](const PackageListEntry& entry) { return entry.selected; }));
+    // What stopped a package, said as it is: a record that cannot be written or begun is no fault
+    // of the package.
+    const auto sayStopped = [this](const std::exception& e) {
+        const auto* error = dynamic_cast<const Error*>(&e);
+        if (const auto* record = dynamic_cast<const RecordError*>(&e)) {
+            host_.say(record->description(), MessageKind::Critical);
+        } else {
+            host_.say(extractErrorMessage(error ? error->description() : e.what()), MessageKind::Critical);
+        }
+        return oneLine(error ? error->description() : e.what());
+    };
     try {
         for (const PackageListEntry& entry : entries) {
             if (entry.selected) {
@@ -160,28 +199,32 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
                     }
                 }
                 summary.packages.push_back({entry.folder + "\\" + entry.name});
-                installPackage(entry, entries.size(), summary.packages.size() - 1);
+                const std::size_t index = summary.packages.size() - 1;
+                try {
+                    installPackage(entry, entries.size(), index);
+                } catch (const std::exception& e) {
+                    // A broken package stops itself only: what it wrote before the break stays,
+                    // recorded, and the rest of the selection is tried all the same.
+                    summary.extractError = true;
+                    summary.packages[index].notInstalled = sayStopped(e);
+                    if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
+                }
             }
             host_.entryDone();
             lastAnswer_ = Answer::None;
         }
         registerPendingShips();
     } catch (const std::exception& e) {
-        // A broken package, or a file system we cannot reach: the rest is not installed. What
-        // was done before stays, recorded, with its ships.
+        // The game cannot be opened, or its tables or records cannot be written: nothing more is
+        // tried. What was done before stays, recorded, with its ships.
         try {
             registerPendingShips();
         } catch (...) {
         }
         summary.extractError = true;
-        const auto* error = dynamic_cast<const Error*>(&e);
-        // A record that cannot be written or begun is no fault of the package: said as it is.
-        if (const auto* record = dynamic_cast<const RecordError*>(&e)) {
-            host_.say(record->description(), MessageKind::Critical);
-        } else {
-            host_.say(extractErrorMessage(error ? error->description() : e.what()), MessageKind::Critical);
-        }
+        sayStopped(e);
     }
+    if (const auto sum = runSumMessage(summary)) host_.say(*sum, MessageKind::Critical);
     unfinished_.clear();
     session_ = nullptr;
     resolver_ = nullptr;
@@ -204,6 +247,7 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     const std::string title = sourceTitle(entry.name, archive);
     if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
         host_.say(recordNameMessage(title, *refusal, archive), MessageKind::Critical);
+        summary_->packages[outcomeIndex].notInstalled = *refusal;
         return;
     }
     if (archive) return installArchive(entry, title, outcomeIndex);
@@ -297,7 +341,10 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     if (const std::vector<std::string> variants = archiveVariants(listing); !variants.empty()) {
         variant = host_.chooseVariant(path, variants);
         // The player's choice, not a fault: the other sources of the run go on.
-        if (!variant) return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
+        if (!variant) {
+            summary_->packages[outcomeIndex].notInstalled = "none of its variants was chosen";
+            return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
+        }
     }
     const ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
     const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };

@@ -70,14 +70,20 @@ struct PackageOutcome {
     std::vector<std::string> leftOut{};  // an archive's entries outside its game root, as it names them
     std::vector<TargetThroughLink> throughLinks{};  // files written through a link out of the game
     std::optional<std::string> replaced{};  // the earlier install of that name, which this one replaced
+    std::optional<std::string> notInstalled{};  // why nothing (or not all) of it went in, when said so
 };
 
 struct InstallSummary {
     std::vector<PackageOutcome> packages;  // the packages that were started, in list order
     bool extractError = false;
+    std::size_t selected = 0;  // the packages the run was asked to install
     // Every selected package was installed completely (files the user chose to keep aside).
     bool everythingInstalled() const;
 };
+
+// Said at the end of a run of several packages when any of them did not go in whole: how many
+// did, and why each other one did not ("1 of 2 Veltros were installed; "Broken Mod.zip": ...").
+std::optional<std::string> runSumMessage(const InstallSummary& summary);
 
 // When a run's ships go into the game's tables (one load and one write of each table a time).
 enum class ShipBatch {

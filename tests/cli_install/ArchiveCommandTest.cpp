@@ -138,6 +138,25 @@ TEST_F(ArchiveCommandTest, ASecondArchiveOfTheSameNameSaysItReplacedTheEarlierIn
     EXPECT_EQ(json::parse(run.out)["packages"][0]["replaced"], "Refit");
 }
 
+// A damaged archive among several stops itself only: the others go in, and the run ends with
+// how many did and why the damaged one did not.
+TEST_F(ArchiveCommandTest, ADamagedArchiveAmongSeveralStopsOnlyItself) {
+    const fs::path broken = packages / "Broken Mod.zip";
+    writeFile(broken, "PK\x03\x04 not a zip after all");
+    const std::string good = archive("Fleet Mod 1.2", ArchiveFormat::Zip, {{"Fleet/scripts/fleet.py", "fleet"}});
+
+    veltro::test::ProgramRun run = install({"--json", broken.string(), good, "--overwrite", "all"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(game / "scripts" / "fleet.py"), "fleet");
+    const json out = json::parse(run.out);
+    EXPECT_EQ(out["not started"], 0);
+    EXPECT_THAT(out["packages"][0]["error"].get<std::string>(), HasSubstr("was refused and nothing of it was installed"));
+    EXPECT_EQ(out["packages"][1]["complete"], true);
+    EXPECT_THAT(run.err, HasSubstr("\nveltro: Critical: 1 of 2 Veltros were installed; \"Broken Mod.zip\": The archive " +
+                                   broken.string() + " was refused and nothing of it was installed: "));
+    EXPECT_EQ(onGame({"uninstall", "Fleet Mod 1.2"}).status, 0);
+}
+
 // A new version installed over the old one writes over the old one's files unasked, even when
 // told to keep existing files: kept, they would go with the old install's undo. What the player
 // changed since is theirs, and stays.

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,13 @@ struct InstalledVeltrosTest : ::testing::Test {
         clickOn(menu()->control(QStringLiteral("lblInstalled")));
         return screen();
     }
+    // As a player picks one: a click on its row.
     void select(InstalledVeltrosScreen* s, const QString& name) {
         const auto items = s->lstInstalled()->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        s->lstInstalled()->setCurrentItem(items.front());
+        QListWidget* list = s->lstInstalled();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
+        ASSERT_EQ(s->selectedName(), name.toStdString());
     }
     void clickUninstall(InstalledVeltrosScreen* s) { clickOn(s->findChild<QLabel*>(QStringLiteral("lblUninstall"))); }
 };
@@ -102,6 +106,12 @@ TEST_F(InstalledVeltrosTest, SelectingAPackageShowsItsFilesShipsAndDate) {
     EXPECT_EQ(rows(s->lstFiles()), QStringList{"\\data\\stars.tga"});
     EXPECT_TRUE(rows(s->lstShips()).isEmpty());
     EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-12 21:05 UTC");
+
+    // The arrow keys show the same.
+    QTest::keyClick(s->lstInstalled(), Qt::Key_Up);
+    EXPECT_EQ(s->selectedName(), "Scout");
+    EXPECT_EQ(rows(s->lstShips()), QStringList{"Scout"});
+    EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-13 04:10 UTC");
 }
 
 TEST_F(InstalledVeltrosTest, UninstallAsksAndOnYesRemovesThePackageAndSaysSo) {

@@ -67,6 +67,15 @@ struct PackagerTest : ::testing::Test {
     PackagerScreen* packager() const { return qobject_cast<PackagerScreen*>(shell->window->packager()); }
 
     void select(PackagerScreen* screen, const QStringList& names) { screen->lstFileSelect()->selectNames(names); }
+    // As a player selects several: a click with Ctrl held on each row.
+    void clickNames(PackagerScreen* screen, const QStringList& names) {
+        QListWidget* list = screen->lstFileSelect();
+        for (const QString& name : names) {
+            const auto items = list->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1) << name.toStdString();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(items.front()).center());
+        }
+    }
     std::vector<std::string> saidOfKind(const std::string& kind) const {
         std::vector<std::string> texts;
         for (const auto& [text, k] : shell->services.said)
@@ -183,23 +192,24 @@ TEST_F(PackagerTest, ProgressPanelShowsThePackageWhileItInstallsAndHidesAfter) {
     EXPECT_EQ(shell->services.soundsNamed("BackgroundBeep.wav"), 1);
 }
 
-TEST_F(PackagerTest, ABrokenPackageStopsWithTheExtractErrorAndRereadsTheList) {
+TEST_F(PackagerTest, ABrokenPackageStopsOnlyItselfTheRestInstallsAndTheSumIsSaid) {
     writeFile(packages / "Broken.Veltro", "Header\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB without marker");
     writeFile(packages / "Later.Veltro", packageText({{"\\later.txt", "L"}}));
     start();
     PackagerScreen* screen = openFromMenu();
-    select(screen, {"Broken.Veltro", "Later.Veltro"});
+    clickNames(screen, {"Broken.Veltro", "Later.Veltro"});
     writeFile(packages / "Arrived.Veltro", packageText({{"\\x.txt", "x"}}));
 
-    screen->installSelectedPackages();
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
 
     EXPECT_EQ(readFile(game / "a.txt"), "A\r\n");
-    EXPECT_FALSE(fs::exists(game / "later.txt"));
-    // The assistant gives the cause after the extract error.
+    EXPECT_EQ(readFile(game / "later.txt"), "L\r\n");
+    // The assistant gives the cause after the extract error, and the sum at the end.
+    const std::string cause = "Target line 2 (\\b.txt) has no section: no \"===Next File===\" marker follows byte 50";
     EXPECT_EQ(saidOfKind("Critical"), (std::vector<std::string>{
-                                          "An Error Occured while trying to extract!  Reason: Target line 2 (\\b.txt) has no "
-                                          "section: no \"===Next File===\" marker follows byte 50."}));
-    EXPECT_TRUE(saidOfKind("Information").empty());
+                                          "An Error Occured while trying to extract!  Reason: " + cause + ".",
+                                          "1 of 2 Veltros were installed; \"Broken.Veltro\": " + cause + "."}));
+    EXPECT_EQ(saidOfKind("Information"), std::vector<std::string>{"Veltro \"Later\" has been installed into your Game!"});
     EXPECT_FALSE(screen->fraProgress()->isVisible());
     EXPECT_EQ(screen->lstFileSelect()->count(), 3);
 }

@@ -158,7 +158,9 @@ TEST_F(InstallerTest, AProgramThatCannotWriteItsFolderKeepsShipTablesInItsWritab
     EXPECT_EQ(tglTableRows(game / "data" / "TGL" / "Ships.TGL"), galaxy);
 }
 
-TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {
+// One broken package of a selection stops itself, not the others: each result is said, then
+// the sum of the run.
+TEST_F(InstallerTest, ABrokenPackageStopsOnlyItselfAndTheRunEndsWithItsSum) {
     const std::string broken = "H\r\n\r\n\\one.txt\r\n\\two.txt\r\n\\three.txt\r\n;\r\n1\r\n===Next File===\r\n2\r\n===Next File===\r\n3";
     const InstallSummary summary = installer().InstallSelectedPackages(
         {package("broken.Veltro", broken), package("later.Veltro", makePackage({{"\\later.txt", "x"}}))});
@@ -166,10 +168,13 @@ TEST_F(InstallerTest, ABrokenPackageStopsTheWholeActionWithTheExtractError) {
     EXPECT_TRUE(summary.extractError);
     EXPECT_FALSE(summary.everythingInstalled());
     // What came before the break is installed and recorded, so it can be taken out again.
-    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/broken.json", "one.txt", "two.txt"}));
+    EXPECT_EQ(filesBelow(game), (std::vector<std::string>{"Veltro/installed/broken.json", "Veltro/installed/later.json",
+                                                          "later.txt", "one.txt", "two.txt"}));
     // The extract error goes on with its cause, as `veltro check` gives it.
-    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!  Reason: Target line 3 "
-                                       "(\\three.txt) has no section: no \"===Next File===\" marker follows byte 81."));
+    const std::string cause = "Target line 3 (\\three.txt) has no section: no \"===Next File===\" marker follows byte 81.";
+    EXPECT_THAT(host.said, ElementsAre("Critical: An Error Occured while trying to extract!  Reason: " + cause,
+                                       "Information: Veltro \"later\" has been installed into your Game!",
+                                       "Critical: 1 of 2 Veltros were installed; \"broken.Veltro\": " + cause));
     EXPECT_EQ(host.events.back(), "reread");
     EXPECT_EQ(host.progress.back(), "hide");
 }

@@ -104,7 +104,9 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
 
     connect(lstInstalled_, &QListWidget::itemClicked, this,
             [this] { veltros_->playSound("Click.wav", SND_ASYNC | SND_NOSTOP); });
-    connect(lstInstalled_, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
+    // A click makes the row current before it selects it, so the details follow the selection,
+    // which the mouse, the keys and the code all end with.
+    connect(lstInstalled_, &QListWidget::itemSelectionChanged, this, [this] { showSelected(); });
 
     loadTimer_.setInterval(15);
     loadTimer_.setTimerType(Qt::PreciseTimer);
