@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ struct PackageInstaller::Installing {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// The largest archive entry read ahead to be compared with the file of its size that stands at
+// its target (larger ones are asked about without the look).
+constexpr std::uintmax_t kLargestComparedEntry = 64u << 20;
 
 constexpr const char* kRecordNotWritten = "its install record could not be written, and what it had written was taken back";
 
@@ -112,6 +116,11 @@ std::optional<std::string> askForVariant(const std::string& archivePath, const s
         if (answer != Answer::No) break;
     }
     return std::nullopt;
+}
+
+std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro) {
+    return printableName(targetPath) + " already exists!!!  Would you like to Overwrite it with the one from \"" + printableName(veltro) +
+           "\"???";
 }
 
 std::string sourceTitle(const std::string& fileName, bool archive) { return archive ? archiveTitle(fileName) : packageTitle(fileName); }
@@ -535,9 +544,33 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     const auto ownedByReplaced = [&] {
         return package.replaces && session_->heldByReplacedInstall(package.record->record(), entry.targetPath);
     };
+    // A streamed entry as large as the file there is read first to be compared, then written
+    // from what was read.
+    std::optional<std::string> readAhead;
+    const auto sameAsThere = [&] {
+        std::error_code sizeError;
+        const std::uintmax_t size = fs::file_size(target(), sizeError);
+        if (sizeError) return false;
+        std::string incoming;
+        if (tableBytes) {
+            incoming = *tableBytes;
+        } else if (!content) {
+            incoming = std::string(entry.content) + (entry.exact ? "" : std::string(kLineEnd));
+        } else {
+            if (size != entry.size || size > kLargestComparedEntry) return false;
+            readAhead.emplace();
+            for (std::string_view block = content(); !block.empty(); block = content()) readAhead->append(block);
+            incoming = *readAhead;
+        }
+        std::string there;
+        return incoming.size() == size && readWholeFile(target(), there) && there == incoming;
+    };
 
-    if (lastAnswer_ != Answer::All && exists && !ownedByReplaced()) {
-        lastAnswer_ = host_.ask("File " + fileNameOf(entry.targetPath) + " already exists!!!  Would you like to Overwrite???", MessageKind::Warning);
+    // Nothing to ask of a file that is this install's to take over, or that holds the very bytes
+    // it would get: it is written all the same, so this install holds it when the one that
+    // brought it first is taken out.
+    if (lastAnswer_ != Answer::All && exists && !ownedByReplaced() && !sameAsThere()) {
+        lastAnswer_ = host_.ask(overwriteQuestion(entry.targetPath, package.title), MessageKind::Warning);
         if (lastAnswer_ != Answer::Yes && lastAnswer_ != Answer::All) {
             ++outcome.filesSkipped;
             return;
@@ -549,6 +582,13 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     try {
         if (tableBytes) {
             resolved = package.record->write(change, {*tableBytes});
+        } else if (readAhead) {
+            bool given = false;
+            resolved = package.record->writeFrom(change, [&]() -> std::string_view {
+                if (given) return {};
+                given = true;
+                return *readAhead;
+            });
         } else if (content) {
             resolved = package.record->writeFrom(change, content);
         } else {

@@ -43,6 +43,10 @@ std::string sourceTitle(const std::string& fileName, bool archive);
 // mods in when this build reads archives); matched without regard to letter case.
 std::vector<std::string> sourceFilePatterns();
 
+// The question before a file of the game is replaced: the file by its path in the game, and the
+// Veltro whose file would take its place.
+std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro);
+
 // The assistant's question for the variant `which` of an archive that holds several.
 std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which);
 // Said when none of an archive's variants was chosen: "None of the 2 variants of "Bridge Pack"

@@ -1,6 +1,7 @@
 #include "screenshots/Screenshots.h"
 
 #include "assistant/ui/ChompaShell.h"
+#include "install/PackageInstaller.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -67,7 +68,7 @@ void takeAssistantShots(const QDir& output, const std::string& programFolder) {
         save(output, QStringLiteral("assistant-question"), composite({shell.helperWindow(), shell.inputBox()}));
         chompa.InputBoxAnswer("All");
     });
-    chompa.ChompaAsk("File Galaxy.py already exists!!!  Would you like to Overwrite???", "Warning");
+    chompa.ChompaAsk(install::overwriteQuestion("\\scripts\\Ships\\Galaxy.py", "Galaxy"), "Warning");
 }
 
 } // namespace veltro::screenshots

@@ -227,6 +227,24 @@ TEST_F(ChompaShellTest, QuestionBehindAnotherMessageWaitsWithDisabledButtons) {
     EXPECT_TRUE(shell->timerEnabled(AssistantTimer::Buffer));
 }
 
+// The question answers to the keys a dialog answers to, wherever its focus is.
+TEST_F(ChompaShellTest, EnterAnswersTheQuestionYesAndEscapeNo) {
+    on = false;
+    const struct {
+        Qt::Key key;
+        const char* answer;
+    } cases[] = {{Qt::Key_Return, "Yes"}, {Qt::Key_Enter, "Yes"}, {Qt::Key_Escape, "No"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        whenModal([&] {
+            frmChompa_InputBox* box = shell->inputBox();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, c.key);
+        });
+        EXPECT_EQ(core().ChompaAsk("File \\scripts\\a.py already exists!!!  Would you like to Overwrite???", "Warning"), c.answer);
+    }
+}
+
 TEST_F(ChompaShellTest, AssistantOffUsesMessageBoxesAndAPlainInputBoxOverTheMainWindow) {
     on = false;
     QString title;

@@ -146,9 +146,7 @@ TEST_F(PackagerTest, TwoSelectedPackagesInstallInListOrderEachAskingItsOwnQuesti
 
     const auto summary = screen->installSelectedPackages();
 
-    const std::string one = "File one.txt already exists!!!  Would you like to Overwrite???";
-    const std::string two = "File two.txt already exists!!!  Would you like to Overwrite???";
-    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{one, one, two}));
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\one.txt already exists!!!  Would you like to Overwrite it with the one from \"A First\"???", "\\one.txt already exists!!!  Would you like to Overwrite it with the one from \"B Second\"???", "\\two.txt already exists!!!  Would you like to Overwrite it with the one from \"B Second\"???"}));
     ASSERT_EQ(summary.packages.size(), 2u);
     EXPECT_EQ(summary.packages[0].path.substr(summary.packages[0].path.size() - 14), "A First.Veltro");
     EXPECT_EQ(readFile(game / "one.txt"), "A1\r\n");
@@ -307,7 +305,7 @@ TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram
 
     EXPECT_FALSE(screen->delayAction()->isActive());
     EXPECT_EQ(shell->services.asked,
-              (std::vector<std::string>{"File big.txt already exists!!!  Would you like to Overwrite???"}));
+              (std::vector<std::string>{"\\big.txt already exists!!!  Would you like to Overwrite it with the one from \"Big Ship\"???"}));
     EXPECT_EQ(readFile(game / "big.txt"), "big\r\n");
     EXPECT_FALSE(fs::exists(game / "small.txt"));
     EXPECT_EQ(shell->services.sounds.back(),
@@ -324,17 +322,22 @@ TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram
 namespace veltro::test {
 namespace {
 
-// While it lives, answers every input box that opens with "Yes" once the assistant has armed it,
-// letting the program's time pass meanwhile, and notes how long each box waited to be armed.
+// While it lives, answers every input box that opens with "Yes" once the assistant has armed it
+// (a click on Yes, or Enter typed where the box has its focus), letting the program's time pass
+// meanwhile, and notes how long each box waited to be armed.
 struct QuestionAnswerer {
-    explicit QuestionAnswerer(Shell& shell)
-        : watcher([this, &shell](QWidget*) {
+    explicit QuestionAnswerer(Shell& shell, bool byKeyboard = false)
+        : watcher([this, &shell, byKeyboard](QWidget*) {
               ui::frmChompa_InputBox* box = shell.assistant->inputBox();
               if (!box || !box->isVisible()) return;
               const std::int64_t shown = shell.clockMs;
               while (!box->cmdYes()->isEnabled() && shell.clockMs - shown < 30000) shell.advance(40);
               waitedMs.push_back(shell.clockMs - shown);
-              QTest::mouseClick(box->cmdYes(), Qt::LeftButton);
+              if (byKeyboard) {
+                  QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+              } else {
+                  QTest::mouseClick(box->cmdYes(), Qt::LeftButton);
+              }
           }) {}
     std::vector<std::int64_t> waitedMs;
     ModalWatcher watcher;
@@ -372,7 +375,7 @@ TEST_F(PackagerTest, CommandLineQuestionIsArmedAtOnceAndTheResultIsSaidBeforeThe
     EXPECT_EQ(shell->services.count("firstHint"), 0);
 }
 
-TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreBothAsked) {
+TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreEachAskedByTheirPath) {
     writeFile(game / "scripts" / "ships" / "VeltroScout.py", "old ship");
     writeFile(game / "scripts" / "Custom" / "Ships" / "VeltroScout.py", "old plugin");
     writeFile(packages / "Veltro Scout.Veltro",
@@ -382,13 +385,18 @@ TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreBothAsked) {
     PackagerScreen* screen = openFromMenu();
     select(screen, {"Veltro Scout.Veltro"});
 
-    QuestionAnswerer answerer(*shell);
+    QuestionAnswerer answerer(*shell, true);
     const std::vector<std::int64_t>& waited = answerer.waitedMs;
+    // While a question waits, the panel shows it rather than its scan.
+    std::vector<std::string> shown;
+    shell->services.onAsk = [&](const std::string&) { shown.push_back(screen->lblScanning()->text().toStdString()); };
     screen->installSelectedPackages();
 
-    const std::string question = "File VeltroScout.py already exists!!!  Would you like to Overwrite???";
-    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\scripts\\ships\\VeltroScout.py already exists!!!  Would you like to Overwrite it with the one from \"Veltro Scout\"???", "\\scripts\\Custom\\Ships\\VeltroScout.py already exists!!!  Would you like to Overwrite it with the one from \"Veltro Scout\"???"}));
     EXPECT_EQ(waited.size(), 2u);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "Waiting for your answer: " + shell->services.asked[1]);
+    EXPECT_EQ(screen->lblScanning()->text(), "Scanning...");
     EXPECT_EQ(readFile(game / "scripts" / "ships" / "VeltroScout.py"), "ship\r\n");
     EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Ships" / "VeltroScout.py"), "plugin\r\n");
 }
@@ -494,7 +502,7 @@ TEST_F(PackagerArchiveTest, ArchivesAreListedBesidePackagesAndASelectionOfBothIn
 
     const auto summary = screen->installSelectedPackages();
 
-    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"}));
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Fleet Mod\"???"}));
     ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(shell->services.said);
     // Byte for byte, the readme left out; the package's file gets its CR LF as always.
     EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# the mod's bridge\n");
@@ -556,7 +564,7 @@ TEST_F(PackagerArchiveTest, TheAssistantAsksWhichVariantNamingThemAndTheChosenOn
     const auto summary = screen->installSelectedPackages();
 
     EXPECT_EQ(answerer.questions,
-              (std::vector<std::string>{kAskA, kAskB, "File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"}));
+              (std::vector<std::string>{kAskA, kAskB, "\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Bridge Pack\"???"}));
     EXPECT_EQ(answerer.offeredAll, (std::vector<bool>{false, false, true}));
     ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(shell->services.said);
     EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# B\n");

@@ -134,7 +134,7 @@ TEST_P(ArchiveFormats, ARealModInstallsByteForByteLeavesItsReadmeOutAndUninstall
     EXPECT_EQ(readFile(game / "data" / "Models" / "Ships" / "Fleet.nif"), kModel);
     EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), kBridgeScript);
     EXPECT_FALSE(fs::exists(game / "Readme.txt"));
-    EXPECT_THAT(host.asked, ElementsAre("File BridgeHandlers.py already exists!!!  Would you like to Overwrite???"));
+    EXPECT_THAT(host.asked, ElementsAre("\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Fleet Mod 1.2\"???"));
     // The record is named by the archive's file name without its extensions.
     EXPECT_THAT(installedNames(), ElementsAre("Fleet Mod 1.2"));
     EXPECT_THAT(host.said, Contains("Information: Veltro \"Fleet Mod 1.2\" has been installed into your Game!"));
@@ -586,6 +586,28 @@ TEST_F(ArchiveInstallTest, ArchivesThatReplaceTheSameFilesUninstallInAnyOrder) {
         const auto after = snapshotTree(game);
         EXPECT_EQ(after, before) << treeDifference(before, after);
     }
+}
+
+// Only a file with other bytes than the mod's is asked about; one that holds the same bytes goes
+// to the mod's install all the same, so it stays when the mod that brought it first goes.
+TEST_F(ArchiveInstallTest, AFileThatHoldsTheModsOwnBytesIsNotAskedAbout) {
+    const auto before = snapshotTree(game);
+    const std::vector<ArchiveItem> library = {{"scripts/Lib/common.py", "# shared\n"}, {"scripts/Lib/sizes.py", "1234"}};
+    install(archive("First", ArchiveFormat::Zip, library));
+    host = {};
+    const std::vector<ArchiveItem> again = {{"scripts/Lib/common.py", "# shared\n"}, {"scripts/Lib/sizes.py", "5678"}};
+    const InstallSummary summary = install(archive("Second", ArchiveFormat::TarGz, again), Answer::No);
+
+    EXPECT_THAT(host.asked, ElementsAre("\\scripts\\Lib\\sizes.py already exists!!!  Would you like to Overwrite it with the one "
+                                        "from \"Second\"???"));
+    EXPECT_EQ(summary.packages.at(0).filesWritten, 1u);
+    EXPECT_EQ(summary.packages.at(0).filesSkipped, 1u);
+    EXPECT_EQ(readFile(game / "scripts" / "Lib" / "sizes.py"), "1234");
+    EXPECT_TRUE(uninstall("First").removed);
+    EXPECT_EQ(readFile(game / "scripts" / "Lib" / "common.py"), "# shared\n");
+    EXPECT_TRUE(uninstall("Second").removed);
+    const auto after = snapshotTree(game);
+    EXPECT_EQ(after, before) << treeDifference(before, after);
 }
 
 TEST(ArchiveTitle, IsTheFileNameWithoutItsExtensions) {

@@ -90,11 +90,7 @@ TEST_F(InstallerTest, OverwriteAnswersHoldForOnePackageOnly) {
     const InstallSummary summary = installer().InstallSelectedPackages(
         {package("one.Veltro", first), package("unselected.Veltro", second, false), package("two.Veltro", second)});
 
-    EXPECT_THAT(host.asked, ElementsAre("File a.txt already exists!!!  Would you like to Overwrite???",
-                                        "File b.txt already exists!!!  Would you like to Overwrite???",
-                                        "File a.txt already exists!!!  Would you like to Overwrite???",
-                                        "File b.txt already exists!!!  Would you like to Overwrite???",
-                                        "File c.txt already exists!!!  Would you like to Overwrite???"));
+    EXPECT_THAT(host.asked, ElementsAre("\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\b.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???", "\\b.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???", "\\c.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???"));
     EXPECT_EQ(readFile(game / "a.txt"), "A2\r\n");
     EXPECT_EQ(readFile(game / "b.txt"), "B1\r\n");
     EXPECT_EQ(readFile(game / "c.txt"), "C1\r\n");

@@ -3,6 +3,7 @@
 #include "assistant/ui/AssistantGeometry.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace veltro::ui {
@@ -110,6 +111,20 @@ void frmChompa_InputBox::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(kFrameBorder, border));
     painter.setBrush(Qt::black);
     painter.drawRoundedRect(frame, 12, 12);
+}
+
+void frmChompa_InputBox::keyPressEvent(QKeyEvent* event) {
+    // A dialog's keys: Enter takes Yes, Escape No; not while the answers wait for the assistant
+    // to finish speaking.
+    QPushButton* chosen = nullptr;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: chosen = yes_; break;
+    case Qt::Key_Escape: chosen = no_; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    if (chosen->isEnabled()) chosen->click();
 }
 
 void frmChompa_InputBox::closeEvent(QCloseEvent* event) {

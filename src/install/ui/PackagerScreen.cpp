@@ -181,6 +181,9 @@ void PackagerScreen::buildProgressPanel() {
     auto* scanning = new QLabel(QStringLiteral("Scanning..."), update);
     scanning->setObjectName(QStringLiteral("Label15"));
     scanning->setFont(labelFont);
+    scanning->setTextFormat(Qt::PlainText);
+    scanning->setWordWrap(true);
+    lblScanning_ = scanning;
     lblFile_ = new QLabel(update);
     lblFile_->setObjectName(QStringLiteral("lblFile"));
     lblFile_->setTextFormat(Qt::PlainText);
@@ -315,7 +318,11 @@ void PackagerScreen::say(const std::string& message, install::MessageKind kind) 
 }
 
 install::Answer PackagerScreen::ask(const std::string& question, install::MessageKind kind) {
-    return assistant::answerFromText(services().chompaAsk(question, assistant::kindText(kind)));
+    // The panel says what the install waits for, so that it does not look stuck on its scan.
+    lblScanning_->setText(QStringLiteral("Waiting for your answer: ") + QString::fromStdString(question));
+    const install::Answer answer = assistant::answerFromText(services().chompaAsk(question, assistant::kindText(kind)));
+    lblScanning_->setText(QStringLiteral("Scanning..."));
+    return answer;
 }
 
 void PackagerScreen::messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) {

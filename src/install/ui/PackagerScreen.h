@@ -50,6 +50,8 @@ public:
     QWidget* fraProgress() const { return fraProgress_; }
     QProgressBar* veltroProgress() const { return veltroProgress_; }
     QLabel* lblFile() const { return lblFile_; }
+    // "Scanning...", or while a question waits, the question.
+    QLabel* lblScanning() const { return lblScanning_; }
     QTimer* loadTimer() { return &loadTimer_; }
     QTimer* delayAction() { return &delayAction_; }
     const effects::ScreenUnroll& unroll() const { return unroll_; }
@@ -94,6 +96,7 @@ private:
     PackageFileList* lstFileSelect_ = nullptr;
     QWidget* fraProgress_ = nullptr;
     QProgressBar* veltroProgress_ = nullptr;
+    QLabel* lblScanning_ = nullptr;
     QLabel* lblFile_ = nullptr;
     QLabel* secondBackdrop_ = nullptr;
     QTimer loadTimer_;
