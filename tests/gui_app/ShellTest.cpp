@@ -1,4 +1,6 @@
 #include "gui_support/ShellFixture.h"
+#include "support/FakeInstalledVeltros.h"
+#include "install/ui/InstalledVeltrosScreen.h"
 
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainMenuScreen.h"
@@ -96,22 +98,27 @@ TEST(Start, APackageOnTheCommandLineOpensTheInstallerOverTheMenu) {
     EXPECT_NE(opened, nullptr);
 }
 
-TEST(MainMenu, OptionsDisablesTheMenuAndItsExitRestoresIt) {
+TEST(MainMenu, OptionsDisablesItsOwnEntryAndItsExitRestoresIt) {
     Shell shell(makeProgramFolder());
     shell.start();
     auto* menu = shell.window->mainMenu();
     clickOn(menu->control("lblOptions"));
     auto* options = shell.window->options();
     ASSERT_NE(options, nullptr);
-    EXPECT_FALSE(menu->isEnabled());
     EXPECT_FALSE(menu->control("lblOptions")->isEnabled());
     EXPECT_EQ(menu->title(), QStringLiteral("Options"));
     EXPECT_EQ(shell.window->statusText(), QStringLiteral("Adjust your Veltro Installer Options here..."));
     EXPECT_EQ(shell.services.soundsNamed("Execute.wav"), 1);
 
-    // While the options are open the menu ignores clicks.
+    // The menu's other buttons still answer: Help opens over the options.
+    QString opened;
+    whenModalOpens([&](QWidget* modal) {
+        opened = modal->objectName();
+        modal->close();
+    });
     clickOn(menu->control("lblHelp"));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(opened.isEmpty());
+    EXPECT_NE(shell.window->options(), nullptr);
 
     clickOn(options->control("lblExit"));
     QApplication::processEvents();
@@ -125,16 +132,49 @@ TEST(MainMenu, OptionsDisablesTheMenuAndItsExitRestoresIt) {
     EXPECT_TRUE(menu->hover().hoverActive());
 }
 
-TEST(MainMenu, OpenVeltroDisablesTheMenuAndTitlesIt) {
+TEST(MainMenu, OpenVeltroDisablesItsEntryAndTitlesTheMenu) {
     Shell shell(makeProgramFolder());
     shell.window->setPackagerFactory([](ui::MainWindow& w) { return new QWidget(w.screenArea()); });
     shell.start();
     auto* menu = shell.window->mainMenu();
     clickOn(menu->control("lblInstall"));
     EXPECT_NE(shell.window->packager(), nullptr);
-    EXPECT_FALSE(menu->isEnabled());
+    EXPECT_TRUE(menu->isEnabled());
     EXPECT_FALSE(menu->control("lblInstall")->isEnabled());
     EXPECT_EQ(menu->title(), QStringLiteral("Veltro"));
+}
+
+// From every screen the top buttons lead to the others, and Escape back to the main menu.
+TEST(MainMenu, TheTopButtonsAndEscapeWorkFromEveryScreen) {
+    Shell shell(makeProgramFolder());
+    FakeInstalledVeltros game;
+    shell.window->setInstalledVeltrosFactory([&](ui::MainWindow& window) {
+        return new ui::InstalledVeltrosScreen(window, std::make_unique<ui::ShellInstalledVeltrosServices>(
+                                                          shell.services, shell.programFolder.string(), game));
+    });
+    shell.start();
+    auto* menu = shell.window->mainMenu();
+    clickOn(menu->control("lblOptions"));
+    ASSERT_NE(shell.window->options(), nullptr);
+
+    clickOn(menu->control("lblInstalled"));
+    EXPECT_EQ(shell.window->options(), nullptr);
+    ASSERT_NE(shell.window->installedVeltros(), nullptr);
+    EXPECT_TRUE(menu->control("lblOptions")->isEnabled());
+    EXPECT_FALSE(menu->control("lblInstalled")->isEnabled());
+    EXPECT_EQ(menu->title(), QStringLiteral("Installed"));
+
+    clickOn(menu->control("lblOptions"));
+    EXPECT_EQ(shell.window->installedVeltros(), nullptr);
+    ASSERT_NE(shell.window->options(), nullptr);
+    EXPECT_TRUE(menu->control("lblInstalled")->isEnabled());
+
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && shell.window->isAncestorOf(focused) ? focused : shell.window.get(), Qt::Key_Escape);
+    EXPECT_EQ(shell.window->options(), nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Main Menu"));
+    EXPECT_TRUE(menu->control("lblOptions")->isEnabled());
+    EXPECT_EQ(shell.window->statusText(), QStringLiteral("Standing By..."));
 }
 
 TEST(Options, SaveWithAnInvalidFolderSaysSoAndStoresNothing) {

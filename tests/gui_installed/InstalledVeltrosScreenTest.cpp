@@ -59,13 +59,13 @@ struct InstalledVeltrosTest : ::testing::Test {
     void clickUninstall(InstalledVeltrosScreen* s) { clickOn(s->findChild<QLabel*>(QStringLiteral("lblUninstall"))); }
 };
 
-TEST_F(InstalledVeltrosTest, TheMenuEntryOpensTheScreenOverADisabledMenuAndExitRestoresIt) {
+TEST_F(InstalledVeltrosTest, TheMenuEntryOpensTheScreenDisablingItselfAndExitRestoresIt) {
     shell->services.sounds.clear();
     InstalledVeltrosScreen* s = openFromMenu();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(shell->services.sounds.front(),
               std::make_pair(std::string("Execute.wav"), std::uint32_t(effects::SND_ASYNC | effects::SND_FILENAME)));
-    EXPECT_FALSE(menu()->isEnabled());
+    EXPECT_TRUE(menu()->isEnabled());
     EXPECT_FALSE(menu()->control(QStringLiteral("lblInstalled"))->isEnabled());
     EXPECT_EQ(menu()->title(), "Installed");
     EXPECT_EQ(shell->window->statusText(), "Remove an installed Veltro here...");

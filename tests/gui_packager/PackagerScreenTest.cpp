@@ -98,7 +98,8 @@ TEST_F(PackagerTest, OpensOnTheLastFolderListingOnlyPackagesAndRestoresTheMenuOn
     EXPECT_EQ(screen->objectName(), "frmPackager");
     EXPECT_EQ(shell->window->statusText(), "Install your Veltro Package here...");
     EXPECT_EQ(screen->activeScreen(), "Packager");
-    EXPECT_FALSE(shell->window->mainMenu()->isEnabled());
+    EXPECT_TRUE(shell->window->mainMenu()->isEnabled());
+    EXPECT_FALSE(shell->window->mainMenu()->control("lblInstall")->isEnabled());
     EXPECT_EQ(shell->window->mainMenu()->title(), "Veltro");
     EXPECT_EQ(shell->services.said.back(),
               std::make_pair(std::string(ui::kPackagerGreeting), std::string("Information")));

@@ -134,28 +134,28 @@ void MainMenuScreen::digitsTick() {
 
 void MainMenuScreen::openVeltro() {
     playSfx("Execute.wav", SND_ASYNC);
+    window_.closeScreens();
     control(QStringLiteral("lblInstall"))->setEnabled(false);
     setTitle(QStringLiteral("Veltro"));
     window_.showPackager();
-    setEnabled(false);
     hover().setHoverActive(true);
 }
 
 void MainMenuScreen::openOptions() {
     playSfx("Execute.wav", SND_ASYNC);
+    window_.closeScreens();
     control(QStringLiteral("lblOptions"))->setEnabled(false);
     setTitle(QStringLiteral("Options"));
     window_.showOptions();
-    setEnabled(false);
     hover().setHoverActive(true);
 }
 
 void MainMenuScreen::openInstalledVeltros() {
     playSfx("Execute.wav", SND_ASYNC);
+    window_.closeScreens();
     control(QStringLiteral("lblInstalled"))->setEnabled(false);
     setTitle(QStringLiteral("Installed"));
     window_.showInstalledVeltros();
-    setEnabled(false);
     hover().setHoverActive(true);
 }
 
@@ -171,6 +171,7 @@ void MainMenuScreen::openAbout() {
 
 void MainMenuScreen::exitProgram() {
     auto& s = services();
+    window_.closeScreens();
     playSfx("ShutDown.wav", SND_SYNC);
     if (s.assistantOn()) s.chompaGoodbye();
     window_.hide();

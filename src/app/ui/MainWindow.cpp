@@ -8,6 +8,7 @@
 #include "install/GameSession.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -197,6 +198,13 @@ void MainWindow::loadMainMenuSkin() {
 void MainWindow::setStatusText(const QString& text) { statusPanel_->setText(text); }
 QString MainWindow::statusText() const { return statusPanel_->text(); }
 
+void MainWindow::closeScreens() {
+    // Only those still shown: a closed one would give the menu back a second time.
+    for (QWidget* screen : {packager(), installedVeltros(), static_cast<QWidget*>(options())}) {
+        if (screen) screen->close();
+    }
+}
+
 void MainWindow::showMainMenu() {
     if (!mainMenu()) mainMenu_ = new MainMenuScreen(*this);
     mainMenu_->show();
@@ -246,6 +254,19 @@ void MainWindow::openOptionsForAnotherGameFolder() {
 void MainWindow::endProgramAtOnce() {
     ending_ = true;
     if (programEnder_) programEnder_();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape leads back to the main menu from every screen; what a screen's widgets leave
+    // unanswered comes here.
+    // Not while an install started from the command line holds the menu.
+    const bool menuFree = mainMenu() && mainMenu()->isEnabled();
+    if (event->key() == Qt::Key_Escape && menuFree && (packager() || installedVeltros() || options())) {
+        closeScreens();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

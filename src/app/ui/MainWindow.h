@@ -62,6 +62,10 @@ public:
     void msgTimerTick();
     void timerBufferTick();
 
+    // Closes the screen open over the menu (the installer, Installed Veltros or Options), each
+    // through its own close, which gives the menu back; what Escape does.
+    void closeScreens();
+
     void showMainMenu();
     void closeMainMenu();
     void showOptions();
@@ -87,6 +91,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class Steps;
