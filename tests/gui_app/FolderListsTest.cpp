@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace veltro;
 using veltro::ui::FolderList;
@@ -62,6 +65,36 @@ TEST(FolderList, ShowsEachFolderByNameBehindAFolderGlyphIndentedByItsDepth) {
     EXPECT_EQ(list.depth(child + 1), list.depth(child));
     EXPECT_EQ(list.currentRow(), level1);
     EXPECT_EQ(list.highlightedPath().toStdString(), open.toStdString());
+}
+
+// One click highlights, whatever the style's habit; a double click or Enter opens. A subfolder
+// made meanwhile shows without leaving the folder.
+TEST(FolderList, OneClickHighlightsADoubleClickOrEnterOpensAndNewSubfoldersShow) {
+    const QString open = nestedFolder(1, 2);
+    FolderList list;
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(list.setPath(open));
+    std::vector<QString> opened;
+    QObject::connect(&list, &FolderList::pathChanged, [&](const QString& path) { opened.push_back(path); });
+    const auto centreOf = [&](const QString& name) { return list.visualItemRect(list.item(rowOf(list, name))).center(); };
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("child00")));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(list.highlightedPath(), open + QDir::separator() + QStringLiteral("child00"));
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("child00")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), open + QDir::separator() + QStringLiteral("child00"));
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("level0")));
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), open);
+
+    QDir().mkpath(QDir::fromNativeSeparators(open) + QStringLiteral("/arrived"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(list, QStringLiteral("arrived")) >= 0; }, 5000));
+    EXPECT_EQ(list.path(), open);
 }
 
 TEST(FolderList, KeepsTheOpenFolderInViewWithAsManyOfItsSubfoldersAsFit) {

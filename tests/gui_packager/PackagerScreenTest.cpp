@@ -268,18 +268,39 @@ TEST_F(PackagerTest, CommandButtonsLightUnderThePointerAndTheBackdropEndsIt) {
     EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 2);
 }
 
-TEST_F(PackagerTest, NothingSelectedInstallsNothingAndOnlyRereadsTheList) {
+TEST_F(PackagerTest, NothingSelectedInstallsNothingAndSaysToSelectAVeltroFirst) {
     writeFile(packages / "One.Veltro", packageText({{"\\one.txt", "1"}}));
     start();
     PackagerScreen* screen = openFromMenu();
-    writeFile(packages / "Two.Veltro", packageText({{"\\two.txt", "2"}}));
     shell->services.said.clear();
 
-    screen->installSelectedPackages();
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
 
-    EXPECT_TRUE(shell->services.said.empty());
+    EXPECT_EQ(shell->services.said,
+              (std::vector<std::pair<std::string, std::string>>{{ui::kNothingSelected, "Information"}}));
     EXPECT_FALSE(fs::exists(game / "one.txt"));
-    EXPECT_EQ(screen->lstFileSelect()->count(), 2);
+}
+
+// The list follows its folder: a file downloaded into it shows, the selection staying; its whole
+// name is its tip; Enter installs the selection.
+TEST_F(PackagerTest, TheFileListFollowsItsFolderAndEnterInstallsTheSelection) {
+    writeFile(packages / "One.Veltro", packageText({{"\\one.txt", "1"}}));
+    start();
+    PackagerScreen* screen = openFromMenu();
+    clickNames(screen, {"One.Veltro"});
+
+    const std::string longName = "A Fleet of Ships with a Name Longer than the List Is Wide, Version 1.2.Veltro";
+    writeFile(packages / longName, packageText({{"\\two.txt", "2"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lstFileSelect()->count() == 2; }, 5000));
+    EXPECT_EQ(screen->lstFileSelect()->selectedNames(), QStringList{"One.Veltro"});
+    const auto arrived = screen->lstFileSelect()->findItems(QString::fromStdString(longName), Qt::MatchExactly);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived.front()->toolTip().toStdString(), longName);
+
+    clickNames(screen, {QString::fromStdString(longName)});
+    QTest::keyClick(screen->lstFileSelect(), Qt::Key_Return);
+    EXPECT_EQ(readFile(game / "one.txt"), "1\r\n");
+    EXPECT_EQ(readFile(game / "two.txt"), "2\r\n");
 }
 
 TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram) {

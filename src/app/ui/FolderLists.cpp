@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
@@ -35,7 +36,26 @@ public:
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentDelegate(this));
-    connect(this, &QListWidget::itemActivated, this, &FolderList::openEntry);
+    // A double click, not the style's "activation", which some styles give a single click.
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openEntry);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderList::followFolder);
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        openEntry(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void FolderList::followFolder() {
+    const QString highlighted = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    if (!setPath(path_)) return;
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->data(kPathRole).toString() == highlighted) setCurrentRow(row);
+    }
 }
 
 int FolderList::depth(int row) const {
@@ -69,6 +89,10 @@ bool FolderList::setPath(const QString& folder) {
     const QStringList children =
         QDir(canonical).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& child : children) add(closed, child, QDir(canonical).filePath(child), depth, false);
+    if (path_ != canonical) {
+        if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+        watcher_.addPath(canonical);
+    }
     path_ = canonical;
     setCurrentRow(chain.size() - 1);
     // The rows are placed now, not at the next paint, so the view can scroll to them.

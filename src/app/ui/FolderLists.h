@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QString>
 
@@ -10,8 +11,9 @@ namespace veltro::ui {
 // A folder list in the Windows manner: the open folder's ancestors from the root down, the
 // open folder itself, then its subfolders, indented, each behind a folder glyph (open for the
 // chain down to the open folder). A click highlights an entry; a double click (or Enter) opens
-// it and reports the change. The open folder is kept in view with as many of its subfolders as
-// fit.
+// it and reports the change, whatever the style's habit for a single click. The open folder is
+// kept in view with as many of its subfolders as fit, and followed: a subfolder made or removed
+// shows at once.
 class FolderList : public QListWidget {
     Q_OBJECT
 public:
@@ -30,9 +32,14 @@ public:
 signals:
     void pathChanged(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void openEntry(QListWidgetItem* item);
+    void followFolder();
     QString path_;
+    QFileSystemWatcher watcher_;
 };
 
 // The drive list: on Windows the drive letters; elsewhere the mounted volumes and the home

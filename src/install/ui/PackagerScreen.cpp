@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace veltro::ui {
@@ -127,6 +128,7 @@ PackagerScreen::PackagerScreen(MainWindow& window)
     });
     connect(lstFileSelect_, &QListWidget::itemClicked, this, click);
     connect(lstFileSelect_, &QListWidget::itemDoubleClicked, this, [this] { installSelectedPackages(); });
+    connect(lstFileSelect_, &PackageFileList::entered, this, [this] { installSelectedPackages(); });
 
     setUpPanel(kPackagerFrames, panel);
     loadTimer_.setInterval(15);
@@ -225,6 +227,13 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
     for (int row = 0; row < lstFileSelect_->count(); ++row) {
         QListWidgetItem* item = lstFileSelect_->item(row);
         entries.push_back({folder, item->text().toStdString(), item->isSelected()});
+    }
+    if (std::none_of(entries.begin(), entries.end(), [](const install::PackageListEntry& entry) { return entry.selected; })) {
+        // A click that installs nothing is answered all the same.
+        installing_ = false;
+        say(kNothingSelected, install::MessageKind::Information);
+        lstFileSelect_->refresh();
+        return {};
     }
     install::InstallerSetup setup;
     setup.gamePath = services().gamePath();

@@ -21,6 +21,7 @@ class MainWindow;
 
 inline constexpr const char* kPackagerStatus = "Install your Veltro Package here...";
 inline constexpr const char* kPackagerGreeting = "Choose your Veltro Package you wish to install here!!!";
+inline constexpr const char* kNothingSelected = "Select a Veltro in the list first, then click Install Veltro!!!";
 
 // frmPackager: drive, folder and package lists and the Install action, which runs the
 // installation engine with this screen as its host (sounds, assistant, progress panel). The list
