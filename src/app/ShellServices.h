@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "assistant/MessageLog.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,9 @@ public:
     virtual void chompaGoodbye() = 0;
     virtual void clearGoodbyePending() = 0;
     virtual void closeAssistantWindow() = 0;
+    // Every message and question of the run, to be read again; the shell's own plain boxes add
+    // theirs.
+    virtual assistant::MessageLog& messageLog() = 0;
 
     // The installation engine.
     virtual void checkPluginFramework() = 0;

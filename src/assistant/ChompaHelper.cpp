@@ -62,6 +62,7 @@ ChompaHelper::ChompaHelper(ChompaView& view, bool& assistantOn, effects::SoundEf
 // Messages and questions
 
 void ChompaHelper::ChompaSay(const std::string& message, const std::string& kind) {
+    if (log_) log_->add(kind, message);
     say(message, kind, false);
 }
 
@@ -119,9 +120,9 @@ void ChompaHelper::queueMessage(const std::string& message, const std::string& k
             return;
         }
     }
-    // Every slot is taken. A plain message is dropped; a question or the good-bye waits for the
-    // next free slot instead, so no input box is left waiting and the program can still end.
-    if (keep) s.HeldMessages.push_back({message, kind, s.AskPending});
+    // Every slot is taken: it waits for the next free one. A message dropped here was a result
+    // the player never learned of (the fate of a mod, a file that could not be written).
+    s.HeldMessages.push_back({message, kind, s.AskPending});
     s.AskPending = false;
 }
 
@@ -142,7 +143,9 @@ std::string ChompaHelper::ChompaAsk(const std::string& question, const std::stri
     if (assistantOn_) resizeHelper(kInputBoxExtra);
     refreshInputBox();
 
+    if (log_) log_->add("Question", question);
     view_.runInputBoxModal();
+    if (log_) log_->add("Answer", s.ChompaAnswer.empty() ? std::string("(none)") : s.ChompaAnswer);
     return s.ChompaAnswer;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ChompaState.h"
+#include "assistant/MessageLog.h"
 #include "assistant/ChompaView.h"
 #include "effects/SoundEffects.h"
 
@@ -52,6 +53,9 @@ public:
 
     ChompaState& state() { return state_; }
     const ChompaState& state() const { return state_; }
+
+    // Where every message and question (with its answer) is kept as it is said; none when null.
+    void setMessageLog(MessageLog* log) { log_ = log; }
 
     // Messages and questions.
     void ChompaSay(const std::string& message, const std::string& kind);
@@ -110,6 +114,7 @@ private:
     std::string programFolder_;
     ChompaState state_;
     bool pumpRunning_ = false;
+    MessageLog* log_ = nullptr;
 };
 
 } // namespace veltro::assistant

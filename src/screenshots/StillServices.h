@@ -41,12 +41,16 @@ public:
     void chompaGoodbye() override {}
     void clearGoodbyePending() override {}
     void closeAssistantWindow() override {}
+    assistant::MessageLog& messageLog() override { return messages_; }
     void checkPluginFramework() override {}
     void upgradePluginLayout() override {}
     void registerPackageFileType() override {}
 
     std::string lastPackages;
     std::string game = QDir::homePath().toStdString();
+
+private:
+    assistant::MessageLog messages_;
 };
 
 } // namespace veltro::screenshots

@@ -71,16 +71,26 @@ TEST_F(ChompaTest, IdleFigureTakesEvenTheBubbleTextButBusyFigureIgnoresIt) {
     EXPECT_EQ(s.CurrentMsg, "Standing By");
 }
 
-TEST_F(ChompaTest, TenMessagesWaitAndTheEleventhIsDropped) {
+// No message is lost to a full queue: past the ten slots they wait in turn, and each is said.
+TEST_F(ChompaTest, TenMessagesWaitInTheSlotsAndMoreWaitBehindThemToBeSaidInTurn) {
     startIdle();
     chompa.ChompaSay("first", "Information");
-    for (int i = 0; i < 11; ++i) chompa.ChompaSay("waiting " + std::to_string(i), i % 2 ? "Critical" : "Information");
+    for (int i = 0; i < 12; ++i) chompa.ChompaSay("waiting " + std::to_string(i), i % 2 ? "Critical" : "Information");
     const auto queued = waiting();
     ASSERT_EQ(queued.size(), 10u);
     EXPECT_EQ(queued.front(), "waiting 0/Information");
     EXPECT_EQ(queued.back(), "waiting 9/Critical");
     EXPECT_TRUE(s.MsgText[10].empty());
-    EXPECT_TRUE(s.HeldMessages.empty());
+    ASSERT_EQ(s.HeldMessages.size(), 2u);
+
+    std::vector<std::string> said;
+    for (int round = 0; round < 13 && said.size() < 12; ++round) {
+        tickUntil([&] { return s.ChompaMode.empty(); });
+        chompa.TimerBufferTick();
+        if (!s.CurrentMsg.empty() && (said.empty() || said.back() != s.CurrentMsg)) said.push_back(s.CurrentMsg);
+    }
+    ASSERT_EQ(said.size(), 12u);
+    EXPECT_EQ(said.back(), "waiting 11");
 }
 
 TEST_F(ChompaTest, PumpWaitsWhileTalkingAndHandsOverWithKindWhenIdle) {

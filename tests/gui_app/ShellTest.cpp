@@ -4,6 +4,7 @@
 
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainMenuScreen.h"
+#include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/ProgramServices.h"
 #include "app/SystemInfo.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,22 @@ TEST(MainMenu, OpenVeltroDisablesItsEntryAndTitlesTheMenu) {
     EXPECT_TRUE(menu->isEnabled());
     EXPECT_FALSE(menu->control("lblInstall")->isEnabled());
     EXPECT_EQ(menu->title(), QStringLiteral("Veltro"));
+}
+
+// What was said stays to be read again from the status bar, with the file that keeps it too.
+TEST(MainWindow, TheMessagesButtonShowsEverythingSaidThisSession) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    shell.services.chompaSay("Veltro \"Fleet\" has been installed into your Game!", "Information");
+    shell.services.chompaSay("1 of 2 Veltros were installed; \"Broken.zip\": it is damaged.", "Critical");
+    QString shown;
+    whenModalOpens([&](QWidget* modal) {
+        if (auto* messages = qobject_cast<ui::MessagesWindow*>(modal)) shown = messages->txtMessages()->toPlainText();
+        modal->close();
+    });
+    clickOn(shell.window->messagesButton());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Information: Veltro \"Fleet\" has been installed into your Game!")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Critical: 1 of 2 Veltros were installed; \"Broken.zip\": it is damaged.")));
 }
 
 // From every screen the top buttons lead to the others, and Escape back to the main menu.

@@ -162,6 +162,7 @@ Shell::~Shell() {
 void Shell::useRealAssistant() {
     services.assistant = true;
     assistant = std::make_unique<ui::ChompaShell>(services.assistant, programFolder.string());
+    assistant->core().setMessageLog(&services.messages);
     assistant->setMainWindow(window.get());
     assistant->setMainWindowTimers(window->timerBuffer(), window->msgTimer());
     assistant->setTimersRunning(false);

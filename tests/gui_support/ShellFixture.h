@@ -68,8 +68,14 @@ public:
     void chompaSay(const std::string& message, const std::string& kind) override {
         said.emplace_back(message, kind);
         log.push_back("say " + message);
-        if (chompa) chompa->core().ChompaSay(message, kind);
+        if (chompa) {
+            chompa->core().ChompaSay(message, kind);  // which logs it
+        } else {
+            messages.add(kind, message);
+        }
     }
+    assistant::MessageLog messages;
+    assistant::MessageLog& messageLog() override { return messages; }
     // Questions are answered from `answers` in order ("No" once they run out).
     std::deque<std::string> answers;
     std::vector<std::string> asked;

@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/ui/MainMenuScreen.h"
+#include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/ScreenFrame.h"
 #include "effects/AssetPaths.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -110,6 +112,17 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
     timePanel_->setAlignment(Qt::AlignCenter);
     datePanel_->setAlignment(Qt::AlignCenter);
     bar->addWidget(statusPanel_, 1);
+    // What was said, to read again: the bubble and the boxes do not keep it.
+    messagesButton_ = new QPushButton(QStringLiteral("Messages"), bar);
+    messagesButton_->setObjectName(QStringLiteral("cmdMessages"));
+    messagesButton_->setFlat(true);
+    messagesButton_->setCursor(Qt::PointingHandCursor);
+    messagesButton_->setToolTip(QStringLiteral("Every message and question of this session"));
+    messagesButton_->setFont(bar->font());
+    messagesButton_->setStyleSheet(QStringLiteral("QPushButton { color: #FFCC99; border: 1px solid #664C66; padding: 0 8px; }"
+                                                  "QPushButton:hover, QPushButton:focus { color: black; background: #FFCC99; }"));
+    connect(messagesButton_, &QPushButton::clicked, this, &MainWindow::showMessages);
+    bar->addPermanentWidget(messagesButton_);
     bar->addPermanentWidget(timePanel_);
     bar->addPermanentWidget(datePanel_);
     setStatusBar(bar);
@@ -197,6 +210,11 @@ void MainWindow::loadMainMenuSkin() {
 
 void MainWindow::setStatusText(const QString& text) { statusPanel_->setText(text); }
 QString MainWindow::statusText() const { return statusPanel_->text(); }
+
+void MainWindow::showMessages() {
+    MessagesWindow messages(services_.messageLog(), this);
+    messages.exec();
+}
 
 void MainWindow::closeScreens() {
     // Only those still shown: a closed one would give the menu back a second time.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -65,6 +66,9 @@ public:
     // Closes the screen open over the menu (the installer, Installed Veltros or Options), each
     // through its own close, which gives the menu back; what Escape does.
     void closeScreens();
+    // The run's messages, to read again (the status bar's Messages button).
+    void showMessages();
+    QPushButton* messagesButton() const { return messagesButton_; }
 
     void showMainMenu();
     void closeMainMenu();
@@ -104,6 +108,7 @@ private:
 
     QWidget* screenArea_;
     QLabel* statusPanel_;
+    QPushButton* messagesButton_;
     QLabel* timePanel_;
     QLabel* datePanel_;
     QTimer clockTimer_;

@@ -2,6 +2,7 @@
 
 #include "app/SystemInfo.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PlainMessageBox.h"
 #include "assistant/ui/ChompaShell.h"
 #include "helpers/FileChecks.h"
 #include "helpers/FileTypeAssociation.h"
@@ -11,7 +12,6 @@
 #include "platform/NativePath.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QProcess>
 
 namespace veltro::ui {
@@ -31,12 +31,7 @@ public:
         return assistant::answerFromText(assistant_.core().ChompaAsk(question, assistant::kindText(kind)));
     }
     void messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) override {
-        QMessageBox::Icon shown = QMessageBox::NoIcon;
-        if (icon == install::MessageBoxIcon::Information) shown = QMessageBox::Information;
-        else if (icon == install::MessageBoxIcon::Warning) shown = QMessageBox::Warning;
-        else if (icon == install::MessageBoxIcon::Critical) shown = QMessageBox::Critical;
-        QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, &window_);
-        box.exec();
+        showPlainMessageBox(&window_, services_, text, title, icon);
     }
     void showOptionsScreen() override { window_.openOptionsForAnotherGameFolder(); }
 
@@ -47,7 +42,7 @@ private:
 };
 
 ProgramServices::ProgramServices(ProgramFolders folders)
-    : folders_(std::move(folders)),
+    : folders_(std::move(folders)), log_(nativePath(folders_.writable + "\\" + assistant::kMessageLogName)),
       settings_(state_, [this](const std::string& message) { chompaSay(message, "Critical"); }),
       sound_(soundDevice_, [this] { return state_.SoundFX; }) {}
 
@@ -55,6 +50,7 @@ ProgramServices::~ProgramServices() = default;
 
 void ProgramServices::attachMainWindow(MainWindow& window) {
     assistant_ = std::make_unique<ChompaShell>(state_.AssistantOn, folders_.data, &sound_);
+    assistant_->core().setMessageLog(&log_);
     assistant_->setMainWindow(&window);
     assistant_->setMainWindowTimers(window.timerBuffer(), window.msgTimer());
     host_ = std::make_unique<StartHost>(*this, *assistant_, window);

@@ -63,8 +63,11 @@ public:
     void upgradePluginLayout() override;
     void registerPackageFileType() override;
 
+    assistant::MessageLog& messageLog() override { return log_; }
+
 private:
     ProgramFolders folders_;
+    assistant::MessageLog log_;
     app::SettingsState state_;
     app::RunSettings settings_;
     effects::ui::ProgramSoundDevice soundDevice_;

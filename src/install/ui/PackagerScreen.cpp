@@ -3,6 +3,7 @@
 #include "app/PackageArgument.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PlainMessageBox.h"
 #include "app/ui/Twips.h"
 #include "effects/DisplayPanel.h"
 #include "effects/Skins.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -335,19 +335,7 @@ install::Answer PackagerScreen::ask(const std::string& question, install::Messag
 }
 
 void PackagerScreen::messageBox(const std::string& text, const std::string& title, install::MessageBoxIcon icon) {
-    if (messageBox_) {
-        messageBox_(text, title, icon);
-        return;
-    }
-    QMessageBox::Icon shown = QMessageBox::NoIcon;
-    switch (icon) {
-    case install::MessageBoxIcon::Information: shown = QMessageBox::Information; break;
-    case install::MessageBoxIcon::Warning: shown = QMessageBox::Warning; break;
-    case install::MessageBoxIcon::Critical: shown = QMessageBox::Critical; break;
-    default: break;
-    }
-    QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, this);
-    box.exec();
+    showPlainMessageBox(this, services(), text, title, icon, messageBox_);
 }
 
 void PackagerScreen::showProgress(const std::string& packagePath) {
