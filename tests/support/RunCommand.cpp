@@ -13,7 +13,14 @@
 
 namespace veltro::test {
 
-CommandResult runCommand(const std::string& commandLine) {
+namespace {
+
+#ifdef _WIN32
+// cmd.exe's status for a command it cannot recognize.
+constexpr int kNotRecognized = 9009;
+#endif
+
+CommandResult runOnce(const std::string& commandLine) {
 #ifdef _WIN32
     // cmd.exe reads the line; the outer quotes keep those of the words (cmd /s rules).
     FILE* pipe = _wpopen(pathFromUtf8("\"" + commandLine + "\"").c_str(), L"rb");
@@ -30,6 +37,19 @@ CommandResult runCommand(const std::string& commandLine) {
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 #endif
+}
+
+} // namespace
+
+CommandResult runCommand(const std::string& commandLine) {
+    CommandResult result = runOnce(commandLine);
+#ifdef _WIN32
+    // Wine's cmd.exe, on a machine under load, now and then cannot start a program that is there
+    // (reg, the program under test) and says it cannot recognize it; nothing ran, so it is run
+    // again. A program truly missing says so every time.
+    for (int again = 0; again < 3 && result.status == kNotRecognized; ++again) result = runOnce(commandLine);
+#endif
+    return result;
 }
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
