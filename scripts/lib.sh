@@ -104,7 +104,9 @@ build_flavour() {
 
 # build_windows: veltro-installer.exe, veltro.exe, veltro-screenshots.exe and the test programs
 # for 64-bit Windows, in build/windows, with Qt for Windows from scripts/windows-deps's cache
-# (built there first when it is missing: about an hour of CPU time, once per machine).
+# (built there first when it is missing: about twenty minutes of CPU time, once per machine).
+# Optimised for size, as that Qt is: CMake's Release means -O3 here, which costs a third more
+# compiler time than -Os for programs whose time goes to the disk and the player.
 # VELTRO_WINDOWS_UI=0 leaves the desktop program and its widget tests out.
 build_windows() {
   ensure_packages "${VELTRO_WINDOWS_APT_PACKAGES[@]}"
@@ -121,7 +123,7 @@ build_windows() {
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   fi
   build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF "$@"
+    -DCMAKE_BUILD_TYPE=MinSizeRel "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF "$@"
 }
 
 # check_windows_dlls EXE...: each program needs no DLL but Windows' own, so it runs from any
