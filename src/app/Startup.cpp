@@ -36,8 +36,10 @@ std::string commandLineTail(const std::vector<std::string>& arguments) {
     return tail;
 }
 
-StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
+StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps, StartReason reason) {
     using namespace veltro::effects;
+    const bool starting = reason == StartReason::ProgramStart;
+    const bool gameChecks = reason != StartReason::SettingsSaved;
 
     step([&] { globals.CommandLine = steps.commandLineTail(); });
     step([&] { globals.VersionLabel = std::string(kVersionLabel); });
@@ -55,28 +57,35 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps) {
 
     step([&] { steps.lookUpGameFolder(); });
     step([&] { steps.loadFlags(); });
-    step([&] {
-        steps.playSfx(steps.programFolder() + "\\Sfx\\SystemsOnline.wav", SND_ASYNC | SND_FILENAME);
-    });
+    if (starting) {
+        step([&] {
+            steps.playSfx(steps.programFolder() + "\\Sfx\\SystemsOnline.wav", SND_ASYNC | SND_FILENAME);
+        });
+    }
     step([&] { steps.clearGoodbyePending(); });
-    step([&] {
-        if (steps.assistantOn()) {
-            steps.chompaStart();
-            steps.chompaSay(std::string(kGreeting), "Information");
-        }
-    });
+    if (starting) {
+        step([&] {
+            if (steps.assistantOn()) {
+                steps.chompaStart();
+                steps.chompaSay(std::string(kGreeting), "Information");
+            }
+        });
+    }
     step([&] { steps.showMainMenu(); });
     step([&] { steps.setStatusText(std::string(kStandingBy)); });
-    step([&] { steps.recoverInterruptedChanges(); });
-    step([&] { steps.checkPluginFramework(); });
-    step([&] {
-        steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\QuickBattle\\QuickBattle.TGL");
-        steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\Ships.TGL");
-    });
-    step([&] {
-        if (steps.checkFile(steps.gamePath() + "\\scripts\\Plugins\\Custom\\Custom.py") == veltro::kFileOk)
-            steps.upgradePluginLayout();
-    });
+    if (gameChecks) {
+        step([&] { steps.recoverInterruptedChanges(); });
+        step([&] { steps.checkPluginFramework(); });
+        step([&] {
+            steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\QuickBattle\\QuickBattle.TGL");
+            steps.clearFileAttributes(steps.gamePath() + "\\data\\TGL\\Ships.TGL");
+        });
+        step([&] {
+            if (steps.checkFile(steps.gamePath() + "\\scripts\\Plugins\\Custom\\Custom.py") == veltro::kFileOk)
+                steps.upgradePluginLayout();
+        });
+    }
+    if (!starting) return StartOutcome::Completed;
     step([&] { steps.registerPackageFileType(); });
     step([&] {
         if (globals.CommandLine.empty()) return;

@@ -63,8 +63,16 @@ public:
 
 enum class StartOutcome { Completed, EndedForMissingCoreFiles };
 
+// Why the start routine runs.
+enum class StartReason {
+    ProgramStart,   // every step, the greeting and the start sound with them
+    SettingsSaved,  // the options were saved for the same game: the settings are read again, nothing is said
+    GameChanged,    // saved with another game folder: its checks run as at a start, nothing else is said
+};
+
 // The start routine: runs at program start and again after the options are saved, so every
-// step overwrites what it sets and shows again what it shows.
-StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps);
+// step overwrites what it sets and shows again what it shows. After a save it speaks only for
+// the new game's checks: the player asked to save, not to hear the start again.
+StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps, StartReason reason = StartReason::ProgramStart);
 
 } // namespace veltro::app

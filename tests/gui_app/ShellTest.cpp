@@ -230,17 +230,19 @@ TEST(Options, SaveWithAValidFolderStoresEverythingAndStartsAgain) {
 
     const std::string folder = QDir::toNativeSeparators(QString::fromStdString(game.string())).toStdString();
     const auto& log = shell.services.log;
-    // Settings first, then the confirmation, then the video switch and the new start.
-    const std::vector<std::string> head(log.begin(), log.begin() + 6);
+    // Settings first, then the new start for the new game, then the confirmation and nothing else.
+    const std::vector<std::string> head(log.begin(), log.begin() + 5);
     const std::vector<std::string> expected = {
-        "write GamePath=" + folder, "write ChompaHelper=1", "write SoundFX=0",
-        "say Your Settings have been saved!", "write VideoFX=0", "lookUpGameFolder"};
+        "write GamePath=" + folder, "write ChompaHelper=1", "write SoundFX=0", "write VideoFX=0", "lookUpGameFolder"};
     EXPECT_EQ(head, expected);
+    EXPECT_EQ(log.back(), "say Your Settings have been saved!");
+    EXPECT_EQ(shell.services.said.size(), 1u);
+    EXPECT_NE(std::find(log.begin(), log.end(), "checkPluginFramework"), log.end());
     EXPECT_EQ(shell.services.game, folder);
     EXPECT_TRUE(shell.services.assistant);
     EXPECT_FALSE(shell.services.sound);
     EXPECT_FALSE(shell.services.video);
-    EXPECT_EQ(shell.services.count("chompaStart"), 1);  // the re-run greets with the assistant on
+    EXPECT_EQ(shell.services.count("chompaStart"), 1);  // switched on: it comes at once, without the greeting
     EXPECT_NE(shell.window->mainMenu(), nullptr);
     EXPECT_NE(shell.window->mainMenu(), firstMenu);
     EXPECT_EQ(shell.window->options(), nullptr);
@@ -248,6 +250,30 @@ TEST(Options, SaveWithAValidFolderStoresEverythingAndStartsAgain) {
     // With video off the new menu shows its still picture and its panel does not run.
     EXPECT_FALSE(shell.window->mainMenu()->videoFxTimer()->isActive());
     EXPECT_FALSE(shell.window->mainMenu()->control("imgButton", 2)->pixmap().isNull());
+}
+
+// Unticked and saved, the assistant leaves at once; what is said then comes as a plain box.
+TEST(Options, UntickingTheAssistantTakesItsWindowAwayAtOnce) {
+    Shell shell(makeProgramFolder());
+    const auto game = makeGameFolder();
+    shell.services.game = QDir::toNativeSeparators(QString::fromStdString(game.string())).toStdString();
+    shell.useRealAssistant();
+    shell.start();
+    ASSERT_NE(shell.assistant->helperWindow(), nullptr);
+    shell.window->showOptions();
+    auto* options = shell.window->options();
+    ASSERT_TRUE(options->lstDir()->setPath(QString::fromStdString(game.string())));
+    options->chkChompaHelper()->setCheckState(Qt::Unchecked);
+    QString boxText;
+    whenModalOpens([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) boxText = box->text();
+        modal->close();
+    });
+    clickOn(options->control("lblSave"));
+    QApplication::processEvents();
+
+    EXPECT_EQ(shell.assistant->helperWindow(), nullptr);
+    EXPECT_EQ(boxText, QStringLiteral("Your Settings have been saved!"));
 }
 
 TEST(Options, LoadReadsTheSwitchesAndOpensTheGameFolder) {

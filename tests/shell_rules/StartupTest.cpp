@@ -100,6 +100,26 @@ TEST(InitApplication, RunsEveryStepInOrder) {
     }
 }
 
+// After Save the start speaks only for a new game's checks, and greets nobody.
+TEST(InitApplication, AfterASaveOnlyTheSettingsAndANewGamesChecksRunAgain) {
+    const std::vector<std::string> common = {"commandLine", "checkFile " + kCore, "lookUpGameFolder", "loadFlags",
+                                             "clearGoodbyePending", "showMainMenu", "status Standing By..."};
+    const std::vector<std::string> gameChecks = {"recoverInterruptedChanges", "checkPluginFramework",
+                                                 "clearAttributes C:\\Game\\data\\TGL\\QuickBattle\\QuickBattle.TGL",
+                                                 "clearAttributes C:\\Game\\data\\TGL\\Ships.TGL",
+                                                 "checkFile C:\\Game\\scripts\\Plugins\\Custom\\Custom.py"};
+    for (const StartReason reason : {StartReason::SettingsSaved, StartReason::GameChanged}) {
+        RecordingSteps steps;
+        steps.existingFiles = {kCore};
+        steps.assistant = true;
+        StartGlobals globals;
+        EXPECT_EQ(InitApplication(globals, steps, reason), StartOutcome::Completed);
+        std::vector<std::string> expected = common;
+        if (reason == StartReason::GameChanged) expected.insert(expected.end(), gameChecks.begin(), gameChecks.end());
+        EXPECT_EQ(steps.log, expected);
+    }
+}
+
 TEST(InitApplication, MissingCorePictureSaysSoAndEndsBeforeAnythingIsTouched) {
     RecordingSteps steps;
     StartGlobals globals;

@@ -196,9 +196,9 @@ app::StartOutcome MainWindow::load() {
     return app::StartOutcome::Completed;
 }
 
-app::StartOutcome MainWindow::initApplication() {
+app::StartOutcome MainWindow::initApplication(app::StartReason reason) {
     Steps steps(*this);
-    return app::InitApplication(globals_, steps);
+    return app::InitApplication(globals_, steps, reason);
 }
 
 void MainWindow::loadMainMenuSkin() {

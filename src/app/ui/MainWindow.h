@@ -35,7 +35,7 @@ public:
     app::StartOutcome load();
 
     // InitApplication over this window; also run again by the options screen's Save.
-    app::StartOutcome initApplication();
+    app::StartOutcome initApplication(app::StartReason reason = app::StartReason::ProgramStart);
     void loadMainMenuSkin();
 
     const app::StartGlobals& globals() const { return globals_; }

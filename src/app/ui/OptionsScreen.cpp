@@ -141,14 +141,20 @@ void OptionsScreen::save() {
         s.chompaSay(kNotAGameFolder, "Critical");
         return;
     }
+    const bool assistantWasOn = s.assistantOn();
+    const std::string gameBefore = s.gamePath();
     s.storeGamePath(folder);
     s.storeSwitch(app::Switch::ChompaHelper, chkChompaHelper_->isChecked(), true);
     s.storeSwitch(app::Switch::SoundFX, chkSoundFX_->isChecked(), true);
-    s.chompaSay("Your Settings have been saved!", "Information");
     s.storeSwitch(app::Switch::VideoFX, chkVideoFX_->isChecked(), true);
     window_.closeMainMenu();
-    if (window_.initApplication() == app::StartOutcome::EndedForMissingCoreFiles) return;
+    const app::StartReason reason = s.gamePath() == gameBefore ? app::StartReason::SettingsSaved : app::StartReason::GameChanged;
+    if (window_.initApplication(reason) == app::StartOutcome::EndedForMissingCoreFiles) return;
     window_.loadMainMenuSkin();
+    // The assistant goes or comes with its tick at once.
+    if (assistantWasOn && !s.assistantOn()) s.closeAssistantWindow();
+    if (!assistantWasOn && s.assistantOn()) s.chompaStart();
+    s.chompaSay("Your Settings have been saved!", "Information");
     close();
 }
 
