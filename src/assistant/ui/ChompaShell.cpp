@@ -150,7 +150,7 @@ void ChompaShell::showHelperState(const assistant::HelperWindowState& helper) {
 
 void ChompaShell::loadInputBox() {
     if (box_) return;
-    box_ = new frmChompa_InputBox(pictures_);
+    box_ = new frmChompa_InputBox(pictures_, mainWindow_);
     box_->onAnswer = [this](const std::string& answer) { core_.InputBoxAnswer(answer); };
 }
 

@@ -36,8 +36,8 @@ QPushButton* answerButton(const QString& name, const QString& caption, QWidget* 
 
 } // namespace
 
-frmChompa_InputBox::frmChompa_InputBox(const ChompaPictures& pictures)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), pictures_(pictures) {
+frmChompa_InputBox::frmChompa_InputBox(const ChompaPictures& pictures, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), pictures_(pictures) {
     setObjectName(QStringLiteral("frmChompa_InputBox"));
     setWindowModality(Qt::ApplicationModal);
     setAutoFillBackground(true);

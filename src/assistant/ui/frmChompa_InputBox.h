@@ -17,7 +17,8 @@ namespace veltro::ui {
 class frmChompa_InputBox : public QWidget {
     Q_OBJECT
 public:
-    explicit frmChompa_InputBox(const ChompaPictures& pictures);
+    // Over `owner` (the main window): it stays in front of it, never under it.
+    explicit frmChompa_InputBox(const ChompaPictures& pictures, QWidget* owner = nullptr);
 
     // plainBackground: the main window's colour, used when the assistant is off.
     void showState(const assistant::InputBoxState& state, const QColor& plainBackground);
