@@ -293,7 +293,8 @@ void ChompaHelper::AnimationTick() {
             s.FrameMax = 8;
             s.ChompaMode.clear();
             s.TalkTicks = 0;
-            if (!turnsMad(s.MsgKind[0])) ChompaHideBubble();
+            // The bubble stays until the next message or a click on it: a player who looked away
+            // (or reads slowly) still finds what was said.
             if (s.GoodbyePending) s.ChompaMode = "Walk";
         }
         const FrameSet set = talkFramesFor(s.MsgKind[0]);

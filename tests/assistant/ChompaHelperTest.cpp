@@ -270,8 +270,12 @@ TEST_F(ChompaTest, InformationOfFortyCharactersIsSpokenForFiftyTicks) {
     chompa.AnimationTick();
     EXPECT_EQ(s.ChompaMode, "");
     EXPECT_EQ(s.Helper.Picture, (FigurePicture{FrameSet::Talk, 8}));
+    // Said, the message stays up until the next one or a click.
+    for (int tick = 0; tick < 500; ++tick) chompa.AnimationTick();
+    EXPECT_TRUE(s.Helper.BubbleVisible);
+    EXPECT_EQ(s.Helper.LabelText, kForty);
+    chompa.StopTalkClick();
     EXPECT_FALSE(s.Helper.BubbleVisible);
-    EXPECT_EQ(s.Helper.LabelText, kForty);   // the label keeps the last message
 }
 
 TEST_F(ChompaTest, WarningKeepsItsBubbleThroughTheMadPhase) {
@@ -284,7 +288,7 @@ TEST_F(ChompaTest, WarningKeepsItsBubbleThroughTheMadPhase) {
         pictures.push_back(s.Helper.Picture);
         if (s.Helper.BubbleVisible) ++bubbleTicks;
     }
-    EXPECT_EQ(bubbleTicks, 101);
+    EXPECT_EQ(bubbleTicks, 110);  // and on, until the next message or a click
     for (int tick = 1; tick <= 50; ++tick) EXPECT_EQ(pictures[tick - 1].Set, FrameSet::Sad) << tick;
     EXPECT_EQ(pictures[50], (FigurePicture{FrameSet::Sad, 8}));
     for (int tick = 52; tick <= 101; ++tick) {
@@ -323,7 +327,7 @@ TEST_F(ChompaTest, ArrivalHoldsForAWidthTheStepDoesNotFit) {
     EXPECT_TRUE(s.Helper.BubbleVisible);
 }
 
-TEST_F(ChompaTest, UnknownKindLeavesThePictureButOpensAndClosesTheBubble) {
+TEST_F(ChompaTest, UnknownKindLeavesThePictureButOpensTheBubble) {
     startIdle();
     chompa.ChompaSay("Hello", "Information");
     tickUntil([&] { return s.ChompaMode.empty(); });
@@ -334,7 +338,7 @@ TEST_F(ChompaTest, UnknownKindLeavesThePictureButOpensAndClosesTheBubble) {
     EXPECT_EQ(s.Helper.StopIcon, 1);
     tickUntil([&] { return s.ChompaMode.empty(); });
     EXPECT_EQ(s.Helper.Picture, resting);
-    EXPECT_FALSE(s.Helper.BubbleVisible);
+    EXPECT_TRUE(s.Helper.BubbleVisible);
 }
 
 TEST_F(ChompaTest, WaitingQuestionKeepsItsBubbleAfterSpeaking) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -125,6 +127,23 @@ TEST_F(ChompaShellTest, BubbleLabelStopIconAndFigureFollowTheCore) {
     EXPECT_FALSE(helper->lblChompa_Label()->isVisible());
     EXPECT_EQ(s().MsgKind[0], "Mad");
     EXPECT_EQ(helper->grab().toImage().pixelColor(2520 / 15 + 4, 1200 / 15 + 30), QColor(0x80, 0x00, 0x80));
+}
+
+// A message longer than the bubble is never cut: the bubble scrolls, from its start.
+TEST_F(ChompaShellTest, ALongMessageScrollsInTheBubbleWhole) {
+    startIdle();
+    frmChompa_Helper* helper = shell->helperWindow();
+    std::string reason = "The archive Fleet Mod 1.2.zip was refused and nothing of it was installed:";
+    for (int i = 0; i < 12; ++i) reason += " the entry \"Fleet/scripts/Ship" + std::to_string(i) + ".py\" is damaged;";
+    core().ChompaSay(reason, "Critical");
+    shell->animationTick();
+    QApplication::processEvents();  // the scroll area lays its text out
+    ASSERT_TRUE(helper->lblChompa_Label()->isVisible());
+    EXPECT_EQ(helper->lblChompa_Label()->text().toStdString(), reason);
+    auto* scroll = helper->findChild<QScrollArea*>(QStringLiteral("scrChompa_Label"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(ChompaShellTest, TheBubblesWordsKeepClearOfTheStopButtonsFrame) {

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainterPath>
 
 namespace veltro::ui {
@@ -74,19 +76,29 @@ frmChompa_Helper::frmChompa_Helper(const ChompaPictures& pictures)
     setAutoFillBackground(true);
     setFont(comicFont(8.25));
 
-    label_ = new QLabel(this);
+    // The bubble's text scrolls when a message is longer than the bubble: it is never cut.
+    bubbleText_ = new QScrollArea(this);
+    bubbleText_->setObjectName(QStringLiteral("scrChompa_Label"));
+    bubbleText_->setGeometry(twipsToPixels(600, 360, 2055, 1215));
+    bubbleText_->setFrameShape(QFrame::NoFrame);
+    bubbleText_->setWidgetResizable(true);
+    bubbleText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bubbleText_->setAttribute(Qt::WA_TranslucentBackground);
+    bubbleText_->viewport()->setAutoFillBackground(false);
+    label_ = new QLabel;
     label_->setObjectName(QStringLiteral("lblChompa_Label"));
-    label_->setGeometry(twipsToPixels(600, 360, 2055, 1215));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
     // The label reaches past the left edge of the stop button's frame; its words keep clear of it.
     label_->setContentsMargins(0, 0, twipsToPixels(2655 - 2520 + 60), 0);
     label_->setFont(comicFont(9.75));
-    label_->setAttribute(Qt::WA_TranslucentBackground);
+    label_->setAutoFillBackground(false);
     QPalette labelPalette = label_->palette();
     labelPalette.setColor(QPalette::WindowText, kLabelColour);
     label_->setPalette(labelPalette);
-    label_->hide();
+    bubbleText_->setWidget(label_);
+    bubbleText_->hide();
 
     stopButton_ = new QPushButton(this);
     stopButton_->setObjectName(QStringLiteral("cmdStop_Talk"));
@@ -103,12 +115,15 @@ frmChompa_Helper::frmChompa_Helper(const ChompaPictures& pictures)
 void frmChompa_Helper::showState(const assistant::HelperWindowState& state) {
     if (state.BubbleVisible != bubbleVisible_) {
         bubbleVisible_ = state.BubbleVisible;
-        label_->setVisible(bubbleVisible_);
+        bubbleText_->setVisible(bubbleVisible_);
         stopButton_->setVisible(bubbleVisible_);
         update();
     }
     const QString text = QString::fromStdString(state.LabelText);
-    if (label_->text() != text) label_->setText(text);
+    if (label_->text() != text) {
+        label_->setText(text);
+        bubbleText_->verticalScrollBar()->setValue(0);  // a new message is read from its start
+    }
     if (state.StopIcon != stopIcon_) {
         stopIcon_ = state.StopIcon;
         stopButton_->setIcon(QIcon(pictures_.kindIcon(stopIcon_)));

@@ -4,6 +4,7 @@
 #include "assistant/ui/ChompaPictures.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QWidget>
 
@@ -53,7 +54,8 @@ protected:
 
 private:
     const ChompaPictures& pictures_;
-    QLabel* label_;
+    QScrollArea* bubbleText_;
+    QLabel* label_;  // in bubbleText_
     QPushButton* stopButton_;
     Chompa_Animation_Control* figure_;
     bool bubbleVisible_ = false;
