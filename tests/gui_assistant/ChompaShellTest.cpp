@@ -139,7 +139,8 @@ TEST_F(ChompaShellTest, ALongMessageScrollsInTheBubbleWhole) {
     shell->animationTick();
     QApplication::processEvents();  // the scroll area lays its text out
     ASSERT_TRUE(helper->lblChompa_Label()->isVisible());
-    EXPECT_EQ(helper->lblChompa_Label()->text().toStdString(), reason);
+    // Whole, with a break allowed after each separator of its paths.
+    EXPECT_EQ(helper->lblChompa_Label()->text().remove(QChar(0x200B)).toStdString(), reason);
     auto* scroll = helper->findChild<QScrollArea*>(QStringLiteral("scrChompa_Label"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

@@ -411,7 +411,7 @@ TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreEachAskedByTheirPath)
     const std::vector<std::int64_t>& waited = answerer.waitedMs;
     // While a question waits, the panel shows it rather than its scan.
     std::vector<std::string> shown;
-    shell->services.onAsk = [&](const std::string&) { shown.push_back(screen->lblScanning()->text().toStdString()); };
+    shell->services.onAsk = [&](const std::string&) { shown.push_back(screen->lblScanning()->toolTip().toStdString()); };
     screen->installSelectedPackages();
 
     EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\scripts\\ships\\VeltroScout.py already exists!!!  Would you like to Overwrite it with the one from \"Veltro Scout\"???", "\\scripts\\Custom\\Ships\\VeltroScout.py already exists!!!  Would you like to Overwrite it with the one from \"Veltro Scout\"???"}));

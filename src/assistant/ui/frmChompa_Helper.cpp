@@ -81,9 +81,10 @@ frmChompa_Helper::frmChompa_Helper(const ChompaPictures& pictures)
     bubbleText_->setObjectName(QStringLiteral("scrChompa_Label"));
     bubbleText_->setGeometry(twipsToPixels(600, 360, 2055, 1215));
     bubbleText_->setFrameShape(QFrame::NoFrame);
-    bubbleText_->setWidgetResizable(true);
+    bubbleText_->setWidgetResizable(false);  // sized by fitBubbleText, so a long text starts at its top
     bubbleText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    bubbleText_->setAttribute(Qt::WA_TranslucentBackground);
+    // Drawn on the bubble the window paints: nothing of its own behind the words.
+    bubbleText_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QLabel { background: transparent; }"));
     bubbleText_->viewport()->setAutoFillBackground(false);
     label_ = new QLabel;
     label_->setObjectName(QStringLiteral("lblChompa_Label"));
@@ -119,9 +120,12 @@ void frmChompa_Helper::showState(const assistant::HelperWindowState& state) {
         stopButton_->setVisible(bubbleVisible_);
         update();
     }
-    const QString text = QString::fromStdString(state.LabelText);
+    QString text = QString::fromStdString(state.LabelText);
+    // A path is one long word: it may break after each of its separators.
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B")).replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     if (label_->text() != text) {
         label_->setText(text);
+        fitBubbleText();
         bubbleText_->verticalScrollBar()->setValue(0);  // a new message is read from its start
     }
     if (state.StopIcon != stopIcon_) {
@@ -130,6 +134,25 @@ void frmChompa_Helper::showState(const assistant::HelperWindowState& state) {
     }
     figure_->move(twipsToPixels(state.FigureLeft), figure_->y());
     figure_->setPicture(state.Picture);
+}
+
+void frmChompa_Helper::fitBubbleText() {
+    // As wide as the bubble (less the scroll bar when the text needs one), as tall as the text
+    // or the bubble: a short message stands in its middle, a long one scrolls.
+    const QSize area = bubbleText_->maximumViewportSize();
+    int width = area.width();
+    int height = label_->heightForWidth(width);
+    if (height > area.height()) {
+        width -= bubbleText_->verticalScrollBar()->sizeHint().width();
+        height = label_->heightForWidth(width);
+    }
+    label_->resize(width, std::max(height, area.height()));
+}
+
+void frmChompa_Helper::showEvent(QShowEvent* event) {
+    // The fonts the window is shown with may measure otherwise than when the text came.
+    fitBubbleText();
+    QWidget::showEvent(event);
 }
 
 void frmChompa_Helper::closeQuietly() {

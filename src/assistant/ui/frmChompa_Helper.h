@@ -50,10 +50,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     const ChompaPictures& pictures_;
+    void fitBubbleText();
+
     QScrollArea* bubbleText_;
     QLabel* label_;  // in bubbleText_
     QPushButton* stopButton_;

@@ -184,7 +184,6 @@ void PackagerScreen::buildProgressPanel() {
     scanning->setObjectName(QStringLiteral("Label15"));
     scanning->setFont(labelFont);
     scanning->setTextFormat(Qt::PlainText);
-    scanning->setWordWrap(true);
     lblScanning_ = scanning;
     lblFile_ = new QLabel(update);
     lblFile_->setObjectName(QStringLiteral("lblFile"));
@@ -328,9 +327,13 @@ void PackagerScreen::say(const std::string& message, install::MessageKind kind) 
 
 install::Answer PackagerScreen::ask(const std::string& question, install::MessageKind kind) {
     // The panel says what the install waits for, so that it does not look stuck on its scan.
-    lblScanning_->setText(QStringLiteral("Waiting for your answer: ") + QString::fromStdString(question));
+    // One line, its end elided; the whole question is the tip and stands in the question itself.
+    const QString waiting = QStringLiteral("Waiting for your answer: ") + QString::fromStdString(question);
+    lblScanning_->setText(lblScanning_->fontMetrics().elidedText(waiting, Qt::ElideRight, lblScanning_->width()));
+    lblScanning_->setToolTip(waiting);
     const install::Answer answer = assistant::answerFromText(services().chompaAsk(question, assistant::kindText(kind)));
     lblScanning_->setText(QStringLiteral("Scanning..."));
+    lblScanning_->setToolTip(QString());
     return answer;
 }
 
