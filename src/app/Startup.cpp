@@ -36,6 +36,12 @@ std::string commandLineTail(const std::vector<std::string>& arguments) {
     return tail;
 }
 
+std::string noGameMessage(const std::string& gamePath) {
+    const std::string where = "Open Options and choose the folder Bridge Commander is installed in (the one that holds stbc.exe).";
+    if (gamePath.empty()) return "No copy of Bridge Commander was found on this computer!!!  " + where;
+    return "There is no Bridge Commander in " + gamePath + " (it holds no stbc.exe)!!!  " + where;
+}
+
 StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps, StartReason reason) {
     using namespace veltro::effects;
     const bool starting = reason == StartReason::ProgramStart;
@@ -73,7 +79,18 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps, StartRe
     }
     step([&] { steps.showMainMenu(); });
     step([&] { steps.setStatusText(std::string(kStandingBy)); });
+    // Without a game nothing of it can be checked: the player is told where to choose one.
+    bool noGame = false;
     if (gameChecks) {
+        step([&] {
+            const std::string game = steps.gamePath();
+            noGame = game.empty() || steps.checkFile(game + "\\stbc.exe") != veltro::kFileOk;
+            if (!noGame) return;
+            steps.chompaSay(noGameMessage(game), "Critical");
+            if (steps.chompaAsk(std::string(kOpenOptionsQuestion), "Question") == "Yes") steps.showOptions();
+        });
+    }
+    if (gameChecks && !noGame) {
         step([&] { steps.recoverInterruptedChanges(); });
         step([&] { steps.checkPluginFramework(); });
         step([&] {

@@ -12,6 +12,11 @@ inline constexpr std::string_view kMissingCoreFiles =
 inline constexpr std::string_view kGreeting =
     "Hi There I'm Chompa!!!  I will help you with this Program!";
 inline constexpr std::string_view kStandingBy = "Standing By...";
+inline constexpr std::string_view kOpenOptionsQuestion = "Open Options to choose the game's folder now?";
+
+// What a player is told when the program has no game to work on: none was found (`gamePath`
+// empty), or the folder set holds no stbc.exe; either way where to choose one.
+std::string noGameMessage(const std::string& gamePath);
 
 // What the start sets for the whole run.
 struct StartGlobals {
@@ -59,6 +64,9 @@ public:
     // Msg_Timer's hint is not given in this run.
     virtual void cancelFirstHint() = 0;
     virtual void showPackager() = 0;
+    // A yes/no question through the assistant ("Yes", "No" or ""), and the options screen.
+    virtual std::string chompaAsk(const std::string& question, const std::string& kind) = 0;
+    virtual void showOptions() = 0;
 };
 
 enum class StartOutcome { Completed, EndedForMissingCoreFiles };

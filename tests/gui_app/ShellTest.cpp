@@ -7,6 +7,7 @@
 #include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/ProgramServices.h"
+#include "app/Startup.h"
 #include "app/SystemInfo.h"
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
@@ -291,6 +292,7 @@ TEST(Options, LoadReadsTheSwitchesAndOpensTheGameFolder) {
     EXPECT_EQ(options->chkSoundFX()->checkState(), Qt::Checked);
     EXPECT_EQ(options->chkVideoFX()->checkState(), Qt::Unchecked);
     EXPECT_EQ(options->lstDir()->path(), QString::fromStdString(game.string()));
+    EXPECT_EQ(options->control("lblGameFolder")->toolTip(), QStringLiteral("Game folder: ") + QString::fromStdString(game.string()));
     EXPECT_EQ(shell.services.said.back().first, "Adjust your Veltro Installer Options here!!!");
     EXPECT_EQ(options->panel()->videoFrame(), 90);
     // The screen unrolls downwards and settles at its full height.
@@ -298,6 +300,22 @@ TEST(Options, LoadReadsTheSwitchesAndOpensTheGameFolder) {
     for (int i = 0; i < 40; ++i) options->loadTick();
     EXPECT_EQ(options->geometry(), ui::twipsRect(1180, 1740, 6900, 5065));
     EXPECT_FALSE(options->loadTimer()->isActive());
+}
+
+// With no game found the start says so in a player's words and offers Options, which name no
+// folder and open where games are kept (no Wine prefix here: the home folder).
+TEST(Options, AStartWithoutAGameExplainsItAndOptionsOpenAtHome) {
+    Shell shell(makeProgramFolder());
+    shell.services.game.clear();
+    shell.services.answers = {"Yes"};
+    shell.start();
+    EXPECT_EQ(shell.services.said.back(), std::make_pair(app::noGameMessage(""), std::string("Critical")));
+    EXPECT_EQ(shell.services.asked.back(), std::string(app::kOpenOptionsQuestion));
+    auto* options = shell.window->options();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->control("lblGameFolder")->toolTip(),
+              QStringLiteral("Game folder: none chosen yet. Pick the folder that holds stbc.exe."));
+    EXPECT_EQ(options->lstDir()->path(), QDir::toNativeSeparators(QDir::homePath()));
 }
 
 TEST(Options, ChoosingADriveOpensItsRoot) {

@@ -150,6 +150,8 @@ std::filesystem::path makeGameFolder() {
 
 Shell::Shell(std::filesystem::path folder, std::vector<std::string> arguments)
     : programFolder(std::move(folder)) {
+    // A game to work on, as a player has: without one the start asks about Options first.
+    services.game = makeGameFolder().string();
     window = std::make_unique<ui::MainWindow>(services, programFolder.string(), std::move(arguments));
     window->setProgramEnder([this] { ++endedAtOnce; });
 }

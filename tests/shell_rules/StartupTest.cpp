@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -55,9 +56,16 @@ public:
     void registerPackageFileType() override { record("registerPackageFileType"); }
     void cancelFirstHint() override { record("cancelFirstHint"); }
     void showPackager() override { record("showPackager"); }
+    std::string answer = "No";
+    std::string chompaAsk(const std::string& question, const std::string& kind) override {
+        record("ask " + kind + ": " + question);
+        return answer;
+    }
+    void showOptions() override { record("showOptions"); }
 };
 
 const std::string kCore = "C:\\Veltro\\Gfx\\VideoFX\\LCARS_Main000.jpg";
+const std::string kGame = "C:\\Game\\stbc.exe";
 
 } // namespace
 
@@ -69,7 +77,7 @@ TEST(InitApplication, RunsEveryStepInOrder) {
     };
     for (const auto& c : cases) {
         RecordingSteps steps;
-        steps.existingFiles = {kCore};
+        steps.existingFiles = {kCore, kGame};
         if (c.oldLayout) steps.existingFiles.insert("C:\\Game\\scripts\\Plugins\\Custom\\Custom.py");
         steps.assistant = c.assistant;
         steps.tail = c.tail;
@@ -85,7 +93,8 @@ TEST(InitApplication, RunsEveryStepInOrder) {
             expected.push_back("chompaStart");
             expected.push_back("say Information: Hi There I'm Chompa!!!  I will help you with this Program!");
         }
-        for (const char* s : {"showMainMenu", "status Standing By...", "recoverInterruptedChanges", "checkPluginFramework",
+        for (const char* s : {"showMainMenu", "status Standing By...", "checkFile C:\\Game\\stbc.exe",
+                              "recoverInterruptedChanges", "checkPluginFramework",
                               "clearAttributes C:\\Game\\data\\TGL\\QuickBattle\\QuickBattle.TGL",
                               "clearAttributes C:\\Game\\data\\TGL\\Ships.TGL",
                               "checkFile C:\\Game\\scripts\\Plugins\\Custom\\Custom.py"})
@@ -104,19 +113,49 @@ TEST(InitApplication, RunsEveryStepInOrder) {
 TEST(InitApplication, AfterASaveOnlyTheSettingsAndANewGamesChecksRunAgain) {
     const std::vector<std::string> common = {"commandLine", "checkFile " + kCore, "lookUpGameFolder", "loadFlags",
                                              "clearGoodbyePending", "showMainMenu", "status Standing By..."};
-    const std::vector<std::string> gameChecks = {"recoverInterruptedChanges", "checkPluginFramework",
+    const std::vector<std::string> gameChecks = {"checkFile " + kGame, "recoverInterruptedChanges", "checkPluginFramework",
                                                  "clearAttributes C:\\Game\\data\\TGL\\QuickBattle\\QuickBattle.TGL",
                                                  "clearAttributes C:\\Game\\data\\TGL\\Ships.TGL",
                                                  "checkFile C:\\Game\\scripts\\Plugins\\Custom\\Custom.py"};
     for (const StartReason reason : {StartReason::SettingsSaved, StartReason::GameChanged}) {
         RecordingSteps steps;
-        steps.existingFiles = {kCore};
+        steps.existingFiles = {kCore, kGame};
         steps.assistant = true;
         StartGlobals globals;
         EXPECT_EQ(InitApplication(globals, steps, reason), StartOutcome::Completed);
         std::vector<std::string> expected = common;
         if (reason == StartReason::GameChanged) expected.insert(expected.end(), gameChecks.begin(), gameChecks.end());
         EXPECT_EQ(steps.log, expected);
+    }
+}
+
+// Without a game the start says so in a player's words and offers Options; nothing of a game is
+// checked.
+TEST(InitApplication, NoGameIsExplainedAndOptionsOffered) {
+    const struct {
+        std::string game;
+        std::string answer;
+        std::string said;
+    } cases[] = {
+        {"", "Yes", "No copy of Bridge Commander was found on this computer!!!  "},
+        {"C:\\Game", "No", "There is no Bridge Commander in C:\\Game (it holds no stbc.exe)!!!  "},
+    };
+    for (const auto& c : cases) {
+        RecordingSteps steps;
+        steps.existingFiles = {kCore};
+        steps.game = c.game;
+        steps.answer = c.answer;
+        StartGlobals globals;
+        EXPECT_EQ(InitApplication(globals, steps), StartOutcome::Completed);
+        const std::string said = "say Critical: " + c.said +
+                                 "Open Options and choose the folder Bridge Commander is installed in (the one that holds stbc.exe).";
+        auto at = std::find(steps.log.begin(), steps.log.end(), said);
+        ASSERT_NE(at, steps.log.end()) << c.game;
+        ASSERT_NE(++at, steps.log.end());
+        EXPECT_EQ(*at, "ask Question: Open Options to choose the game's folder now?");
+        EXPECT_EQ(std::count(steps.log.begin(), steps.log.end(), "showOptions"), c.answer == "Yes" ? 1 : 0);
+        EXPECT_EQ(std::count(steps.log.begin(), steps.log.end(), "checkPluginFramework"), 0);
+        EXPECT_EQ(std::count(steps.log.begin(), steps.log.end(), "recoverInterruptedChanges"), 0);
     }
 }
 

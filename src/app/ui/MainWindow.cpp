@@ -55,6 +55,10 @@ public:
     void registerPackageFileType() override { s_.registerPackageFileType(); }
     void cancelFirstHint() override { s_.cancelFirstHint(); }
     void showPackager() override { w_.showPackager(); }
+    std::string chompaAsk(const std::string& question, const std::string& kind) override {
+        return s_.chompaAsk(question, kind);
+    }
+    void showOptions() override { w_.openOptionsForAnotherGameFolder(); }
 
 private:
     MainWindow& w_;
@@ -263,7 +267,7 @@ void MainWindow::showInstalledVeltros() {
 
 void MainWindow::openOptionsForAnotherGameFolder() {
     if (mainMenu_) {
-        mainMenu_->setEnabled(false);
+        if (QLabel* entry = mainMenu_->control(QStringLiteral("lblOptions"))) entry->setEnabled(false);
         mainMenu_->setTitle(QStringLiteral("Options"));
     }
     showOptions();

@@ -5,6 +5,8 @@
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
 #include "helpers/FileChecks.h"
+#include "platform/NativePath.h"
+#include "platform/WinePrefixes.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -51,6 +53,10 @@ OptionsScreen::OptionsScreen(MainWindow& window)
     addLabel(QStringLiteral("Label4"), QStringLiteral("Enable Video FX!"), 360, 4560, 0, 0, switchFont, rgb(0x8080FF));
 
     QLabel* commandBorder = addImage(QStringLiteral("imgCommandBorder"), -1, 3675, 3215, 3615, 1890, true);
+    // The game the program works on, in words: the folder list shows where one is, not which.
+    lblGameFolder_ = addLabel(QStringLiteral("lblGameFolder"), QString(), 120, 2820, 2895, 480, switchFont, rgb(0xFFC080),
+                              Qt::AlignLeft | Qt::AlignTop);
+    lblGameFolder_->setTextFormat(Qt::PlainText);
     QLabel* face0 = addImage(QStringLiteral("imgCommand"), 0, 5280, 4320, 1650, 285, false);
     QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 5280, 4680, 1650, 285, false);
     QLabel* lblSave = addLabel(QStringLiteral("lblSave"), QStringLiteral("Save Changes"), 5505, 4350, 1245, 240,
@@ -99,12 +105,30 @@ OptionsScreen::OptionsScreen(MainWindow& window)
     });
     continueOnError([&] {
         const QString game = QString::fromStdString(s.gamePath());
+        const QString shown = game.isEmpty() ? QStringLiteral("Game folder: none chosen yet. Pick the folder that holds stbc.exe.")
+                                             : QStringLiteral("Game folder: ") + game;
+        // One line: a deep folder loses its middle, and the whole of it is the tip.
+        lblGameFolder_->setText(lblGameFolder_->fontMetrics().elidedText(shown, Qt::ElideMiddle, lblGameFolder_->width()));
+        lblGameFolder_->setToolTip(shown);
         lstDrive_->selectDriveOf(game);
         lstDir_->setPath(QDir::fromNativeSeparators(game));
     });
-    if (lstDir_->path().isEmpty()) lstDir_->setPath(QDir::currentPath());
+    // With no game the list opens where games are kept: a Wine prefix's drive C, else the home folder.
+    if (lstDir_->path().isEmpty()) {
+        const QString likely = likelyGamePlace();
+        lstDrive_->selectDriveOf(likely);
+        lstDir_->setPath(likely);
+    }
     continueOnError([&] { startPanel(s.videoFX()); });
     loadTimer_.start();
+}
+
+QString OptionsScreen::likelyGamePlace() {
+    for (const win32::WinePrefixPlace& place : win32::winePrefixPlaces()) {
+        const QString drive = QString::fromStdString(utf8PathText(place.prefix / "drive_c"));
+        if (QDir(drive).exists()) return drive;
+    }
+    return QDir::homePath();
 }
 
 QCheckBox* OptionsScreen::addCheckBox(const QString& name, double left, double top) {

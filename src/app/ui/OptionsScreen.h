@@ -45,12 +45,15 @@ public:
 
 private:
     QCheckBox* addCheckBox(const QString& name, double left, double top);
+    // Where a folder list with no game to show opens.
+    static QString likelyGamePlace();
     std::array<std::pair<QCheckBox*, app::Switch>, 3> switchBoxes() const;
 
     MainWindow& window_;
     QCheckBox* chkChompaHelper_ = nullptr;
     QCheckBox* chkSoundFX_ = nullptr;
     QCheckBox* chkVideoFX_ = nullptr;
+    QLabel* lblGameFolder_ = nullptr;
     FolderList* lstDir_ = nullptr;
     DriveList* lstDrive_ = nullptr;
     QTimer loadTimer_;

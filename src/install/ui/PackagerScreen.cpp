@@ -1,6 +1,8 @@
 #include "install/ui/PackagerScreen.h"
 
 #include "app/PackageArgument.h"
+#include "app/Settings.h"
+#include "app/Startup.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PlainMessageBox.h"
@@ -232,6 +234,12 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
         installing_ = false;
         say(kNothingSelected, install::MessageKind::Information);
         lstFileSelect_->refresh();
+        return {};
+    }
+    if (!app::IsValidGameFolder(services().gamePath())) {
+        // Said before anything is read: the fault is the game's folder, not the Veltros.
+        installing_ = false;
+        say(app::noGameMessage(services().gamePath()), install::MessageKind::Critical);
         return {};
     }
     install::InstallerSetup setup;
