@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
+#include "app/Startup.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/Twips.h"
 #include "effects/SoundFlags.h"
@@ -279,6 +280,22 @@ TEST_F(PackagerTest, NothingSelectedInstallsNothingAndSaysToSelectAVeltroFirst) 
     EXPECT_EQ(shell->services.said,
               (std::vector<std::pair<std::string, std::string>>{{ui::kNothingSelected, "Information"}}));
     EXPECT_FALSE(fs::exists(game / "one.txt"));
+}
+
+// With no game to install into the player learns that, and where to choose one, not that a
+// folder does not exist.
+TEST_F(PackagerTest, InstallWithoutAGameSaysWhereToChooseOne) {
+    writeFile(packages / "One.Veltro", packageText({{"\\one.txt", "1"}}));
+    start();
+    shell->services.game = (packages / "not a game").string();
+    PackagerScreen* screen = openFromMenu();
+    clickNames(screen, {"One.Veltro"});
+    shell->services.said.clear();
+
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
+
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {app::noGameMessage(shell->services.game), "Critical"}}));
 }
 
 // The list follows its folder: a file downloaded into it shows, the selection staying; its whole
