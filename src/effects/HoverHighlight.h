@@ -5,13 +5,14 @@
 
 namespace veltro::effects {
 
-// Colours as 0xRRGGBB.
+// Colours as 0xRRGGBB. A lit caption stays easy to read on its lit face (a contrast of at least
+// 4.5 to 1): the pale grey and the white it once had all but vanished there.
 inline constexpr std::uint32_t kCaptionNormal = 0x000000;
-inline constexpr std::uint32_t kCaptionLitMainMenu = 0x808080;
-inline constexpr std::uint32_t kCaptionLitCommand = 0xFFFFFF;
+inline constexpr std::uint32_t kCaptionLitMainMenu = 0x404040;
+inline constexpr std::uint32_t kCaptionLitCommand = 0x101010;
 
-// The two flavours of the buttons that light up under the pointer: the main menu greys the
-// caption once, when the face lights; the installer and options screens whiten the caption of
+// The two flavours of the buttons that light up under the pointer: the main menu darkens the
+// caption once, when the face lights; the installer and options screens set the caption of
 // whatever button the pointer is on, at every move.
 enum class HoverStyle { MainMenu, CommandScreen };
 

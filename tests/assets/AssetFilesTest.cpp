@@ -1,11 +1,13 @@
 // The program folder after a build: every picture, frame, sound and framework file the program
 // loads is there under its exact name, in its format and size.
 
+#include "effects/HoverHighlight.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -277,6 +279,33 @@ TEST(AssetFiles, PicturesHaveTheirFormatAndSize) {
   }
   // The installer's panel sizes itself to its pictures, so all of them share one size.
   EXPECT_EQ(graphSizes.size(), 1u);
+}
+
+// A lit button's caption is read on its lit face: a contrast of at least 4.5 to 1 (the WCAG
+// measure), taken where the caption stands, in the middle of the face.
+TEST(AssetFiles, LitCaptionsStandOutOnTheirLitFaces) {
+  const auto luminance = [](std::uint32_t rgb) {
+    const auto channel = [](std::uint32_t value) {
+      const double c = value / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  };
+  const auto contrast = [&](std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  const struct {
+    const char* face;
+    std::uint32_t caption;
+  } lit[] = {{"ButtonMenu_Over.bmp", veltro::effects::kCaptionLitMainMenu},
+             {"ButtonColumn_Over.bmp", veltro::effects::kCaptionLitMainMenu},
+             {"ButtonBlue_Over.bmp", veltro::effects::kCaptionLitCommand}};
+  for (const auto& c : lit) {
+    SCOPED_TRACE(c.face);
+    const Bitmap face = readBitmap(kProgram / "Gfx" / c.face);
+    EXPECT_GE(contrast(face.rgb(face.width / 2, face.height / 2), c.caption), 4.5);
+  }
 }
 
 TEST(AssetFiles, FigureFramesAnimate) {

@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "app/SystemInfo.h"
 #include "app/ui/Twips.h"
+#include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
 #include "platform/ContentHash.h"
 #include "platform/NativePath.h"
@@ -17,6 +18,7 @@
 #include "support/WinePrefix.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -392,7 +394,7 @@ TEST(Hover, BeepsOnceOnEnteringAndAgainAfterTheBackdrop) {
     moveOver(menu->control("lblOptions"));
     moveOver(menu->control("imgButton", 3));
     EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 1);
-    EXPECT_EQ(caption(menu, "lblOptions"), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(caption(menu, "lblOptions"), QColor::fromRgb(effects::kCaptionLitMainMenu));
     EXPECT_EQ(faceColour(menu, 3), QColor(Qt::white).rgb());
     EXPECT_EQ(shell.services.sounds.back().second,
               effects::SND_ASYNC | effects::SND_NOSTOP | effects::SND_FILENAME);
@@ -403,18 +405,43 @@ TEST(Hover, BeepsOnceOnEnteringAndAgainAfterTheBackdrop) {
     moveOver(menu->control("lblOptions"));
     EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 2);
 
-    // The options screen whitens its captions and its beep may cut off another sound.
+    // The options screen lights its captions and its beep may cut off another sound.
     shell.window->showOptions();
     auto* options = shell.window->options();
     moveOver(options->control("lblSave"));
     moveOver(options->control("lblExit"));
-    EXPECT_EQ(caption(options, "lblSave"), QColor(Qt::white));
-    EXPECT_EQ(caption(options, "lblExit"), QColor(Qt::white));
+    EXPECT_EQ(caption(options, "lblSave"), QColor::fromRgb(effects::kCaptionLitCommand));
+    EXPECT_EQ(caption(options, "lblExit"), QColor::fromRgb(effects::kCaptionLitCommand));
     EXPECT_EQ(shell.services.soundsNamed("OverBeep.wav"), 3);
     EXPECT_EQ(shell.services.sounds.back().second, effects::SND_ASYNC | effects::SND_FILENAME);
     moveOver(options->control("imgCommandBorder"));
     EXPECT_EQ(caption(options, "lblSave"), QColor(Qt::black));
     EXPECT_EQ(caption(options, "lblExit"), QColor(Qt::black));
+}
+
+// A button's light goes out when the pointer leaves it for anything but its other half.
+TEST(Hover, LeavingAButtonPutsItsLightOut) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    shell.window->show();
+    auto* menu = shell.window->mainMenu();
+    QLabel* caption = menu->control("lblOptions");
+    moveOver(caption);
+    ASSERT_EQ(ui::ScreenFrame::textColour(caption), QColor::fromRgb(effects::kCaptionLitMainMenu));
+
+    // Onto its face (the system says Leave, then Enter): still lit.
+    QLabel* face = menu->control("imgButton", 3);
+    QEvent leave(QEvent::Leave);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), face->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(caption, &leave);
+    QApplication::sendEvent(face, &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(ui::ScreenFrame::textColour(caption), QColor::fromRgb(effects::kCaptionLitMainMenu));
+
+    // Out of the window (a Leave and nothing entered): dark again.
+    QApplication::sendEvent(face, &leave);
+    QApplication::processEvents();
+    EXPECT_EQ(ui::ScreenFrame::textColour(caption), QColor(Qt::black));
 }
 
 TEST(Panels, AMissingFrameStopsThatPanelAndStoresVideoOff) {

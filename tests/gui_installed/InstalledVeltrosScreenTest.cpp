@@ -2,6 +2,7 @@
 #include "support/FakeInstalledVeltros.h"
 
 #include "app/ui/MainMenuScreen.h"
+#include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/InstalledVeltrosScreen.h"
 
@@ -177,7 +178,7 @@ TEST_F(InstalledVeltrosTest, CommandsLightUnderThePointerAsTheInstallersDo) {
 
     moveOver(uninstall);
     moveOver(uninstall);
-    EXPECT_EQ(ui::ScreenFrame::textColour(uninstall), QColor(Qt::white));
+    EXPECT_EQ(ui::ScreenFrame::textColour(uninstall), QColor::fromRgb(effects::kCaptionLitCommand));
     EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), beeps + 1);
 
     moveOver(s->findChild<QLabel*>(QStringLiteral("imgCommandBorder0")));
@@ -187,7 +188,7 @@ TEST_F(InstalledVeltrosTest, CommandsLightUnderThePointerAsTheInstallersDo) {
 TEST_F(InstalledVeltrosTest, TheMenuEntryLightsLikeTheOtherEntries) {
     QLabel* entry = menu()->control(QStringLiteral("lblInstalled"));
     moveOver(entry);
-    EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor::fromRgb(effects::kCaptionLitMainMenu));
     moveOver(menu()->control(QStringLiteral("imgMenuBorders")));
     EXPECT_EQ(ui::ScreenFrame::textColour(entry), QColor(Qt::black));
 }

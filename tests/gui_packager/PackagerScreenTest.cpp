@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/Twips.h"
+#include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/PackagerScreen.h"
 #include "assistant/ui/frmChompa_InputBox.h"
@@ -257,10 +258,10 @@ TEST_F(PackagerTest, CommandButtonsLightUnderThePointerAndTheBackdropEndsIt) {
 
     moveOver(install);
     moveOver(install);
-    EXPECT_EQ(ui::ScreenFrame::textColour(install), QColor(Qt::white));
+    EXPECT_EQ(ui::ScreenFrame::textColour(install), QColor::fromRgb(effects::kCaptionLitCommand));
     EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 1);
     moveOver(exit);
-    EXPECT_EQ(ui::ScreenFrame::textColour(exit), QColor(Qt::white));
+    EXPECT_EQ(ui::ScreenFrame::textColour(exit), QColor::fromRgb(effects::kCaptionLitCommand));
     EXPECT_EQ(shell->services.soundsNamed("OverBeep.wav"), 1);
     moveOver(screen->findChild<QLabel*>("imgCommandBorder1"));
     EXPECT_EQ(ui::ScreenFrame::textColour(install), QColor(Qt::black));

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -253,6 +254,20 @@ bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
             pointerOverBackdrop();
         } else if (const auto it = hoverTargets_.find(watched); it != hoverTargets_.end()) {
             pointerOverButton(it->second);
+        }
+        break;
+    case QEvent::Enter:
+        if (const auto it = hoverTargets_.find(watched); it != hoverTargets_.end()) enteredButton_ = it->second;
+        break;
+    case QEvent::Leave:
+        // Off a button and onto no button (another widget, or out of the window): the light goes
+        // out, as it does over the backdrop, so no button stays lit once the pointer has left it.
+        // The system sends the next widget's Enter right after this Leave: the look comes then.
+        if (hoverTargets_.count(watched) != 0) {
+            enteredButton_ = -1;
+            QTimer::singleShot(0, this, [this] {
+                if (enteredButton_ < 0) pointerOverBackdrop();
+            });
         }
         break;
     case QEvent::MouseButtonRelease: {

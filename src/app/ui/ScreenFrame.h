@@ -112,6 +112,7 @@ private:
     std::map<int, HoverButton> hoverButtons_;
     std::map<QObject*, int> hoverTargets_;   // face or caption -> button index
     QObject* backdrop_ = nullptr;
+    int enteredButton_ = -1;  // the button whose face or caption the pointer entered last, or -1
     std::string normalFace_, litFace_;
     std::uint32_t beepFlags_ = 0;
 
