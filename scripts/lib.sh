@@ -123,7 +123,7 @@ build_windows() {
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   fi
   build_flavour windows -DCMAKE_TOOLCHAIN_FILE="$VELTRO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF "$@"
+    -DCMAKE_BUILD_TYPE=MinSizeRel "${ui[@]}" -DVELTRO_BUILD_BENCH=OFF -DVELTRO_HOST_ASSETGEN= "$@"
 }
 
 # check_windows_dlls EXE...: each program needs no DLL but Windows' own, so it runs from any

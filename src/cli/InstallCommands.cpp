@@ -211,6 +211,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
         if (!package.leftOut.empty()) item["left out"] = package.leftOut;
         if (package.replaced) item["replaced"] = *package.replaced;
         if (package.notInstalled) item["error"] = *package.notInstalled;
+        if (package.variant) item["variant"] = *package.variant;
         if (!package.throughLinks.empty()) {
             json lands = json::object();
             for (const auto& way : package.throughLinks) lands[way.target] = way.lands;

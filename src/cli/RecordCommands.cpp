@@ -131,11 +131,13 @@ int show(const std::string& name, Folders folders, bool asJson) {
         if (details->summary.kind == install::RecordKind::Package) {
             out["package"] = {{"path", details->packagePath}, {"hash", details->packageHash}};
         }
+        if (!details->variant.empty()) out["variant"] = details->variant;
         std::cout << out.dump(2) << "\n";
         return 0;
     }
     std::string heading = details->summary.name + "  (installed " + details->summary.installedAt;
     if (!details->packagePath.empty()) heading += " from " + details->packagePath;
+    if (!details->variant.empty()) heading += ", variant \"" + details->variant + "\"";
     std::cout << install::printableName(heading + ")") << "\n";
     for (const json& change : changes) {
         const std::string state = change["state"];

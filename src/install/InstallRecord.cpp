@@ -125,6 +125,7 @@ json toJson(const InstallRecord& record) {
     if (record.state == RecordState::Removing && record.forceRemoval) out["force"] = true;
     if (record.kind == RecordKind::Package) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
     if (!record.programFolder.empty()) out["programFolder"] = record.programFolder;
+    if (!record.variant.empty()) out["variant"] = record.variant;
     json changes = json::array();
     changes.get_ref<json::array_t&>().reserve(record.changes.size());
     for (const RecordedChange& change : record.changes) changes.push_back(std::visit(ChangeToJson{}, change));
@@ -151,6 +152,7 @@ InstallRecord recordFromJson(const json& value) {
             record.packageHash = value.at("package").at("hash").get<std::string>();
         }
         record.programFolder = value.value("programFolder", "");
+        record.variant = value.value("variant", "");
         for (const json& change : value.at("changes")) record.changes.push_back(changeFrom(change));
         return record;
     } catch (const json::exception& e) {

@@ -90,6 +90,7 @@ struct InstallRecord {
     std::string installedAt;       // UTC, "2026-12-13T04:10:00Z"
     std::string packagePath;       // packages only
     std::string packageHash;       // packages only
+    std::string variant;           // of an archive that holds several: the one installed
     std::string programFolder;     // the program folder its ship tables went into (empty: not known)
     std::vector<RecordedChange> changes;
 };

@@ -53,7 +53,8 @@ std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::s
             details.summary.damaged = *damaged;
             return details;
         }
-        return InstalledVeltroDetails{summaryOf(*record), record->packagePath, record->packageHash, session.statusOf(name)};
+        return InstalledVeltroDetails{summaryOf(*record), record->packagePath, record->packageHash, record->variant,
+                                      session.statusOf(name)};
     });
 }
 

@@ -25,6 +25,7 @@ struct InstalledVeltroDetails {
     InstalledVeltro summary;
     std::string packagePath;
     std::string packageHash;
+    std::string variant;  // of an archive that holds several: the one installed
     std::vector<ChangeStatus> changes;
 };
 

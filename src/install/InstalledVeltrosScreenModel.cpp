@@ -51,6 +51,7 @@ InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details) {
         return shown;
     }
     shown.date = shownDate(details.summary.installedAt);
+    shown.variant = details.variant;
     for (const ChangeStatus& status : details.changes) {
         const auto* file = std::get_if<FileChange>(&status.change);
         if (file == nullptr) continue;

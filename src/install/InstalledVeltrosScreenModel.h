@@ -25,6 +25,7 @@ public:
 // One installed package as the screen lists it.
 struct InstalledVeltroShown {
     std::string date;                  // "2026-12-13 04:10 UTC"
+    std::string variant;               // of an archive that holds several: the one installed
     std::vector<std::string> files;    // "\scripts\X.py", with what became of it since
     std::vector<std::string> ships;    // ship ids whose tables it wrote
 };

@@ -92,30 +92,19 @@ std::vector<std::string> sourceFilePatterns() {
     return patterns;
 }
 
-std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which) {
+std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants) {
     const auto quoted = [](const std::string& name) { return "\"" + printableName(name) + "\""; };
     std::string names;
     for (std::size_t i = 0; i < variants.size(); ++i) {
         names += (i == 0 ? "" : i + 1 == variants.size() ? " and " : ", ") + quoted(variants[i]);
     }
-    return "Archive " + quoted(archiveName) + " holds " + std::to_string(variants.size()) + " variants of the mod: " +
-           names + ".  Would you like to install " + quoted(variants.at(which)) + "???";
+    return "Archive " + quoted(archiveName) + " holds " + std::to_string(variants.size()) + " variants of the mod: " + names +
+           ".  Which one would you like to install???";
 }
 
 std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants) {
     return "None of the " + std::to_string(variants) + " variants of \"" + printableName(archiveTitle(fileNameOf(archivePath))) +
            "\" was chosen, so nothing of it was installed.";
-}
-
-std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,
-                                         const std::function<Answer(const std::string& question)>& ask) {
-    const std::string name = archiveTitle(fileNameOf(archivePath));
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-        const Answer answer = ask(variantQuestion(name, variants, i));
-        if (answer == Answer::Yes) return variants[i];
-        if (answer != Answer::No) break;
-    }
-    return std::nullopt;
 }
 
 std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro) {
@@ -390,6 +379,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     if (const InstallRecord* earlier = session_->find(title)) package->replaces = earlier->name;
     package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
                                                         utf8PathText(nativePath(path)), std::string());
+    if (variant) package->record->record().variant = *variant;
     std::vector<std::size_t> changeOf(plan.entries.size());
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         const PackageEntry& file = plan.entries[i].entry;
@@ -423,6 +413,7 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     unfinished_.push_back(std::move(package));
     Installing& installing = *unfinished_.back();
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
+    outcome.variant = variant;
     for (const LeftOutEntry& left : plan.leftOut) outcome.leftOut.push_back(left.path);
     std::size_t next = 0;
     // The archive is the last unfinished install: what stops it takes it out of the run, whole.
@@ -708,12 +699,14 @@ void PackageInstaller::finishPackage(Installing& package) {
     for (const KeptChange& copy : earlier.compiledKept) host_.say(compiledCopyMessage(package.title, copy), MessageKind::Information);
     if (package.cutFailed) return;
     const PackageOutcome& outcome = summary_->packages[package.outcome];
+    // The variant chosen is named: a player who tries another one later knows which is in.
+    const std::string veltro =
+        "Veltro \"" + package.title + "\"" + (outcome.variant ? " (variant \"" + printableName(*outcome.variant) + "\")" : "");
     if (outcome.filesFailed == 0 && package.replaces) {
-        host_.say("Veltro \"" + package.title + "\" has been installed into your Game and replaced the earlier install of \"" +
-                      *package.replaces + "\"!",
+        host_.say(veltro + " has been installed into your Game and replaced the earlier install of \"" + *package.replaces + "\"!",
                   MessageKind::Information);
     } else if (outcome.filesFailed == 0) {
-        host_.say("Veltro \"" + package.title + "\" has been installed into your Game!", MessageKind::Information);
+        host_.say(veltro + " has been installed into your Game!", MessageKind::Information);
     } else {
         host_.say("Veltro \"" + package.title + "\" was only partly installed into your Game: " +
                       std::to_string(outcome.filesFailed) + (outcome.filesFailed == 1 ? " file" : " files") +

@@ -47,15 +47,12 @@ std::vector<std::string> sourceFilePatterns();
 // Veltro whose file would take its place.
 std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro);
 
-// The assistant's question for the variant `which` of an archive that holds several.
-std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants, std::size_t which);
+// The one question put over the list of an archive's variants: "Archive "Bridge Pack" holds 2
+// variants of the mod: "Option A" and "Option B".  Which one would you like to install???"
+std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants);
 // Said when none of an archive's variants was chosen: "None of the 2 variants of "Bridge Pack"
 // was chosen, so nothing of it was installed."
 std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants);
-// Asks of each variant in turn until one is taken: "Yes" takes it, "No" asks of the next, any
-// other answer ends the asking. Nothing when none was taken.
-std::optional<std::string> askForVariant(const std::string& archivePath, const std::vector<std::string>& variants,
-                                         const std::function<Answer(const std::string& question)>& ask);
 
 // One entry of the package list as the screen shows it.
 struct PackageListEntry {
@@ -75,6 +72,7 @@ struct PackageOutcome {
     std::vector<TargetThroughLink> throughLinks{};  // files written through a link out of the game
     std::optional<std::string> replaced{};  // the earlier install of that name, which this one replaced
     std::optional<std::string> notInstalled{};  // why nothing (or not all) of it went in, when said so
+    std::optional<std::string> variant{};       // of an archive that holds several: the one chosen
 };
 
 struct InstallSummary {

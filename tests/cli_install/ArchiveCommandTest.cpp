@@ -51,6 +51,14 @@ TEST_F(ArchiveCommandTest, VariantsStopTheInstallNamingBothUntilOneIsChosen) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(game / "scripts" / "Bridge.py"), "B");
     EXPECT_THAT(run.out, HasSubstr("Left out of " + pack + " (outside its game folders): Option A/scripts/Bridge.py; About.txt;"));
+    EXPECT_THAT(run.err, HasSubstr("Veltro \"Bridge Pack\" (variant \"Option B\") has been installed into your Game!"));
+
+    // The record keeps which variant went in.
+    run = onGame({"show", "--json", "Bridge Pack"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["variant"], "Option B");
+    run = onGame({"show", "Bridge Pack"});
+    EXPECT_THAT(run.out, HasSubstr(", variant \"Option B\")"));
 }
 
 TEST_F(ArchiveCommandTest, CheckAndInstallTakePackagesAndArchivesInOneRun) {

@@ -32,6 +32,7 @@ struct InstalledVeltrosTest : ::testing::Test {
                                                  {"\\scripts\\Custom\\Ships\\Scout.py", "\\data\\Icons\\Scout.tga"},
                                                  {"Scout"}));
         game.packages.push_back(installedPackage("Starfield", "2026-12-12T21:05:00Z", {"\\data\\stars.tga"}));
+        game.packages.back().variant = "Night Sky";
         shell = std::make_unique<Shell>(makeProgramFolder());
         shell->services.game = makeGameFolder().string();
         shell->window->setInstalledVeltrosFactory([this](ui::MainWindow& window) {
@@ -105,8 +106,8 @@ TEST_F(InstalledVeltrosTest, SelectingAPackageShowsItsFilesShipsAndDate) {
 
     select(s, "Starfield");
     EXPECT_EQ(rows(s->lstFiles()), QStringList{"\\data\\stars.tga"});
+    EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-12 21:05 UTC, variant Night Sky");
     EXPECT_TRUE(rows(s->lstShips()).isEmpty());
-    EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-12 21:05 UTC");
 
     // The arrow keys show the same.
     QTest::keyClick(s->lstInstalled(), Qt::Key_Up);

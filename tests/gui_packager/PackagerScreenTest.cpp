@@ -8,6 +8,7 @@
 #include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/PackagerScreen.h"
+#include "install/ui/VariantChoice.h"
 #include "assistant/ui/frmChompa_InputBox.h"
 #include "assistant/ui/frmChompa_Helper.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -587,10 +589,32 @@ struct InputBoxAnswerer {
     ModalWatcher watcher;
 };
 
-const std::string kAskA = "Archive \"Bridge Pack\" holds 2 variants of the mod: \"Option A\" and \"Option B\".  "
-                          "Would you like to install \"Option A\"???";
-const std::string kAskB = "Archive \"Bridge Pack\" holds 2 variants of the mod: \"Option A\" and \"Option B\".  "
-                          "Would you like to install \"Option B\"???";
+const std::string kWhichVariant = "Archive \"Bridge Pack\" holds 2 variants of the mod: \"Option A\" and \"Option B\".  "
+                                  "Which one would you like to install???";
+
+// When the variants' list opens: what it offers, then a click on `variant` and on Install, or
+// Escape when there is none to choose.
+struct VariantPicker {
+    explicit VariantPicker(std::optional<QString> variant) {
+        whenModalOpens([this, variant](QWidget* modal) {
+            auto* choice = qobject_cast<ui::VariantChoice*>(modal);
+            if (choice == nullptr) return;
+            question = choice->findChild<QLabel*>(QStringLiteral("lblQuestion"))->text().toStdString();
+            for (int row = 0; row < choice->lstVariants()->count(); ++row) offered << choice->lstVariants()->item(row)->text();
+            if (!variant) {
+                QTest::keyClick(choice, Qt::Key_Escape);
+                return;
+            }
+            QListWidget* list = choice->lstVariants();
+            const auto items = list->findItems(*variant, Qt::MatchExactly);
+            if (items.size() != 1) return;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.front()).center());
+            QTest::mouseClick(choice->cmdInstall(), Qt::LeftButton);
+        });
+    }
+    std::string question;
+    QStringList offered;
+};
 
 TEST_F(PackagerArchiveTest, TheAssistantAsksWhichVariantNamingThemAndTheChosenOneInstalls) {
     writeArchive(packages / "Bridge Pack.7z", ArchiveFormat::SevenZip, bridgePack());
@@ -598,20 +622,23 @@ TEST_F(PackagerArchiveTest, TheAssistantAsksWhichVariantNamingThemAndTheChosenOn
     shell->advance(10000);
     PackagerScreen* screen = openFromMenu();
     select(screen, {"Bridge Pack.7z"});
-    // "No" to the first variant asks about the next; the overwrite question comes after.
-    InputBoxAnswerer answerer(*shell, {"No", "Yes", "Yes"});
+    // One list of the variants; the overwrite question comes after.
+    VariantPicker picker(QStringLiteral("Option B"));
+    InputBoxAnswerer answerer(*shell, {"Yes"});
 
     const auto summary = screen->installSelectedPackages();
 
+    EXPECT_EQ(picker.question, kWhichVariant);
+    EXPECT_EQ(picker.offered, (QStringList{"Option A", "Option B"}));
     EXPECT_EQ(answerer.questions,
-              (std::vector<std::string>{kAskA, kAskB, "\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Bridge Pack\"???"}));
-    EXPECT_EQ(answerer.offeredAll, (std::vector<bool>{false, false, true}));
+              (std::vector<std::string>{"\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Bridge Pack\"???"}));
+    EXPECT_EQ(answerer.offeredAll, (std::vector<bool>{true}));
     ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(shell->services.said);
     EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), "# B\n");
     EXPECT_EQ(readFile(game / "data" / "b.tga"), "b");
     EXPECT_EQ(summary.packages[0].leftOut,
               (std::vector<std::string>{"Bridge Pack/Read me first.txt", "Bridge Pack/Option A/scripts/Bridge/BridgeHandlers.py"}));
-    EXPECT_EQ(saidOfKind("Information").back(), "Veltro \"Bridge Pack\" has been installed into your Game!");
+    EXPECT_EQ(saidOfKind("Information").back(), "Veltro \"Bridge Pack\" (variant \"Option B\") has been installed into your Game!");
 }
 
 TEST_F(PackagerArchiveTest, DecliningEveryVariantWritesNothing) {
@@ -620,11 +647,11 @@ TEST_F(PackagerArchiveTest, DecliningEveryVariantWritesNothing) {
     PackagerScreen* screen = openFromMenu();
     select(screen, {"Bridge Pack.zip"});
     const GameTree before = gameFiles();
-    shell->services.answers = {"No", "No"};
+    VariantPicker picker(std::nullopt);
 
     const auto summary = screen->installSelectedPackages();
 
-    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{kAskA, kAskB}));
+    EXPECT_EQ(picker.question, kWhichVariant);
     EXPECT_FALSE(summary.everythingInstalled());
     const GameTree after = gameFiles();
     EXPECT_EQ(after, before) << treeDifference(before, after);

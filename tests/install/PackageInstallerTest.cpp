@@ -402,34 +402,8 @@ TEST_F(InstallerTest, ATableThatCannotTakeTheInstalledShipsAgainIsNotWritten) {
     EXPECT_EQ(readFile(ships), before);
 }
 
-TEST(AskForVariant, EachVariantIsAskedInTurnUntilOneIsTaken) {
-    using veltro::assistant::Answer;
-    const std::vector<std::string> variants{"Option A", "Option B", "Option C"};
-    struct Row {
-        std::vector<Answer> answers;
-        std::optional<std::string> chosen;
-        std::size_t asked;
-    };
-    const Row rows[] = {
-        {{Answer::Yes}, "Option A", 1},
-        {{Answer::No, Answer::No, Answer::Yes}, "Option C", 3},
-        {{Answer::No, Answer::No, Answer::No}, std::nullopt, 3},
-        // An answer that is neither (a question the assistant did not put) ends the asking.
-        {{Answer::No, Answer::None}, std::nullopt, 2},
-        {{Answer::All}, std::nullopt, 1},
-    };
-    for (const Row& row : rows) {
-        std::vector<std::string> questions;
-        const auto chosen = askForVariant("C:\\Mods\\Bridge Pack.tar.gz", variants, [&](const std::string& question) {
-            questions.push_back(question);
-            return row.answers.at(questions.size() - 1);
-        });
-        EXPECT_EQ(chosen, row.chosen);
-        EXPECT_EQ(questions.size(), row.asked);
-        EXPECT_EQ(questions.front(), "Archive \"Bridge Pack\" holds 3 variants of the mod: \"Option A\", \"Option B\" and "
-                                     "\"Option C\".  Would you like to install \"Option A\"???");
-        if (questions.size() > 1) {
-            EXPECT_THAT(questions[1], testing::EndsWith("install \"Option B\"???"));
-        }
-    }
+TEST(VariantQuestion, NamesTheArchiveAndEveryVariant) {
+    EXPECT_EQ(variantQuestion("Bridge Pack", {"Option A", "Option B", "Option C"}),
+              "Archive \"Bridge Pack\" holds 3 variants of the mod: \"Option A\", \"Option B\" and \"Option C\".  "
+              "Which one would you like to install???");
 }

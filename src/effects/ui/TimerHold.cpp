@@ -1,6 +1,7 @@
 #include "effects/ui/TimerHold.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimerEvent>
 
@@ -34,8 +35,14 @@ void waitWithTimersHeld(std::int64_t milliseconds) {
     end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
     const TimerHold hold(&end);
-    end.start(static_cast<int>(milliseconds));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A timer may fire a millisecond before the clock the time is read on has seen it all (seen
+    // under Wine): the wait goes on until it has, so a sound is never cut short.
+    QElapsedTimer waited;
+    waited.start();
+    for (std::int64_t left = milliseconds; left > 0; left = milliseconds - waited.elapsed()) {
+        end.start(static_cast<int>(left));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 } // namespace veltro::effects::ui

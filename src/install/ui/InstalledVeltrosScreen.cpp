@@ -177,7 +177,9 @@ void InstalledVeltrosScreen::showSelected() {
         const auto details = veltros_->installed().details(name);
         if (!details) return;
         const install::InstalledVeltroShown shown = install::showInstalled(*details);
-        lblDate_->setText(QStringLiteral("Installed ") + QString::fromStdString(shown.date));
+        QString date = QStringLiteral("Installed ") + QString::fromStdString(shown.date);
+        if (!shown.variant.empty()) date += QStringLiteral(", variant ") + QString::fromStdString(shown.variant);
+        lblDate_->setText(date);
         for (const std::string& file : shown.files) addElided(lstFiles_, QString::fromStdString(file));
         for (const std::string& ship : shown.ships) lstShips_->addItem(QString::fromStdString(ship));
     });

@@ -10,7 +10,9 @@
 #include "effects/DisplayPanel.h"
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
+#include "install/ArchivePlan.h"
 #include "install/ArchiveReader.h"
+#include "install/ui/VariantChoice.h"
 #include "platform/NativePath.h"
 
 #include <QCloseEvent>
@@ -391,9 +393,14 @@ void PackagerScreen::hideProgress() { fraProgress_->hide(); }
 
 std::optional<std::string> PackagerScreen::chooseVariant(const std::string& archivePath,
                                                          const std::vector<std::string>& variants) {
-    return install::askForVariant(archivePath, variants, [this](const std::string& question) {
-        return ask(question, install::MessageKind::Question);
-    });
+    // One choice with every variant in view, rather than a yes or no for each in turn.
+    const std::string name = install::archiveTitle(utf8PathText(nativePath(archivePath).filename()));
+    const std::string question = install::variantQuestion(name, variants);
+    services().messageLog().add("Question", question);
+    VariantChoice choice(question, variants, this);
+    choice.exec();
+    services().messageLog().add("Answer", choice.chosen().value_or("(none)"));
+    return choice.chosen();
 }
 
 void PackagerScreen::entryDone() {
