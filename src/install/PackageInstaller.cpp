@@ -542,19 +542,23 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
         std::error_code sizeError;
         const std::uintmax_t size = fs::file_size(target(), sizeError);
         if (sizeError) return false;
-        std::string incoming;
+        // What would be written, as its content and the line end a package adds.
+        std::string_view body;
+        std::string_view lineEnd;
         if (tableBytes) {
-            incoming = *tableBytes;
+            body = *tableBytes;
         } else if (!content) {
-            incoming = std::string(entry.content) + (entry.exact ? "" : std::string(kLineEnd));
+            body = entry.content;
+            if (!entry.exact) lineEnd = kLineEnd;
         } else {
             if (size != entry.size || size > kLargestComparedEntry) return false;
             readAhead.emplace();
             for (std::string_view block = content(); !block.empty(); block = content()) readAhead->append(block);
-            incoming = *readAhead;
+            body = *readAhead;
         }
         std::string there;
-        return incoming.size() == size && readWholeFile(target(), there) && there == incoming;
+        return body.size() + lineEnd.size() == size && readWholeFile(target(), there) &&
+               std::string_view(there).substr(0, body.size()) == body && std::string_view(there).substr(body.size()) == lineEnd;
     };
 
     // Nothing to ask of a file that is this install's to take over, or that holds the very bytes

@@ -280,6 +280,11 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
         {"bad checksum", ArchiveFormat::ZipStored, {good, {"Mod/data/second.tga", "PAYLOAD-2"}},
          "the archive is damaged or cut short", "",
          [](std::string& bytes) { bytes[bytes.find("PAYLOAD-2") + 8] = 'X'; }},
+        // Found while an entry as large as the game's file is read ahead to be compared with it.
+        {"bad checksum read ahead", ArchiveFormat::ZipStored,
+         {{"Mod/data/first.tga", "1"}, {"Mod/scripts/Bridge/BridgeHandlers.py", "PAYLOAD-3" + std::string(21, 'x')}},
+         "the archive is damaged or cut short", "",
+         [](std::string& bytes) { bytes[bytes.find("PAYLOAD-3") + 8] = 'X'; }},
     };
     for (const HostileCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -224,7 +224,6 @@ void PackagerScreen::loadTick() {
 install::InstallSummary PackagerScreen::installSelectedPackages() {
     // The questions' modal loops keep events flowing; a second click must not start a second run.
     if (installing_) return {};
-    installing_ = true;
     std::vector<install::PackageListEntry> entries;
     const std::string folder = toProgramText(lstFileSelect_->folder());
     for (int row = 0; row < lstFileSelect_->count(); ++row) {
@@ -233,17 +232,15 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
     }
     if (std::none_of(entries.begin(), entries.end(), [](const install::PackageListEntry& entry) { return entry.selected; })) {
         // A click that installs nothing is answered all the same.
-        installing_ = false;
         say(kNothingSelected, install::MessageKind::Information);
-        lstFileSelect_->refresh();
         return {};
     }
     if (!app::IsValidGameFolder(services().gamePath())) {
         // Said before anything is read: the fault is the game's folder, not the Veltros.
-        installing_ = false;
         say(app::noGameMessage(services().gamePath()), install::MessageKind::Critical);
         return {};
     }
+    installing_ = true;
     install::InstallerSetup setup;
     setup.gamePath = services().gamePath();
     setup.program = window_.programFolders();
