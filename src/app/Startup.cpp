@@ -69,7 +69,9 @@ StartOutcome InitApplication(StartGlobals& globals, StartupSteps& steps, StartRe
         });
     }
     step([&] { steps.clearGoodbyePending(); });
-    if (starting) {
+    // A start with a package is there to install it: the assistant comes with the install's
+    // first question or result, not with a greeting the player did not ask for.
+    if (starting && globals.CommandLine.empty()) {
         step([&] {
             if (steps.assistantOn()) {
                 steps.chompaStart();

@@ -74,8 +74,9 @@ void ChompaHelper::say(const std::string& message, const std::string& kind, bool
         return;
     }
 
-    if (s.ChompaX <= kWalkedOff) {
-        // The assistant window was closed (or the figure left it): start over. A message that
+    if (s.ChompaX <= kWalkedOff || !s.Helper.Loaded) {
+        // The assistant window was closed (or the figure left it, or a start with a package did
+        // not open it): start over. A message that
         // was waiting becomes current together with its own kind and mark, and the buffer moves
         // up behind it, so nothing that waited is stranded. When the pump itself is handing
         // that message over, it is taken below and the pump moves the buffer.
@@ -425,9 +426,10 @@ void ChompaHelper::loadInputBox() {
         box.Rect.Top = s.Helper.Rect.bottom();
         resizeHelper(box.Rect.Height + kInputBoxExtra);
     } else {
+        // Centred on the main window, where the player looks, as a message box would be.
         const TwipRect main = view_.mainWindowRect();
-        box.Rect.Top = main.Top + main.Height / 3;
-        box.Rect.Left = main.Left + main.Width / 3;
+        box.Rect.Top = main.Top + (main.Height - box.Rect.Height) / 2;
+        box.Rect.Left = main.Left + (main.Width - box.Rect.Width) / 2;
         box.PlainButtons = true;
         box.ButtonsEnabled = true;
     }

@@ -435,12 +435,12 @@ TEST_F(ChompaTest, InputBoxOpensFromNothingToTheRight) {
     chompa.ChompaAsk("Install Foundation Now?", "Question");
 }
 
-TEST_F(ChompaTest, AssistantOffInputBoxSitsAtOneThirdOfTheMainWindow) {
+TEST_F(ChompaTest, AssistantOffInputBoxIsCentredOnTheMainWindow) {
     on = false;
     view.main = {3000, 1500, 9630, 7500};
     view.whileModal = [&] {
-        EXPECT_EQ(s.InputBox.Rect.Left, 3000 + 3210);
-        EXPECT_EQ(s.InputBox.Rect.Top, 1500 + 2500);
+        EXPECT_EQ(s.InputBox.Rect.Left, 3000 + (9630 - 3495) / 2);
+        EXPECT_EQ(s.InputBox.Rect.Top, 1500 + (7500 - 1815) / 2);
         EXPECT_TRUE(s.InputBox.PlainButtons);
         EXPECT_TRUE(s.InputBox.ButtonsEnabled);
         chompa.InputBoxAnswer("Yes");

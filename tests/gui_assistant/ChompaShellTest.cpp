@@ -1,3 +1,5 @@
+#include "assistant/ChompaHelper.h"
+#include "assistant/ui/AssistantGeometry.h"
 #include "assistant/ui/ChompaShell.h"
 
 #include <gtest/gtest.h>
@@ -287,8 +289,10 @@ TEST_F(ChompaShellTest, AssistantOffUsesMessageBoxesAndAPlainInputBoxOverTheMain
         frmChompa_InputBox* box = shell->inputBox();
         ASSERT_NE(box, nullptr);
         const QRect mainFrame = main->frameGeometry();
-        EXPECT_EQ(box->frameGeometry().left(), mainFrame.left() + mainFrame.width() / 3);
-        EXPECT_EQ(box->frameGeometry().top(), mainFrame.top() + mainFrame.height() / 3);
+        // Centred on the main window (its full width, before it has unrolled to it).
+        const QSize full = twipsToPixels(0, 0, assistant::kInputBoxWidth, assistant::kInputBoxHeight).size();
+        EXPECT_NEAR(box->frameGeometry().left(), mainFrame.left() + (mainFrame.width() - full.width()) / 2, 2);
+        EXPECT_NEAR(box->frameGeometry().top(), mainFrame.top() + (mainFrame.height() - full.height()) / 2, 2);
         EXPECT_EQ(box->palette().color(QPalette::Window), QColor(Qt::black));
         EXPECT_TRUE(box->cmdYes()->icon().isNull());
         EXPECT_TRUE(box->cmdYes()->isEnabled());

@@ -1,9 +1,11 @@
+#include "gui_support/SecondStart.h"
 #include "gui_support/ShellFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
 #include "app/Startup.h"
 #include "app/ui/MainMenuScreen.h"
+#include "app/ui/SingleInstance.h"
 #include "app/ui/Twips.h"
 #include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
@@ -412,9 +414,46 @@ TEST_F(PackagerTest, CommandLineQuestionIsArmedAtOnceAndTheResultIsSaidBeforeThe
     EXPECT_TRUE(resultSaid);
     EXPECT_EQ(shell->endedAtOnce, 1);
     EXPECT_EQ(shell->services.sounds.back().first, "ShutDown.wav");
-    // Nobody is asked to choose or click anything in this run.
+    // Nobody is asked to choose or click anything in this run, nor greeted: the install's
+    // question and its result are all the assistant says.
     EXPECT_EQ(shell->services.count("say " + std::string(ui::kPackagerGreeting)), 0);
     EXPECT_EQ(shell->services.count("firstHint"), 0);
+    std::vector<std::string> said;
+    for (const auto& message : shell->services.said) said.push_back(message.first);
+    EXPECT_EQ(said, std::vector<std::string>{result});
+}
+
+// A double-click on a Veltro while the program runs starts the program a second time, which
+// hands the file over and ends; this program installs it and stays.
+TEST_F(PackagerTest, AVeltroHandedOverBySecondStartIsInstalledAndTheProgramStays) {
+    writeFile(packages / "Fleet Mod.Veltro", packageText({{"\\fleet.txt", "fleet"}}));
+    start();
+    ui::SingleInstance running(testSocketName());
+    ASSERT_TRUE(running.listen());
+    QObject::connect(&running, &ui::SingleInstance::commandLineHanded, shell->window.get(),
+                     &ui::MainWindow::openHandedCommandLine);
+
+    ASSERT_TRUE(handOverFromSecondStart(running, testSocketName(), {(packages / "Fleet Mod.Veltro").string()}));
+
+    PackagerScreen* screen = packager();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->findChild<QLabel*>("lblInstall")->isEnabled());
+    EXPECT_TRUE(screen->delayAction()->isActive());
+    screen->commandLineInstall();
+    EXPECT_EQ(readFile(game / "fleet.txt"), "fleet\r\n");
+    EXPECT_EQ(shell->endedAtOnce, 0);
+    EXPECT_TRUE(screen->findChild<QLabel*>("lblInstall")->isEnabled());
+    EXPECT_TRUE(shell->window->mainMenu()->isEnabled());
+    EXPECT_EQ(shell->services.count("say " + std::string(ui::kPackagerGreeting)), 0);
+
+    // A second one while the installer is open is installed there too.
+    writeFile(packages / "Scout.Veltro", packageText({{"\\scout.txt", "scout"}}));
+    ASSERT_TRUE(handOverFromSecondStart(running, testSocketName(), {(packages / "Scout.Veltro").string()}));
+    EXPECT_EQ(packager(), screen);
+    EXPECT_TRUE(screen->delayAction()->isActive());
+    screen->commandLineInstall();
+    EXPECT_EQ(readFile(game / "scout.txt"), "scout\r\n");
+    EXPECT_EQ(shell->endedAtOnce, 0);
 }
 
 TEST_F(PackagerTest, TwoFilesOfOneNameInDifferentFoldersAreEachAskedByTheirPath) {

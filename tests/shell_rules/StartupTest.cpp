@@ -74,6 +74,7 @@ TEST(InitApplication, RunsEveryStepInOrder) {
     const Case cases[] = {
         {false, "", false},
         {true, "\"C:\\My Packages\\Ship.Veltro\"", true},
+        {true, "", false},
     };
     for (const auto& c : cases) {
         RecordingSteps steps;
@@ -89,7 +90,8 @@ TEST(InitApplication, RunsEveryStepInOrder) {
         std::vector<std::string> expected = {
             "commandLine", "checkFile " + kCore, "lookUpGameFolder", "loadFlags",
             "playSfx C:\\Veltro\\Sfx\\SystemsOnline.wav 131073", "clearGoodbyePending"};
-        if (c.assistant) {
+        // A start with a package greets nobody: it is there to install.
+        if (c.assistant && c.tail.empty()) {
             expected.push_back("chompaStart");
             expected.push_back("say Information: Hi There I'm Chompa!!!  I will help you with this Program!");
         }

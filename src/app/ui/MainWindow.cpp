@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/PackageArgument.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
@@ -10,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -54,7 +56,11 @@ public:
     void upgradePluginLayout() override { s_.upgradePluginLayout(); }
     void registerPackageFileType() override { s_.registerPackageFileType(); }
     void cancelFirstHint() override { s_.cancelFirstHint(); }
-    void showPackager() override { w_.showPackager(); }
+    // Only a start with a package opens the installer here: that package waits for it.
+    void showPackager() override {
+        w_.queuePackage(app::packagePathFromCommandLine(w_.globals().CommandLine));
+        w_.showPackager();
+    }
     std::string chompaAsk(const std::string& question, const std::string& kind) override {
         return s_.chompaAsk(question, kind);
     }
@@ -255,6 +261,51 @@ void MainWindow::showPackager() {
         packager_->show();
         packager_->raise();
     }
+}
+
+void MainWindow::queuePackage(std::string path) {
+    if (!path.empty()) queuedPackages_.push_back(std::move(path));
+}
+
+std::string MainWindow::takeQueuedPackage() {
+    if (queuedPackages_.empty()) return {};
+    std::string path = std::move(queuedPackages_.front());
+    queuedPackages_.pop_front();
+    return path;
+}
+
+void MainWindow::openHandedCommandLine(const QString& commandLineTail) {
+    if (ending_) return;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    std::string path;
+    try {
+        path = app::packagePathFromCommandLine(commandLineTail.toStdString());
+    } catch (const std::exception& error) {
+        services_.chompaSay(error.what(), "Critical");
+        return;
+    }
+    if (path.empty()) return;
+    queuePackage(std::move(path));
+    openQueuedPackages();
+}
+
+void MainWindow::openQueuedPackages() {
+    if (!packagesQueued() || ending_) return;
+    // A question or a box stands open: the package waits until it is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &MainWindow::openQueuedPackages);
+        return;
+    }
+    if (packager()) {
+        emit packageQueued();
+        return;
+    }
+    // The other screens close with their own unload handling, as Escape closes them.
+    if (QWidget* screen = installedVeltros()) screen->close();
+    if (QWidget* screen = options()) screen->close();
+    showPackager();
 }
 
 void MainWindow::showInstalledVeltros() {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,16 @@ public:
     // is put aside and the options screen comes up to pick another game folder.
     void openOptionsForAnotherGameFolder();
 
+    // Packages installed without a click: the one the program was started with, and those a
+    // second start hands over (a double-click on a Veltro while the program runs). The installer
+    // screen takes them one by one, after the assistant has had its say.
+    void queuePackage(std::string path);
+    bool packagesQueued() const { return !queuedPackages_.empty(); }
+    std::string takeQueuedPackage();
+    // A second start's command line: the window comes to the front and the Veltro it names, if
+    // any, is installed here rather than in a second program.
+    void openHandedCommandLine(const QString& commandLineTail);
+
     // The installer screen belongs to its own module; it registers how it is built.
     using PackagerFactory = std::function<QWidget*(MainWindow&)>;
     void setPackagerFactory(PackagerFactory factory) { packagerFactory_ = std::move(factory); }
@@ -93,6 +104,10 @@ public:
     void endProgramAtOnce();
     bool ending() const { return ending_; }
 
+signals:
+    // A package joined the queue while the installer screen was open.
+    void packageQueued();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,6 +115,7 @@ protected:
 private:
     class Steps;
     void updateClock();
+    void openQueuedPackages();
 
     app::ShellServices& services_;
     ProgramFolders programFolders_;
@@ -123,6 +139,7 @@ private:
     ScreenFactory installedFactory_;
     ProgramEnder programEnder_;
     bool ending_ = false;
+    std::deque<std::string> queuedPackages_;
 };
 
 } // namespace veltro::ui

@@ -103,23 +103,23 @@ PackagerScreen::PackagerScreen(MainWindow& window)
     QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 4920, 4560, 1650, 285, false);
     intoFrame(face0);
     intoFrame(face1);
-    QLabel* lblInstall = addLabel(QStringLiteral("lblInstall"), QStringLiteral("Install Veltro"), 5070, 4230,
-                                  1350, 240, commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
-    QLabel* lblExit = addLabel(QStringLiteral("lblExit"), QStringLiteral("Exit"), 5070, 4590, 1350, 240,
-                               commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
-    intoFrame(lblInstall);
-    intoFrame(lblExit);
+    lblInstall_ = addLabel(QStringLiteral("lblInstall"), QStringLiteral("Install Veltro"), 5070, 4230,
+                           1350, 240, commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
+    lblExit_ = addLabel(QStringLiteral("lblExit"), QStringLiteral("Exit"), 5070, 4590, 1350, 240,
+                        commandFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop);
+    intoFrame(lblInstall_);
+    intoFrame(lblExit_);
 
     buildProgressPanel();
 
     setUpHover(HoverStyle::CommandScreen, {0, 1}, kButtonBlue, kButtonBlueOver, SND_ASYNC);
-    bindHoverButton(0, face0, lblInstall);
-    bindHoverButton(1, face1, lblExit);
+    bindHoverButton(0, face0, lblInstall_);
+    bindHoverButton(1, face1, lblExit_);
     bindHoverBackdrop(commandBorder);
     secondBackdrop_->setMouseTracking(true);
     secondBackdrop_->installEventFilter(this);
-    onClick(lblInstall, [this] { installSelectedPackages(); });
-    onClick(lblExit, [this] { exitScreen(); });
+    onClick(lblInstall_, [this] { installSelectedPackages(); });
+    onClick(lblExit_, [this] { exitScreen(); });
 
     auto click = [this] { playSfx("Click.wav", SND_ASYNC | SND_NOSTOP); };
     connect(lstDrive_, &DriveList::driveChanged, this, [this, click](const QString& root) {
@@ -152,20 +152,24 @@ PackagerScreen::PackagerScreen(MainWindow& window)
     setTwipsGeometry(1180, 1740, 6900, unroll_.height);
     paintControl(fraVeltro_, Qt::black, Qt::white);
     continueOnError([&] {
-        if (window_.globals().CommandLine.empty()) {
+        if (!window_.packagesQueued()) {
             const QString last = fromProgramText(s.lastPackageFolder());
             lstDrive_->selectDriveOf(last);
             openFolder(last);
         } else {
-            lblInstall->setEnabled(false);
-            lblExit->setEnabled(false);
-            if (MainMenuScreen* menu = window_.mainMenu()) menu->setEnabled(false);
-            delayAction_.start();
+            holdForQueuedPackages(true);
+            // A start with a package waits three seconds before it installs; a package handed
+            // to the running program is installed as soon as the assistant is quiet.
+            delayAction_.start(window_.globals().CommandLine.empty() ? kCommandLineRecheckMs : delayAction_.interval());
         }
     });
+    connect(&window_, &MainWindow::packageQueued, this, [this] {
+        holdForQueuedPackages(true);
+        if (!delayAction_.isActive()) delayAction_.start(kCommandLineRecheckMs);
+    });
     continueOnError([&] {
-        // Started with a package there is nothing to choose.
-        if (s.assistantOn() && window_.globals().CommandLine.empty()) s.chompaSay(kPackagerGreeting, "Information");
+        // With a package to install there is nothing to choose.
+        if (s.assistantOn() && !window_.packagesQueued()) s.chompaSay(kPackagerGreeting, "Information");
     });
     continueOnError([&] { startPanel(s.videoFX()); });
     ActiveScreen = "Packager";
@@ -263,30 +267,38 @@ void PackagerScreen::exitScreen() {
 
 void PackagerScreen::commandLineInstall() {
     delayAction_.stop();
-    // The install waits until the assistant has had its say, so its questions are armed as
-    // soon as they appear; the program ends once the install's result has been said.
-    if (!services().assistantQuiet()) {
+    // An install waits until the assistant has had its say, so its questions are armed as soon
+    // as they appear; a run started with a package ends once the result has been said.
+    if (!services().assistantQuiet() || installing_) {
         delayAction_.start(kCommandLineRecheckMs);
         return;
     }
-    if (!commandLineInstalled_) {
-        commandLineInstalled_ = true;
-        installCommandLinePackage();
-        if (!services().assistantQuiet()) {
+    if (window_.packagesQueued()) {
+        installQueuedPackage();
+        if (!services().assistantQuiet() || window_.packagesQueued()) {
             delayAction_.start(kCommandLineRecheckMs);
             return;
         }
     }
-    playSfx("ShutDown.wav", SND_SYNC);
-    window_.endProgramAtOnce();
+    if (!window_.globals().CommandLine.empty()) {
+        playSfx("ShutDown.wav", SND_SYNC);
+        window_.endProgramAtOnce();
+        return;
+    }
+    // Handed to the running program: the screen is the player's again.
+    holdForQueuedPackages(false);
 }
 
-void PackagerScreen::installCommandLinePackage() {
-    const std::string& commandLine = window_.globals().CommandLine;
-    QString name;
+void PackagerScreen::holdForQueuedPackages(bool hold) {
+    lblInstall_->setEnabled(!hold);
+    lblExit_->setEnabled(!hold);
+    if (MainMenuScreen* menu = window_.mainMenu()) menu->setEnabled(!hold);
+}
+
+void PackagerScreen::installQueuedPackage() {
+    const QFileInfo package(fromProgramText(window_.takeQueuedPackage()));
+    const QString name = package.fileName();
     continueOnError([&] {
-        const QFileInfo package(fromProgramText(app::packagePathFromCommandLine(commandLine)));
-        name = package.fileName();
         lstDrive_->selectDriveOf(package.absolutePath());
         openFolder(package.absolutePath());
     });

@@ -26,9 +26,9 @@ inline constexpr const char* kNothingSelected = "Select a Veltro in the list fir
 // frmPackager: drive, folder and package lists and the Install action, which runs the
 // installation engine with this screen as its host (sounds, assistant, progress panel). The list
 // holds mod archives beside packages; the assistant asks which variant of an archive to install
-// when it holds several. Started
-// with a package on the command line it installs that package by itself after three seconds and
-// ends the program.
+// when it holds several. Started with a package on the command line it installs that package by
+// itself after three seconds and ends the program; a package a second start hands over is
+// installed the same way, and the program stays.
 class PackagerScreen : public ScreenFrame, public install::InstallerHost {
     Q_OBJECT
 public:
@@ -40,8 +40,8 @@ public:
     void exitScreen();
     // Load_Timer and DelayAction ticks.
     void loadTick();
-    // DelayAction's tick in a run started with a package: installs it once the assistant is
-    // quiet, then ends the program once the assistant has said the result.
+    // DelayAction's tick while packages wait in the main window's queue: installs the next once
+    // the assistant is quiet; a run started with a package ends once the result has been said.
     void commandLineInstall();
 
     QWidget* fraVeltro() const { return fraVeltro_; }
@@ -84,7 +84,9 @@ protected:
 
 private:
     static constexpr int kCommandLineRecheckMs = 250;
-    void installCommandLinePackage();
+    void installQueuedPackage();
+    // The Install and Exit buttons and the menu wait while queued packages are installed.
+    void holdForQueuedPackages(bool hold);
     void buildProgressPanel();
     void openFolder(const QString& folder);
     void repaintMainMenu();
@@ -100,6 +102,8 @@ private:
     QLabel* lblScanning_ = nullptr;
     QLabel* lblFile_ = nullptr;
     QLabel* secondBackdrop_ = nullptr;
+    QLabel* lblInstall_ = nullptr;
+    QLabel* lblExit_ = nullptr;
     QTimer loadTimer_;
     QTimer delayAction_;
     effects::ScreenUnroll unroll_;
@@ -110,7 +114,6 @@ private:
     // passes over its bytes, the first filling its first half.
     bool twoPasses_ = false;
     bool installing_ = false;
-    bool commandLineInstalled_ = false;
     MessageBoxHandler messageBox_;
 };
 
