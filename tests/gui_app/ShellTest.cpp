@@ -150,6 +150,20 @@ TEST(MainMenu, OpenVeltroDisablesItsEntryAndTitlesTheMenu) {
 }
 
 // What was said stays to be read again from the status bar, with the file that keeps it too.
+// The screens are drawn for one size: the window keeps it whatever the player drags.
+TEST(MainWindow, KeepsTheSizeItsScreensAreDrawnFor) {
+    Shell shell(makeProgramFolder());
+    shell.start();
+    const QSize drawnFor = shell.window->size();
+    const QSize area = shell.window->screenArea()->size();
+    EXPECT_EQ(drawnFor, QSize(ui::px(9630), ui::px(7500)));
+    for (const QSize dragged : {QSize(1600, 1200), QSize(200, 150)}) {
+        shell.window->resize(dragged);
+        EXPECT_EQ(shell.window->size(), drawnFor);
+        EXPECT_EQ(shell.window->screenArea()->size(), area);
+    }
+}
+
 TEST(MainWindow, TheMessagesButtonShowsEverythingSaidThisSession) {
     Shell shell(makeProgramFolder());
     shell.start();

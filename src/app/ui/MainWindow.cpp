@@ -137,8 +137,9 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
     bar->addPermanentWidget(datePanel_);
     setStatusBar(bar);
 
-    // Client area of 9630 x 7500 twips.
-    resize(px(9630), px(7500));
+    // Client area of 9630 x 7500 twips. The screens are drawn for it: a larger window would
+    // frame them with black, a smaller one would cut them off.
+    setFixedSize(px(9630), px(7500));
 
     // The clock panels update themselves: once now, then whenever their text can change.
     clockTimer_.setSingleShot(true);
