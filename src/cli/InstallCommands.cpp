@@ -65,7 +65,7 @@ std::string targetVerdict(const install::CheckedTarget& target) {
     case install::TargetState::Empty: return "empty: installs no file";
     case install::TargetState::Refused: return "refused: " + target.reason;
     case install::TargetState::Fails: return "fails: " + target.reason;
-    case install::TargetState::LeftOut: return "left out: outside the archive's game folders";
+    case install::TargetState::LeftOut: return "left out: outside its game folders";
     case install::TargetState::Unchecked: break;
     }
     return "";
@@ -154,7 +154,8 @@ int checkPackages(const std::vector<std::string>& packages, Folders folders, boo
     json results = json::array();
     for (const std::string& package : packages) {
         std::error_code ec;
-        const bool found = fs::is_regular_file(nativePath(package), ec);
+        const fs::path native = nativePath(package);
+        const bool found = fs::is_regular_file(native, ec) || fs::is_directory(native, ec);
         const install::PackageCheck checked =
             found ? check.check(package) : install::PackageCheck{package, "the package file cannot be found.", {}};
         installable = checked.installable() && installable;
@@ -184,9 +185,12 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     folders.resolve();
     std::vector<install::PackageListEntry> entries;
     for (const std::string& package : packages) {
-        const fs::path path = fs::absolute(pathFromUtf8(package));
+        fs::path path = fs::absolute(pathFromUtf8(package));
+        // "Fleet Mod/" names the folder "Fleet Mod".
+        if (!path.has_filename()) path = path.parent_path();
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) throw Error("veltro", "The package " + package + " cannot be found.");
+        if (!fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))
+            throw Error("veltro", "The package " + package + " cannot be found.");
         // Exactly the named package: nothing else of its folder is selected.
         entries.push_back({utf8PathText(path.parent_path()), utf8PathText(path.filename()), true});
     }

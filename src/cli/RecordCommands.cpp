@@ -28,8 +28,6 @@ install::GameInstalledVeltros serviceFor(Folders& folders) {
         [](const install::RecoveryNote& note) { std::cerr << terminalLine("Warning: " + install::recoveryMessage(note)) << std::endl; });
 }
 
-const char* kindText(install::RecordKind kind) { return kind == install::RecordKind::Package ? "package" : "framework"; }
-
 const char* stateText(install::ChangeState state) {
     switch (state) {
     case install::ChangeState::AsInstalled: return "as installed";
@@ -90,7 +88,7 @@ int list(Folders folders, bool asJson) {
     if (asJson) {
         json out = {{"game", folders.gamePath}, {"installed", json::array()}};
         for (const auto& veltro : installed) {
-            out["installed"].push_back({{"name", veltro.name}, {"kind", kindText(veltro.kind)},
+            out["installed"].push_back({{"name", veltro.name}, {"kind", install::recordKindText(veltro.kind)},
                                         {"installed", veltro.installedAt}, {"files", veltro.files}, {"ships", veltro.ships}});
         }
         for (const auto& record : damaged) {
@@ -125,10 +123,10 @@ int show(const std::string& name, Folders folders, bool asJson) {
     }
     if (asJson) {
         json out = {{"name", details->summary.name},
-                    {"kind", kindText(details->summary.kind)},
+                    {"kind", install::recordKindText(details->summary.kind)},
                     {"installed", details->summary.installedAt},
                     {"changes", std::move(changes)}};
-        if (details->summary.kind == install::RecordKind::Package) {
+        if (install::hasSource(details->summary.kind)) {
             out["package"] = {{"path", details->packagePath}, {"hash", details->packageHash}};
         }
         if (!details->variant.empty()) out["variant"] = details->variant;

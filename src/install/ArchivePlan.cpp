@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+namespace fs = std::filesystem;
+
 namespace veltro::install {
 namespace {
 
@@ -49,6 +51,13 @@ std::optional<std::string> hostilePathReason(std::string_view path) {
     if (asTarget.empty()) return std::nullopt;  // "./": the archive's root itself
     if (auto reason = unsafeTargetReason(asTarget)) return "the entry " + inQuotes(path) + " was refused: " + *reason;
     return std::nullopt;
+}
+
+// '/' between the components, none of them "." or empty.
+std::string normalPath(std::string_view path) {
+    std::string normal;
+    for (std::string_view part : componentsOf(path)) normal += (normal.empty() ? "" : "/") + std::string(part);
+    return normal;
 }
 
 std::string typeReason(const ArchiveEntryHeader& header) {
@@ -151,7 +160,9 @@ bool mayBeTable(const std::string& path) {
 } // namespace
 
 std::string refusedArchiveMessage(const std::string& path, const std::string& reason) {
-    return "The archive " + printableName(systemPathText(path)) + " was refused and nothing of it was installed: " + reason + ".";
+    std::error_code ec;
+    const char* what = fs::is_directory(nativePath(path), ec) ? "The folder " : "The archive ";
+    return what + printableName(systemPathText(path)) + " was refused and nothing of it was installed: " + reason + ".";
 }
 
 std::string variantsReason(const std::vector<std::string>& variants, const std::optional<std::string>& asked) {
@@ -206,12 +217,15 @@ std::optional<std::string> archiveKindByName(const std::string& fileName) {
 
 } // namespace
 
-bool readsAsArchive(const std::string& path) {
-    if (isArchiveFile(path)) return true;
+SourceKind sourceKindOf(const std::string& path) {
+    // A mod unpacked into a folder is read as its archive would be.
+    std::error_code ec;
+    if (fs::is_directory(nativePath(path), ec)) return SourceKind::Folder;
+    if (isArchiveFile(path)) return SourceKind::Archive;
     const std::optional<std::string> kind = archiveKindByName(fileNameOf(path));
-    if (!kind) return false;
+    if (!kind) return SourceKind::Package;
     const std::optional<UnreadableArchive> unreadable = unreadableArchiveReason(path);
-    if (!unreadable) return true;  // it was taken on a second look
+    if (!unreadable) return SourceKind::Archive;  // it was taken on a second look
     const std::string reason = unreadable->compressedDataBroken
                                    ? damagedArchiveReason(unreadable->reason)
                                    : "it is not a " + *kind + " archive (or damaged): " + printableName(unreadable->reason);
@@ -224,10 +238,21 @@ void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
     ArchiveReader reader(path);
     ArchiveEntryHeader header;
     std::size_t next = 0;
+    const bool folder = reader.isFolder();
+    // A folder's file that is not as the plan saw it, before or after its copy: what was written
+    // is not what was planned and checked.
+    const auto unchanged = [&](std::size_t entry, const ArchiveEntryHeader& now, bool samePath) {
+        if (now.type == ArchiveEntryHeader::Type::File && now.size == plan.entries[entry].entry.size &&
+            now.modified == plan.modified[entry] && samePath)
+            return;
+        throw Error(kSource, "the file " + inQuotes(plan.entries[entry].entry.sourceName) +
+                                 " changed while it was being installed; install it again once it is left alone");
+    };
     // To the very end: damage that only the end shows (a gzip's checksum, a tar without its end
     // mark) refuses the archive as surely as damage in its first entry.
     for (std::size_t index = 0; reader.next(header); ++index) {
         if (next >= plan.entries.size() || index != plan.archiveIndex[next]) continue;
+        if (folder) unchanged(next, header, normalPath(header.path) == plan.entries[next].entry.sourceName);
         const std::uint64_t limit = plan.byteLimit[next];
         std::uint64_t given = 0;
         bool ended = false;
@@ -246,11 +271,16 @@ void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
         // What `take` left unread is read all the same: its checksum covers it.
         while (!data().empty()) {
         }
+        if (folder) unchanged(next, reader.currentFileNow(), true);
         ++next;
-        if (progress) progress(reader.position(), reader.fileSize());
+        if (progress) progress(reader.position(), folder ? plan.totalBytes : reader.fileSize());
     }
-    if (next < plan.entries.size()) throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
-    if (progress) progress(reader.fileSize(), reader.fileSize());
+    if (next < plan.entries.size()) {
+        if (folder) throw Error(kSource, "the file " + inQuotes(plan.entries[next].entry.sourceName) +
+                                             " changed while it was being installed; install it again once it is left alone");
+        throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
+    }
+    if (progress) progress(folder ? plan.totalBytes : reader.fileSize(), folder ? plan.totalBytes : reader.fileSize());
 }
 
 std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder) {
@@ -265,6 +295,7 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
     ArchiveListing listing;
     listing.path = path;
     ArchiveReader reader(path);
+    listing.folder = reader.isFolder();
     listing.archiveBytes = reader.fileSize();
     const auto refuse = [&](const std::string& reason) { throw Error(kSource, refusedArchiveMessage(path, reason)); };
     std::unordered_map<std::string, std::string> seen;  // folded path -> path as given
@@ -291,8 +322,7 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
             }
             if (header.encrypted) refuse(inQuotes(header.path) + " is encrypted: the installer cannot read it");
             const std::vector<std::string_view> parts = componentsOf(header.path);
-            std::string normal;
-            for (std::string_view part : parts) normal += (normal.empty() ? "" : "/") + std::string(part);
+            const std::string normal = normalPath(header.path);
             // Every folder on the way that holds a game folder is a candidate root.
             const std::size_t folders = header.type == ArchiveEntryHeader::Type::Folder ? parts.size() : parts.size() - 1;
             for (std::size_t depth = 0; depth < folders && depth < parts.size(); ++depth) {
@@ -330,9 +360,10 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
             } else if (!fresh) {
                 refuse("the entry " + inQuotes(header.path) + " is in the archive twice");
             }
-            ArchiveListing::Item item{index, normal, header.size.value_or(0), header.size.has_value()};
+            ArchiveListing::Item item{index, normal, header.size.value_or(0), header.size.has_value(), header.modified};
             declared += item.size;
-            if (declared > limit) {
+            // A folder's sizes are the disk's own: nothing to unpack, nothing to inflate.
+            if (!listing.folder && declared > limit) {
                 refuse("its files unpack to more than " + std::to_string(kLargestUnpackRatio) +
                        " times the archive's size, which no mod does");
             }
@@ -360,6 +391,7 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
         if (e.source() == kSource) throw;
         refuse(e.description());
     }
+    if (listing.folder) listing.archiveBytes = declared;
     if (topFolderParents.empty()) {
         refuse("no game folder was found in it: no folder named scripts, data or sfx (in any letter case) holds anything");
     }
@@ -440,6 +472,7 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
         plan.totalBytes += item.size;
         plan.entries.push_back(std::move(planned));
         plan.archiveIndex.push_back(item.index);
+        plan.modified.push_back(item.modified);
         plan.byteLimit.push_back(item.sizeDeclared || listing.tableOf[i] ? item.size : undeclaredLimit);
     }
     return plan;

@@ -33,12 +33,14 @@ struct LeftOutEntry {
 // The archive's headers as the first pass read them.
 struct ArchiveListing {
     std::string path;
-    std::uint64_t archiveBytes = 0;
+    bool folder = false;              // a mod's folder rather than an archive
+    std::uint64_t archiveBytes = 0;   // of an archive its file's size, of a folder its files' sizes
     struct Item {
         std::size_t index = 0;
         std::string path;   // normalised: '/' separators, no "." or empty components
         std::uint64_t size = 0;
         bool sizeDeclared = false;
+        std::optional<std::int64_t> modified;  // a folder's file: when it last changed
     };
     std::vector<Item> files;  // plain files, in archive order
     // The shallowest folders that hold a game folder ("" is the archive's root); several are
@@ -60,6 +62,9 @@ struct ArchivePlan {
     std::vector<std::uint64_t> byteLimit;
     std::vector<LeftOutEntry> leftOut;
     std::uint64_t totalBytes = 0;         // of what is installed
+    // A folder's files as the listing saw them: one that changes before it has been copied
+    // fails the install.
+    std::vector<std::optional<std::int64_t>> modified;
 };
 
 // Progress of the first pass, in bytes of the archive file.
@@ -100,12 +105,13 @@ void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
 // nothing when they do, or when the free space cannot be told.
 std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder);
 
-// Whether the installer reads the file as an archive (by its content, whatever it is called) or
-// as a package. A file whose name says archive (".zip", ".7z", ".rar", ".tar", ".tar.gz", ".tgz",
-// ...) that no archive reader takes is neither: raises veltro::Error with refusedArchiveMessage,
-// "it is not a zip archive (or damaged): <the reader's reason>", or the damage of its compressed
-// data ("the archive is damaged or cut short (gzip: ...)").
-bool readsAsArchive(const std::string& path);
+// How the installer reads `path`: a folder as a mod unpacked (by the rules of an archive), a file
+// as an archive (by its content, whatever it is called) or as a package. A file whose name says
+// archive (".zip", ".7z", ".rar", ".tar", ".tar.gz", ".tgz", ...) that no archive reader takes is
+// neither: raises veltro::Error with refusedArchiveMessage, "it is not a zip archive (or
+// damaged): <the reader's reason>", or the damage of its compressed data ("the archive is
+// damaged or cut short (gzip: ...)").
+SourceKind sourceKindOf(const std::string& path);
 
 // The record's name of an archive: its file name without its archive extensions
 // ("Galaxy Class Refit.tar.gz" is "Galaxy Class Refit", "Fleet 1.2.zip" is "Fleet 1.2").

@@ -179,7 +179,17 @@ struct ArchiveReader::State {
     std::unique_ptr<GzipStream> gzip;  // a gzip file's decompressed data, when it is one
     std::string block;
     bool entryRead = false;
+    // A folder read through the library's disk reader: what its entries' paths begin with, the
+    // entry it fills, and the data bytes read so far (a folder has no file position).
+    bool folder = false;
+    std::string folderPrefix;
+    archive_entry* diskEntry = nullptr;
+    std::uint64_t dataRead = 0;
+    // Asks the disk again about the current file (a second handle: the first is mid-walk).
+    archive* looker = nullptr;
     ~State() {
+        if (looker) archive_read_free(looker);
+        if (diskEntry) archive_entry_free(diskEntry);
         if (handle) archive_read_free(handle);
     }
     // The reason of the library's last failure.
@@ -201,6 +211,24 @@ void openArchive(const fs::path& path, ArchiveReader::State& state) {
         result = openFile(state.handle, path);
     }
     if (result != ARCHIVE_OK) throw Error(kSource, state.error());
+}
+
+// Opens a mod's folder for reading as the archive reader reads an archive: entry by entry, its
+// files' data block by block. Links are reported as links, never followed, and nothing is read
+// of extended attributes, access lists or file flags, which no mod carries.
+void openFolder(const fs::path& path, ArchiveReader::State& state) {
+    state.folder = true;
+    state.handle = archive_read_disk_new();
+    archive_read_disk_set_symlink_physical(state.handle);
+    archive_read_disk_set_behavior(state.handle, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
+                                                     ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_TRAVERSE_MOUNTS);
+#ifdef _WIN32
+    const int result = archive_read_disk_open_w(state.handle, path.c_str());
+#else
+    const int result = archive_read_disk_open(state.handle, path.c_str());
+#endif
+    if (result != ARCHIVE_OK) throw Error(kSource, errorOf(state.handle));
+    state.diskEntry = archive_entry_new();
 }
 
 bool isPlainAscii(const char* text) {
@@ -267,6 +295,15 @@ std::optional<UnreadableArchive> unreadableArchiveReason(const std::string& path
 ArchiveReader::ArchiveReader(const std::string& path) : state_(std::make_unique<State>()), path_(path) {
     const fs::path native = nativePath(path);
     std::error_code ec;
+    if (fs::is_directory(native, ec)) {
+        try {
+            openFolder(native, *state_);
+        } catch (const Error& e) {
+            throw Error(kSource, "The folder " + printableName(utf8PathText(native)) + " cannot be read: " + printableName(e.description()) + ".");
+        }
+        state_->block.resize(kBlockSize);
+        return;
+    }
     const auto size = fs::file_size(native, ec);
     fileSize_ = ec ? 0 : size;
     try {
@@ -279,7 +316,53 @@ ArchiveReader::ArchiveReader(const std::string& path) : state_(std::make_unique<
 
 ArchiveReader::~ArchiveReader() = default;
 
+bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
+    archive* handle = state_->handle;
+    archive_entry* entry = state_->diskEntry;
+    for (;;) {
+        archive_entry_clear(entry);
+        const int result = archive_read_next_header2(handle, entry);
+        if (result == ARCHIVE_EOF) return false;
+        if (result < ARCHIVE_WARN) throw Error(kSource, "the folder cannot be read (" + printableName(oneLine(errorOf(handle))) + ")");
+        const mode_t type = archive_entry_filetype(entry);
+        // Into every folder; never through a link, which the entry reports as what it is.
+        if (type == AE_IFDIR) archive_read_disk_descend(handle);
+#ifdef _WIN32
+        const wchar_t* wide = archive_entry_pathname_w(entry);
+        std::string full = wide ? utf8PathText(fs::path(wide)) : std::string();
+#else
+        const char* raw = archive_entry_pathname(entry);
+        std::string full = raw ? raw : "";
+#endif
+        // The folder itself comes first; its entries are named from inside it.
+        if (state_->folderPrefix.empty()) {
+            state_->folderPrefix = full;
+            if (!state_->folderPrefix.empty() && state_->folderPrefix.back() != '/' && state_->folderPrefix.back() != '\\')
+                state_->folderPrefix += '/';
+            continue;
+        }
+        header.path = full.starts_with(state_->folderPrefix) ? full.substr(state_->folderPrefix.size()) : full;
+        std::replace(header.path.begin(), header.path.end(), '\\', '/');
+        header.nameIsText = isUtf8Text(header.path);
+        header.encrypted = false;
+        header.size = type == AE_IFREG ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)))
+                                       : std::optional<std::uint64_t>(0);
+        header.modified = static_cast<std::int64_t>(archive_entry_mtime(entry)) * 1000000000 + archive_entry_mtime_nsec(entry);
+        switch (type) {
+        case AE_IFREG: header.type = ArchiveEntryHeader::Type::File; break;
+        case AE_IFDIR: header.type = ArchiveEntryHeader::Type::Folder; break;
+        case AE_IFLNK: header.type = ArchiveEntryHeader::Type::SymbolicLink; break;
+        case AE_IFCHR:
+        case AE_IFBLK: header.type = ArchiveEntryHeader::Type::Device; break;
+        case AE_IFIFO: header.type = ArchiveEntryHeader::Type::Fifo; break;
+        default: header.type = ArchiveEntryHeader::Type::Other; break;
+        }
+        return true;
+    }
+}
+
 bool ArchiveReader::next(ArchiveEntryHeader& header) {
+    if (state_->folder) return nextInFolder(header);
     archive* handle = state_->handle;
     // A tar's end is marked by zero blocks; a tar that stops at an entry's end without them is cut
     // short, though libarchive ends it quietly. The rest of the entry before is consumed first, so
@@ -299,6 +382,7 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
     }
     if (result < ARCHIVE_WARN || entry == nullptr) throw Error(kSource, damagedArchiveReason(state_->error()));
     state_->entryRead = true;
+    header.modified.reset();
     // A name of plain ASCII reads the same in every character set: it is taken as it is, since
     // asking the library for UTF-8 opens a character set conversion for each entry (a twentieth
     // of a small mod's install).
@@ -335,18 +419,49 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
 std::string_view ArchiveReader::read() {
     const la_ssize_t count = archive_read_data(state_->handle, state_->block.data(), state_->block.size());
     if (count < 0) {
+        if (state_->folder) throw Error(kSource, "it cannot be read (" + printableName(oneLine(state_->error())) + ")");
         throw Error(kSource, damagedArchiveReason(state_->error()));
     }
+    state_->dataRead += static_cast<std::uint64_t>(count);
     return std::string_view(state_->block.data(), static_cast<std::size_t>(count));
 }
 
+bool ArchiveReader::isFolder() const { return state_->folder; }
+
+ArchiveEntryHeader ArchiveReader::currentFileNow() {
+    ArchiveEntryHeader now;
+    now.type = ArchiveEntryHeader::Type::Other;
+    if (!state_->folder) return now;
+    if (!state_->looker) {
+        state_->looker = archive_read_disk_new();
+        archive_read_disk_set_symlink_physical(state_->looker);
+        archive_read_disk_set_behavior(state_->looker, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
+                                                           ARCHIVE_READDISK_NO_FFLAGS);
+    }
+    archive_entry* entry = archive_entry_new();
+#ifdef _WIN32
+    archive_entry_copy_pathname_w(entry, archive_entry_pathname_w(state_->diskEntry));
+#else
+    archive_entry_copy_pathname(entry, archive_entry_pathname(state_->diskEntry));
+#endif
+    if (archive_read_disk_entry_from_file(state_->looker, entry, -1, nullptr) >= ARCHIVE_WARN &&
+        archive_entry_filetype(entry) == AE_IFREG) {
+        now.type = ArchiveEntryHeader::Type::File;
+        now.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+        now.modified = static_cast<std::int64_t>(archive_entry_mtime(entry)) * 1000000000 + archive_entry_mtime_nsec(entry);
+    }
+    archive_entry_free(entry);
+    return now;
+}
+
 std::uint64_t ArchiveReader::position() const {
+    if (state_->folder) return state_->dataRead;
     if (state_->gzip) return state_->gzip->consumed();
     const la_int64_t bytes = archive_filter_bytes(state_->handle, -1);
     return bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes);
 }
 
-bool ArchiveReader::isZip() const { return (archive_format(state_->handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP; }
+bool ArchiveReader::isZip() const { return !state_->folder && (archive_format(state_->handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP; }
 
 #else
 
@@ -367,6 +482,9 @@ bool ArchiveReader::next(ArchiveEntryHeader&) { return false; }
 std::string_view ArchiveReader::read() { return {}; }
 std::uint64_t ArchiveReader::position() const { return 0; }
 bool ArchiveReader::isZip() const { return false; }
+bool ArchiveReader::isFolder() const { return false; }
+ArchiveEntryHeader ArchiveReader::currentFileNow() { return {}; }
+bool ArchiveReader::nextInFolder(ArchiveEntryHeader&) { return false; }
 
 #endif
 

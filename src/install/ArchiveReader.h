@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Mod archives (zip, 7z, rar, tar and compressed tar) read entry by entry through libarchive,
-// recognised by their content whatever their name says. Nothing of an archive is held in
+// recognised by their content whatever their name says; and mods unpacked into a folder, read
+// the same way through the library's disk reader. Nothing of an archive is held in
 // memory beyond one entry's header and one block of its data, so an archive of gigabytes
 // costs what a small one does.
 namespace veltro::install {
@@ -21,6 +22,9 @@ struct ArchiveEntryHeader {
     bool encrypted = false;
     // False when the name is no UTF-8 text: `path` then holds what bytes of it the library kept.
     bool nameIsText = true;
+    // A folder's file: when it was last changed, in nanoseconds since 1970 (an archive's
+    // entries are not watched for change: nothing writes into an archive being read).
+    std::optional<std::int64_t> modified;
 };
 
 // Whether this build reads archives at all (a build without libarchive reads packages only).
@@ -42,8 +46,9 @@ class ArchiveReader {
 public:
     struct State;
 
-    // Opens the archive at `path` (the program's path text). Raises veltro::Error naming the
-    // archive and the library's reason when it cannot be opened or is no archive it knows.
+    // Opens the archive at `path` (the program's path text), or the folder when `path` is one.
+    // Raises veltro::Error naming the archive and the library's reason when it cannot be opened
+    // or is no archive it knows. A folder's entries are named from inside it ("scripts/a.py").
     explicit ArchiveReader(const std::string& path);
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
@@ -57,13 +62,20 @@ public:
     // the data is damaged (a failed checksum, a cut-off stream) or cannot be decrypted.
     std::string_view read();
 
-    // How many bytes of the archive file have been read so far, and its size: the progress.
+    // How many bytes of the archive file have been read so far, and its size: the progress. Of
+    // a folder, the bytes of its files' data read so far, and 0.
     std::uint64_t position() const;
     std::uint64_t fileSize() const noexcept { return fileSize_; }
     // Whether the archive is a zip (known once the first header is read).
     bool isZip() const;
+    // Whether a folder is read rather than an archive.
+    bool isFolder() const;
+    // A folder's current file as the disk tells of it now (its type, size and last change),
+    // without its path; of an archive nothing (type Other).
+    ArchiveEntryHeader currentFileNow();
 
 private:
+    bool nextInFolder(ArchiveEntryHeader& header);
     std::unique_ptr<State> state_;
     std::string path_;
     std::uint64_t fileSize_ = 0;

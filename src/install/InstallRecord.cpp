@@ -115,15 +115,24 @@ RecordedChange changeFrom(const json& value) {
 
 } // namespace
 
+const char* recordKindText(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::Package: return "package";
+    case RecordKind::Framework: return "framework";
+    case RecordKind::Folder: return "folder";
+    }
+    return "package";
+}
+
 json toJson(const InstallRecord& record) {
     json out = {{"format", kRecordFormat},
                 {"name", record.name},
-                {"kind", record.kind == RecordKind::Package ? "package" : "framework"},
+                {"kind", recordKindText(record.kind)},
                 {"state", stateText(record.state)},
                 {"sequence", record.sequence},
                 {"installed", record.installedAt}};
     if (record.state == RecordState::Removing && record.forceRemoval) out["force"] = true;
-    if (record.kind == RecordKind::Package) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
+    if (hasSource(record.kind)) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
     if (!record.programFolder.empty()) out["programFolder"] = record.programFolder;
     if (!record.variant.empty()) out["variant"] = record.variant;
     json changes = json::array();
@@ -141,13 +150,18 @@ InstallRecord recordFromJson(const json& value) {
         InstallRecord record;
         record.name = value.at("name").get<std::string>();
         const std::string kind = value.at("kind").get<std::string>();
-        if (kind != "package" && kind != "framework") malformed("unknown kind \"" + kind + "\"");
-        record.kind = kind == "package" ? RecordKind::Package : RecordKind::Framework;
+        bool known = false;
+        for (const RecordKind candidate : {RecordKind::Package, RecordKind::Framework, RecordKind::Folder}) {
+            if (kind != recordKindText(candidate)) continue;
+            record.kind = candidate;
+            known = true;
+        }
+        if (!known) malformed("unknown kind \"" + kind + "\"");
         record.state = stateFrom(value.at("state").get<std::string>());
         record.forceRemoval = value.value("force", false);
         record.sequence = value.at("sequence").get<std::uint64_t>();
         record.installedAt = value.at("installed").get<std::string>();
-        if (record.kind == RecordKind::Package) {
+        if (hasSource(record.kind)) {
             record.packagePath = value.at("package").at("path").get<std::string>();
             record.packageHash = value.at("package").at("hash").get<std::string>();
         }

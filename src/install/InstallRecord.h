@@ -27,9 +27,16 @@ enum class RecordState {
 };
 
 enum class RecordKind {
-    Package,    // a .Veltro package
+    Package,    // a .Veltro package or a mod archive
     Framework,  // the plugin framework's install or the old-layout upgrade
+    Folder,     // a mod unpacked into a folder
 };
+
+// "package", "framework", "folder": the kind as records and the command line's JSON write it.
+const char* recordKindText(RecordKind kind);
+// Whether the install came from a mod's source (a package, an archive, a folder) that it names
+// by its path, as the plugin framework's installs do not.
+inline bool hasSource(RecordKind kind) { return kind != RecordKind::Framework; }
 
 // Where a recorded file lies.
 enum class FileRoot {
@@ -88,8 +95,8 @@ struct InstallRecord {
     bool forceRemoval = false;     // while Removing: restore what the user changed too
     std::uint64_t sequence = 0;    // install order across the game's records
     std::string installedAt;       // UTC, "2026-12-13T04:10:00Z"
-    std::string packagePath;       // packages only
-    std::string packageHash;       // packages only
+    std::string packagePath;       // the package's, archive's or folder's path (hasSource)
+    std::string packageHash;       // a package's hash (hasSource; empty for archives and folders)
     std::string variant;           // of an archive that holds several: the one installed
     std::string programFolder;     // the program folder its ship tables went into (empty: not known)
     std::vector<RecordedChange> changes;

@@ -84,18 +84,20 @@ std::optional<bool> InstallCheck::frameworkPresent() const {
 }
 
 PackageCheck InstallCheck::check(const std::string& packagePath) {
-    bool archive = false;
+    SourceKind kind = SourceKind::Package;
     try {
-        archive = readsAsArchive(packagePath);
+        kind = sourceKindOf(packagePath);
     } catch (const Error& e) {
         return {packagePath, e.description(), {}};
     }
-    const std::string title = sourceTitle(utf8PathText(pathFromUtf8(packagePath).filename()), archive);
+    fs::path named = pathFromUtf8(packagePath);
+    if (!named.has_filename()) named = named.parent_path();  // "Fleet Mod/" is the folder "Fleet Mod"
+    const std::string title = sourceTitle(utf8PathText(named.filename()), kind);
     if (auto refusal = recordNameRefusal(title, folders_.gamePath)) {
         // The install would write nothing of it, so its targets are not worth listing.
-        return {packagePath, recordNameMessage(title, *refusal, archive), {}};
+        return {packagePath, recordNameMessage(title, *refusal, kind), {}};
     }
-    if (archive) return checkArchive(packagePath);
+    if (kind != SourceKind::Package) return checkArchive(packagePath);
     PackageCheck result{packagePath, std::nullopt, {}};
     const std::string text = ReadPackageFile(packagePath);
     if (text.empty()) {

@@ -112,7 +112,9 @@ std::string overwriteQuestion(const std::string& targetPath, const std::string& 
            "\"???";
 }
 
-std::string sourceTitle(const std::string& fileName, bool archive) { return archive ? archiveTitle(fileName) : packageTitle(fileName); }
+std::string sourceTitle(const std::string& fileName, SourceKind kind) {
+    return kind == SourceKind::Package ? packageTitle(fileName) : archiveTitle(fileName);
+}
 
 std::string extractErrorMessage(const std::string& cause) {
     return cause.empty() ? std::string(kExtractError) : std::string(kExtractError) + "  Reason: " + oneLine(cause);
@@ -240,11 +242,12 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
     host_.showProgress(path);
     host_.setProgressMaximum(static_cast<std::int64_t>(listSize) + 1);
     host_.setProgressValue(1);
-    const bool archive = readsAsArchive(path);
+    const SourceKind kind = sourceKindOf(path);
+    const bool archive = kind != SourceKind::Package;
     // Refused before the record is opened: nothing of it may be written without one.
-    const std::string title = sourceTitle(entry.name, archive);
+    const std::string title = sourceTitle(entry.name, kind);
     if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
-        host_.say(recordNameMessage(title, *refusal, archive), MessageKind::Critical);
+        host_.say(recordNameMessage(title, *refusal, kind), MessageKind::Critical);
         summary_->packages[outcomeIndex].notInstalled = *refusal;
         return;
     }
@@ -377,7 +380,8 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     package->wholeOrNothing = true;
     package->path = path;
     if (const InstallRecord* earlier = session_->find(title)) package->replaces = earlier->name;
-    package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
+    package->record = std::make_unique<RecordedInstall>(*session_, package->title,
+                                                        listing.folder ? RecordKind::Folder : RecordKind::Package,
                                                         utf8PathText(nativePath(path)), std::string());
     if (variant) package->record->record().variant = *variant;
     std::vector<std::size_t> changeOf(plan.entries.size());

@@ -37,7 +37,7 @@ std::string extractErrorMessage(const std::string& cause);
 // (in any case).
 std::string packageTitle(const std::string& fileName);
 // The same for a package or an archive (see archiveTitle): the name its install record takes.
-std::string sourceTitle(const std::string& fileName, bool archive);
+std::string sourceTitle(const std::string& fileName, SourceKind kind);
 
 // The name patterns of the installer's file list ("*.Veltro", then the archives players get
 // mods in when this build reads archives); matched without regard to letter case.

@@ -90,8 +90,17 @@ std::optional<std::string> recordNameRefusal(const std::string& name, const std:
     return std::nullopt;
 }
 
-std::string recordNameMessage(const std::string& name, const std::string& reason, bool archive) {
-    return std::string(archive ? "The archive's" : "The package's") + " name \"" + printableName(name) +
+const char* sourceKindNoun(SourceKind kind) {
+    switch (kind) {
+    case SourceKind::Package: return "package";
+    case SourceKind::Archive: return "archive";
+    case SourceKind::Folder: return "folder";
+    }
+    return "package";
+}
+
+std::string recordNameMessage(const std::string& name, const std::string& reason, SourceKind kind) {
+    return std::string("The ") + sourceKindNoun(kind) + "'s name \"" + printableName(name) +
            "\" cannot name its install record: " + reason + ".";
 }
 

@@ -88,6 +88,11 @@ std::string throughLinkText(const TargetThroughLink& way);
 std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath);
 // "The package's name "<name>" cannot name its install record: <reason>." ("The archive's name"
 // for an archive).
-std::string recordNameMessage(const std::string& name, const std::string& reason, bool archive);
+// What an install reads its files from.
+enum class SourceKind { Package, Archive, Folder };
+// "package", "archive", "folder".
+const char* sourceKindNoun(SourceKind kind);
+
+std::string recordNameMessage(const std::string& name, const std::string& reason, SourceKind kind);
 
 } // namespace veltro::install

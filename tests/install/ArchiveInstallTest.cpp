@@ -135,8 +135,15 @@ TEST_P(ArchiveFormats, ARealModInstallsByteForByteLeavesItsReadmeOutAndUninstall
     EXPECT_EQ(readFile(game / "scripts" / "Bridge" / "BridgeHandlers.py"), kBridgeScript);
     EXPECT_FALSE(fs::exists(game / "Readme.txt"));
     EXPECT_THAT(host.asked, ElementsAre("\\scripts\\Bridge\\BridgeHandlers.py already exists!!!  Would you like to Overwrite it with the one from \"Fleet Mod 1.2\"???"));
-    // The record is named by the archive's file name without its extensions.
+    // The record is named by the archive's file name without its extensions, or the folder's.
     EXPECT_THAT(installedNames(), ElementsAre("Fleet Mod 1.2"));
+    {
+        GameSession session({game.string(), program.string()});
+        const InstallRecord* record = session.find("Fleet Mod 1.2");
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->kind, GetParam() == ArchiveFormat::Folder ? RecordKind::Folder : RecordKind::Package);
+        EXPECT_EQ(fs::path(record->packagePath), path);
+    }
     EXPECT_THAT(host.said, Contains("Information: Veltro \"Fleet Mod 1.2\" has been installed into your Game!"));
 
     const UninstallOutcome outcome = uninstall("Fleet Mod 1.2");
@@ -163,9 +170,11 @@ TEST_P(ArchiveFormats, EveryFormatGivesTheSameInstalledGame) {
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormats,
                          testing::Values(ArchiveFormat::Zip, ArchiveFormat::ZipStored, ArchiveFormat::Zip64,
                                          ArchiveFormat::SevenZip, ArchiveFormat::SevenZipLzma1, ArchiveFormat::Tar,
-                                         ArchiveFormat::TarGz, ArchiveFormat::TarBz2, ArchiveFormat::TarXz),
+                                         ArchiveFormat::TarGz, ArchiveFormat::TarBz2, ArchiveFormat::TarXz,
+                                         ArchiveFormat::Folder),
                          [](const auto& info) {
-                             std::string name = veltro::test::archiveExtension(info.param).substr(1) + "_" +
+                             const std::string extension = veltro::test::archiveExtension(info.param);
+                             std::string name = (extension.empty() ? "folder" : extension.substr(1)) + "_" +
                                                 std::to_string(static_cast<int>(info.param));
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
@@ -232,7 +241,7 @@ struct HostileCase {
 TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTemporaryFile) {
     using Kind = ArchiveItem::Kind;
     const ArchiveItem good{"Mod/scripts/Bridge/BridgeHandlers.py", "# replaced\n"};
-    const std::vector<HostileCase> cases = {
+    std::vector<HostileCase> cases = {
         {"climbs", ArchiveFormat::Tar, {good, {"Mod/../../evil.py", "x"}},
          "the entry \"Mod/../../evil.py\" was refused: \"..\" climbs out of its folder"},
         {"absolute", ArchiveFormat::Tar, {good, {"/tmp/evil.py", "x"}}, "the entry \"/tmp/evil.py\" is an absolute path"},
@@ -286,6 +295,22 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
          "the archive is damaged or cut short", "",
          [](std::string& bytes) { bytes[bytes.find("PAYLOAD-3") + 8] = 'X'; }},
     };
+#ifndef _WIN32
+    // A mod's folder on the disk: its links are never followed, wherever they point.
+    const fs::path outside = root / "outside";
+    writeFile(outside / "secret.py", "not the mod's");
+    cases.push_back({"folder link to a file outside", ArchiveFormat::Folder,
+                     {good, {"Mod/scripts/link.py", "", Kind::SymbolicLink, (outside / "secret.py").string()}},
+                     "the entry \"Mod/scripts/link.py\" is a symbolic link"});
+    cases.push_back({"folder link to a folder outside", ArchiveFormat::Folder,
+                     {good, {"Mod/scripts/Custom", "", Kind::SymbolicLink, outside.string()}},
+                     "the entry \"Mod/scripts/Custom\" is a symbolic link"});
+    cases.push_back({"folder link beside the game root", ArchiveFormat::Folder,
+                     {good, {"Readme.txt", "", Kind::SymbolicLink, (outside / "secret.py").string()}},
+                     "the entry \"Readme.txt\" is a symbolic link"});
+    cases.push_back({"folder pipe", ArchiveFormat::Folder, {good, {"Mod/scripts/pipe", "", Kind::Fifo}},
+                     "the entry \"Mod/scripts/pipe\" is a FIFO (named pipe)"});
+#endif
     for (const HostileCase& row : cases) {
         SCOPED_TRACE(row.name);
         host = {};
@@ -302,7 +327,8 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
         EXPECT_TRUE(summary.extractError);
         std::string said;
         for (const std::string& line : host.said) said += line + "\n";
-        EXPECT_THAT(said, HasSubstr("The archive " + path.string() + " was refused and nothing of it was installed: "));
+        const std::string kind = row.format == ArchiveFormat::Folder ? "The folder " : "The archive ";
+        EXPECT_THAT(said, HasSubstr(kind + path.string() + " was refused and nothing of it was installed: "));
         EXPECT_THAT(said, HasSubstr(row.message));
         const auto gameAfter = snapshotTree(game);
         EXPECT_EQ(gameAfter, gameBefore) << treeDifference(gameBefore, gameAfter);
@@ -613,6 +639,50 @@ TEST_F(ArchiveInstallTest, AFileThatHoldsTheModsOwnBytesIsNotAskedAbout) {
     EXPECT_TRUE(uninstall("Second").removed);
     const auto after = snapshotTree(game);
     EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
+// A mod's folder is read twice, for the plan and for the copy: a file the player (or a download
+// still running) changes in between is not installed half old, half new.
+TEST_F(ArchiveInstallTest, AFolderFileThatChangesBeforeItsCopyFailsTheInstallAndTakesEverythingBack) {
+    const fs::path changing = fs::path("Fleet Mod") / "data" / "Models" / "Ships" / "Fleet.nif";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    } cases[] = {
+        {"grown", [](const fs::path& file) { writeFile(file, kModel + "more"); }},
+        {"same size, written again",
+         [](const fs::path& file) {
+             writeFile(file, std::string(kModel.size(), 'x'));
+             fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
+         }},
+        {"removed", [](const fs::path& file) { fs::remove(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = {};
+        const fs::path folder = archives / c.name;
+        fs::remove_all(folder);
+        writeArchive(folder, ArchiveFormat::Folder, fleetMod());
+        const auto before = snapshotTree(game);
+        bool changed = false;
+        // Between the plan and the copy: the install's first word on its progress.
+        host.onWriteProgress = [&](std::uint64_t written, std::uint64_t) {
+            if (changed || written != 0) return;
+            changed = true;
+            c.change(folder / changing);
+        };
+        const InstallSummary summary = install(folder);
+
+        EXPECT_TRUE(changed);
+        EXPECT_FALSE(summary.everythingInstalled());
+        std::string said;
+        for (const std::string& line : host.said) said += line + "\n";
+        EXPECT_THAT(said, HasSubstr("The folder " + folder.string() + " was refused and nothing of it was installed: the file "
+                                    "\"Fleet Mod/data/Models/Ships/Fleet.nif\" changed while it was being installed"));
+        const auto after = snapshotTree(game);
+        EXPECT_EQ(after, before) << treeDifference(before, after);
+        EXPECT_TRUE(installedNames().empty());
+    }
 }
 
 TEST(ArchiveTitle, IsTheFileNameWithoutItsExtensions) {

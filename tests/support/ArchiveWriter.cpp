@@ -5,7 +5,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace veltro::test {
 namespace {
@@ -29,12 +35,45 @@ std::string archiveExtension(ArchiveFormat format) {
     case ArchiveFormat::TarGz: return ".tar.gz";
     case ArchiveFormat::TarBz2: return ".tar.bz2";
     case ArchiveFormat::TarXz: return ".tar.xz";
+    case ArchiveFormat::Folder: return "";
     }
     return "";
 }
 
+namespace {
+
+void writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveItem>& items) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    for (const ArchiveItem& item : items) {
+        const fs::path path = folder / fs::u8path(item.path);
+        if (item.kind == ArchiveItem::Kind::Folder) {
+            fs::create_directories(path);
+            continue;
+        }
+        fs::create_directories(path.parent_path());
+        switch (item.kind) {
+        case ArchiveItem::Kind::SymbolicLink: fs::create_symlink(fs::u8path(item.linkTarget), path); break;
+        case ArchiveItem::Kind::HardLink: fs::create_hard_link(folder / fs::u8path(item.linkTarget), path); break;
+#ifndef _WIN32
+        case ArchiveItem::Kind::Fifo:
+            if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("no FIFO " + path.string());
+            break;
+#endif
+        default: {
+            std::ofstream out(path, std::ios::binary);
+            out << (item.zeroBytes > 0 ? std::string(item.zeroBytes, '\0') : item.bytes);
+            if (!out) throw std::runtime_error("cannot write " + path.string());
+        }
+        }
+    }
+}
+
+} // namespace
+
 void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const std::vector<ArchiveItem>& items,
                   const std::string& passphrase) {
+    if (format == ArchiveFormat::Folder) return writeFolder(path, items);
     archive* handle = archive_write_new();
     switch (format) {
     case ArchiveFormat::Zip: check(handle, archive_write_set_format_zip(handle), "zip"); break;
@@ -67,6 +106,7 @@ void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const
         check(handle, archive_write_set_format_pax_restricted(handle), "tar");
         check(handle, archive_write_add_filter_xz(handle), "xz");
         break;
+    case ArchiveFormat::Folder: break;
     }
     if (!passphrase.empty()) {
         check(handle, archive_write_set_options(handle, "zip:encryption=zipcrypt"), "encryption");

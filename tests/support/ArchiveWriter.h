@@ -19,6 +19,7 @@ enum class ArchiveFormat {
     TarGz,
     TarBz2,
     TarXz,
+    Folder,     // not an archive: the items written as files and folders, as a player unpacks them
 };
 
 struct ArchiveItem {
@@ -30,11 +31,12 @@ struct ArchiveItem {
     std::uint64_t zeroBytes = 0;  // a file of that many zero bytes instead of `bytes`
 };
 
-// Writes the items in order. A passphrase encrypts a zip's entries (traditional PKWARE).
+// Writes the items in order. A passphrase encrypts a zip's entries (traditional PKWARE). A Folder
+// is made at `path` with the items in it; its links are made as links.
 void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const std::vector<ArchiveItem>& items,
                   const std::string& passphrase = {});
 
-// The file name extension of the format (".zip", ".7z", ".tar.xz", ...).
+// The file name extension of the format (".zip", ".7z", ".tar.xz", ...; "" for a folder).
 std::string archiveExtension(ArchiveFormat format);
 
 } // namespace veltro::test
