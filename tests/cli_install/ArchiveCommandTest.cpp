@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -85,6 +86,51 @@ TEST_F(ArchiveCommandTest, CheckAndInstallTakePackagesAndArchivesInOneRun) {
     run = onGame({"uninstall", "Refit"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(game / "sfx"));
+}
+
+// A mod unpacked into a folder: check, install, list, show and uninstall take it by its path, as
+// they take an archive; a folder and an archive that check cannot clear fail the run together.
+TEST_F(ArchiveCommandTest, AModsFolderIsCheckedInstalledListedAndUninstalledByItsPath) {
+    const auto before = snapshotTree(game);
+    const std::string folder = archive("Fleet Mod", ArchiveFormat::Folder,
+                                       {{"Fleet Mod/readme.txt", "read me"}, {"Fleet Mod/Fleet Mod/scripts/Fleet.py", "print 2\n"},
+                                        {"Fleet Mod/Fleet Mod/data/fleet.bin", std::string("\0\1\r\n", 4)}});
+    const std::string veltro = package("Plain.Veltro", veltro::test::makePackage({{"\\scripts\\Plain.py", "print 1"}}));
+    const std::string empty = archive("Empty", ArchiveFormat::Folder, {{"notes/todo.txt", "-"}});
+
+    veltro::test::ProgramRun run = onGame({"check", "--json", folder + "/", veltro});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json checked = json::parse(run.out);
+    // A folder's files come in the order its disk lists them.
+    std::sort(checked["packages"][0]["targets"].begin(), checked["packages"][0]["targets"].end(),
+              [](const json& a, const json& b) { return a["entry"] < b["entry"]; });
+    EXPECT_EQ(checked["packages"][0]["targets"],
+              json::parse(R"([{"entry": "Fleet Mod/Fleet Mod/data/fleet.bin", "target": "\\data\\fleet.bin", "bytes": 4, "state": "new"},
+                              {"entry": "Fleet Mod/Fleet Mod/scripts/Fleet.py", "target": "\\scripts\\Fleet.py", "bytes": 8, "state": "new"},
+                              {"entry": "Fleet Mod/readme.txt", "bytes": 7, "state": "left out"}])"))
+        << checked.dump(2);
+    run = onGame({"check", folder, empty, veltro});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("The folder " + empty + " was refused and nothing of it was installed: no game folder was found in it"));
+
+    run = install({folder + "/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(game / "scripts" / "Fleet.py"), "print 2\n");
+    EXPECT_EQ(readFile(game / "data" / "fleet.bin"), std::string("\0\1\r\n", 4));
+    EXPECT_THAT(run.err, HasSubstr("Veltro \"Fleet Mod\" has been installed into your Game!"));
+
+    run = onGame({"list", "--json"}, false);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["installed"][0]["kind"], "folder");
+    run = onGame({"show", "--json", "Fleet Mod"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["kind"], "folder");
+    EXPECT_EQ(fs::path(json::parse(run.out)["package"]["path"].get<std::string>()), fs::path(folder));
+
+    run = onGame({"uninstall", "Fleet Mod"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto after = snapshotTree(game);
+    EXPECT_EQ(after, before) << treeDifference(before, after);
 }
 
 // A target the archive cannot write: check says it fails, and the install refuses the archive
