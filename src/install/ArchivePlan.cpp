@@ -173,6 +173,22 @@ std::string variantsReason(const std::vector<std::string>& variants, const std::
            ", and none was chosen (on the command line: --variant NAME)";
 }
 
+std::optional<std::string> folderOverGameReason(const std::string& folder, const std::string& gamePath) {
+    if (gamePath.empty()) return std::nullopt;
+    std::error_code ec;
+    const fs::path source = fs::weakly_canonical(nativePath(folder), ec);
+    const fs::path game = fs::weakly_canonical(nativePath(gamePath), ec);
+    if (ec) return std::nullopt;
+    const auto within = [](const fs::path& inner, const fs::path& outer) {
+        const fs::path relative = inner.lexically_relative(outer);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    if (source == game) return std::string("it is the game's own folder");
+    if (within(source, game)) return std::string("it lies inside the game's folder, whose files are not a mod's");
+    if (within(game, source)) return std::string("it holds the game's folder, which would be installed into itself");
+    return std::nullopt;
+}
+
 std::string archiveTitle(const std::string& fileName) {
     // Only the extensions archives go by: "Fleet Mod 1.2.zip" is "Fleet Mod 1.2".
     static constexpr std::string_view kExtensions[] = {".zip", ".7z", ".rar", ".tar", ".gz", ".tgz", ".bz2", ".tbz2",

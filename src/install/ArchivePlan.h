@@ -113,6 +113,10 @@ std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::f
 // damaged or cut short (gzip: ...)").
 SourceKind sourceKindOf(const std::string& path);
 
+// Why a folder cannot be a mod's source for the game at `gamePath`: it is the game's folder, lies
+// inside it, or holds it (the game would be installed into itself); nothing when it can.
+std::optional<std::string> folderOverGameReason(const std::string& folder, const std::string& gamePath);
+
 // The record's name of an archive: its file name without its archive extensions
 // ("Galaxy Class Refit.tar.gz" is "Galaxy Class Refit", "Fleet 1.2.zip" is "Fleet 1.2").
 std::string archiveTitle(const std::string& fileName);

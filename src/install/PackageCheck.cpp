@@ -97,6 +97,10 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
         // The install would write nothing of it, so its targets are not worth listing.
         return {packagePath, recordNameMessage(title, *refusal, kind), {}};
     }
+    if (kind == SourceKind::Folder) {
+        if (auto reason = folderOverGameReason(packagePath, folders_.gamePath))
+            return {packagePath, refusedArchiveMessage(packagePath, *reason), {}};
+    }
     if (kind != SourceKind::Package) return checkArchive(packagePath);
     PackageCheck result{packagePath, std::nullopt, {}};
     const std::string text = ReadPackageFile(packagePath);

@@ -251,6 +251,10 @@ void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t
         summary_->packages[outcomeIndex].notInstalled = *refusal;
         return;
     }
+    if (kind == SourceKind::Folder) {
+        if (auto reason = folderOverGameReason(path, setup_.gamePath))
+            throw Error("PackageInstaller", refusedArchiveMessage(path, *reason));
+    }
     if (archive) return installArchive(entry, title, outcomeIndex);
 
     const ReadProgress progress{[this](std::int64_t maximum) { host_.setProgressMaximum(maximum); },

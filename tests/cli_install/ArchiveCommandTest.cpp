@@ -113,6 +113,15 @@ TEST_F(ArchiveCommandTest, AModsFolderIsCheckedInstalledListedAndUninstalledByIt
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("The folder " + empty + " was refused and nothing of it was installed: no game folder was found in it"));
 
+    // The game's folder is no mod, nor anything in it, nor a folder around it.
+    for (const auto& [source, reason] : {std::pair{game, "it is the game's own folder"},
+                                         std::pair{game / "scripts", "it lies inside the game's folder"},
+                                         std::pair{game.parent_path(), "it holds the game's folder"}}) {
+        run = onGame({"check", source.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("The folder " + source.string() + " was refused and nothing of it was installed: " + reason));
+    }
+
     run = install({folder + "/"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(game / "scripts" / "Fleet.py"), "print 2\n");
