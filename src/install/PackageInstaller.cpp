@@ -92,6 +92,54 @@ std::vector<std::string> sourceFilePatterns() {
     return patterns;
 }
 
+DroppedItems sortDroppedItems(const std::vector<std::string>& paths) {
+    DroppedItems sorted;
+    for (const std::string& path : paths) {
+        fs::path native = nativePath(path);
+        if (!native.has_filename()) native = native.parent_path();
+        bool source = false;
+        try {
+            const SourceKind kind = sourceKindOf(path);
+            source = kind != SourceKind::Package || packageTitle(utf8PathText(native.filename())) != utf8PathText(native.filename());
+        } catch (const Error&) {
+            source = true;  // an archive by its name that no reader takes: the install says why
+        }
+        if (source) {
+            sorted.sources.push_back({utf8PathText(native.parent_path()), utf8PathText(native.filename()), true});
+        } else {
+            sorted.leftOut.push_back("\"" + printableName(utf8PathText(native.filename())) +
+                                     "\" is neither a Veltro, a mod archive nor a mod's folder: left out.");
+        }
+    }
+    return sorted;
+}
+
+bool looksLikeModFolder(const std::string& folder, const std::string& gamePath) {
+    if (folder.empty() || folderOverGameReason(folder, gamePath)) return false;
+    const auto holdsGameFolder = [](const fs::path& at) {
+        std::error_code ec;
+        for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+            const std::string name = utf8PathText(it->path().filename());
+            for (const char* top : kGameTopFolders)
+                if (codepage::equalsIgnoreCaseUtf8(name, top)) return true;
+        }
+        return false;
+    };
+    const fs::path native = nativePath(folder);
+    if (holdsGameFolder(native)) return true;
+    std::error_code ec;
+    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec) && holdsGameFolder(it->path())) return true;
+    }
+    return false;
+}
+
+std::string installFolderQuestion(const std::string& folderName) {
+    return "No Veltro is selected, but the open folder \"" + printableName(folderName) +
+           "\" holds a mod.  Would you like to install the folder as a Veltro???";
+}
+
 std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants) {
     const auto quoted = [](const std::string& name) { return "\"" + printableName(name) + "\""; };
     std::string names;

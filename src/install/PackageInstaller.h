@@ -61,6 +61,21 @@ struct PackageListEntry {
     bool selected = false;
 };
 
+// What a player dropped on the window, sorted: the mod sources (packages, archives, folders) as
+// one selection, and for each other item what the assistant says of it.
+struct DroppedItems {
+    std::vector<PackageListEntry> sources;
+    std::vector<std::string> leftOut;  // ""notes.txt" is neither a Veltro, a mod archive nor a mod's folder: left out."
+};
+DroppedItems sortDroppedItems(const std::vector<std::string>& paths);
+
+// Whether the open folder of the installer's lists is a mod unpacked: its game folders (scripts,
+// data, sfx) stand in it or in a folder in it, and it is not the game's own folder, in it or
+// around it.
+bool looksLikeModFolder(const std::string& folder, const std::string& gamePath);
+// The question before the open folder is installed as a Veltro.
+std::string installFolderQuestion(const std::string& folderName);
+
 struct PackageOutcome {
     std::string path;
     std::size_t filesWritten = 0;

@@ -1,6 +1,7 @@
 #include "gui_support/SecondStart.h"
 #include "gui_support/ShellFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/ArchiveWriter.h"
 #include "support/TglTables.h"
 
 #include "app/Startup.h"
@@ -32,6 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ui::PackagerScreen;
+using ui::FolderList;
+using veltro::test::ArchiveFormat;
+using veltro::test::writeArchive;
 
 // A package text: header, blank line, targets, ";", then each content closed by its marker.
 std::string packageText(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -323,6 +327,76 @@ TEST_F(PackagerTest, TheFileListFollowsItsFolderAndEnterInstallsTheSelection) {
     QTest::keyClick(screen->lstFileSelect(), Qt::Key_Return);
     EXPECT_EQ(readFile(game / "one.txt"), "1\r\n");
     EXPECT_EQ(readFile(game / "two.txt"), "2\r\n");
+}
+
+// What a player drags out of a file manager onto the installer is installed as one selection;
+// what is no Veltro is named and left out, and the rest goes on.
+TEST_F(PackagerTest, FilesAndAFolderDroppedOnTheWindowAreInstalledAsOneSelection) {
+    writeFile(packages / "One.Veltro", packageText({{"\\one.txt", "1"}}));
+    writeArchive(packages / "Two.zip", ArchiveFormat::Zip, {{"Two/scripts/two.py", "2"}});
+    writeArchive(packages / "Three", ArchiveFormat::Folder,
+                 {{"readme.txt", "read"}, {"Three/data/three.bin", std::string("\0\3", 2)}});
+    writeFile(packages / "notes.txt", "not a mod");
+    const std::vector<fs::path> dropped = {packages / "One.Veltro", packages / "Two.zip", packages / "Three", packages / "notes.txt"};
+
+    const struct {
+        const char* name;
+        bool onTheMenu;
+    } cases[] = {{"on the installer's file list", false}, {"on the main menu", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game = makeGameFolder();
+        start();
+        QWidget* target = c.onTheMenu ? static_cast<QWidget*>(shell->window->mainMenu()) : openFromMenu()->lstFileSelect()->viewport();
+        ASSERT_TRUE(dropOn(target, target->rect().center(), dropped));
+
+        PackagerScreen* screen = packager();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(screen->delayAction()->isActive());
+        screen->commandLineInstall();   // the screen's timer tick
+
+        EXPECT_EQ(readFile(game / "one.txt"), "1\r\n");
+        EXPECT_EQ(readFile(game / "scripts" / "two.py"), "2");
+        EXPECT_EQ(readFile(game / "data" / "three.bin"), std::string("\0\3", 2));
+        EXPECT_FALSE(fs::exists(game / "readme.txt"));
+        EXPECT_EQ(shell->services.count("say \"notes.txt\" is neither a Veltro, a mod archive nor a mod's folder: left out."), 1);
+        EXPECT_EQ(shell->services.count("say Veltro \"Three\" has been installed into your Game!"), 1);
+        EXPECT_EQ(shell->endedAtOnce, 0);
+        EXPECT_TRUE(screen->findChild<QLabel*>("lblInstall")->isEnabled());
+    }
+}
+
+// A mod unpacked into the open folder, nothing selected: Install asks, then installs the folder.
+TEST_F(PackagerTest, InstallWithAModFolderOpenAndNothingSelectedOffersTheFolder) {
+    writeArchive(packages / "Fleet Mod", ArchiveFormat::Folder, {{"Fleet Mod/scripts/fleet.py", "fleet"}, {"readme.txt", "r"}});
+    start();
+    PackagerScreen* screen = openFromMenu();
+    FolderList* folders = screen->lstDir();
+    const auto items = folders->findItems(QStringLiteral("Fleet Mod"), Qt::MatchContains);
+    ASSERT_EQ(items.size(), 1);
+    folders->scrollToItem(items.front());   // as the player scrolls down to it
+    // A double click: the first press, then the second.
+    const QPoint at = folders->visualItemRect(items.front()).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(folders->path().endsWith(QStringLiteral("Fleet Mod"))) << folders->path().toStdString();
+
+    shell->services.answers = {"No"};
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
+    EXPECT_EQ(shell->services.asked, std::vector<std::string>{install::installFolderQuestion("Fleet Mod")});
+    EXPECT_FALSE(fs::exists(game / "scripts" / "fleet.py"));
+
+    shell->services.answers = {"Yes"};
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
+    EXPECT_EQ(readFile(game / "scripts" / "fleet.py"), "fleet");
+    EXPECT_EQ(shell->services.count("say Veltro \"Fleet Mod\" has been installed into your Game!"), 1);
+
+    // In a folder of packages nothing is offered: the player is told to select one.
+    screen->lstDir()->setPath(QString::fromStdString(packages.string()));
+    shell->services.asked.clear();
+    clickOn(screen->findChild<QLabel*>("lblInstall"));
+    EXPECT_TRUE(shell->services.asked.empty());
+    EXPECT_EQ(shell->services.count("say " + std::string(ui::kNothingSelected)), 1);
 }
 
 TEST_F(PackagerTest, CommandLineInstallsExactlyTheQuotedPackageAndEndsTheProgram) {

@@ -148,6 +148,9 @@ QStringList rows(const QListWidget* list);
 // Sends a pointer move over a widget, as the mouse would.
 void moveOver(QWidget* widget);
 void clickOn(QWidget* widget);
+// Drags the files and folders at `paths` from a file manager and drops them on `widget` at `at`;
+// false when nothing under that place takes them.
+bool dropOn(QWidget* widget, QPoint at, const std::vector<std::filesystem::path>& paths);
 // Runs `action` on the modal window that opens next, once it is up.
 void whenModalOpens(std::function<void(QWidget*)> action);
 

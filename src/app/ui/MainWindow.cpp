@@ -10,10 +10,15 @@
 #include "install/GameSession.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPushButton>
@@ -58,7 +63,8 @@ public:
     void cancelFirstHint() override { s_.cancelFirstHint(); }
     // Only a start with a package opens the installer here: that package waits for it.
     void showPackager() override {
-        w_.queuePackage(app::packagePathFromCommandLine(w_.globals().CommandLine));
+        const std::string path = app::packagePathFromCommandLine(w_.globals().CommandLine);
+        if (!path.empty()) w_.queuePackages({path});
         w_.showPackager();
     }
     std::string chompaAsk(const std::string& question, const std::string& kind) override {
@@ -85,6 +91,7 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
+    setAcceptDrops(true);
 
     screenArea_ = new QWidget(this);
     screenArea_->setObjectName(QStringLiteral("screenArea"));
@@ -264,15 +271,42 @@ void MainWindow::showPackager() {
     }
 }
 
-void MainWindow::queuePackage(std::string path) {
-    if (!path.empty()) queuedPackages_.push_back(std::move(path));
+void MainWindow::queuePackages(std::vector<std::string> paths) {
+    if (!paths.empty()) queuedPackages_.push_back(std::move(paths));
 }
 
-std::string MainWindow::takeQueuedPackage() {
+std::vector<std::string> MainWindow::takeQueuedPackages() {
     if (queuedPackages_.empty()) return {};
-    std::string path = std::move(queuedPackages_.front());
+    std::vector<std::string> paths = std::move(queuedPackages_.front());
     queuedPackages_.pop_front();
-    return path;
+    return paths;
+}
+
+namespace {
+
+// The local files and folders a drag carries; nothing when it carries anything else.
+std::vector<std::string> droppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ending_ && !droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = droppedPaths(event->mimeData());
+    if (ending_ || paths.empty()) return;
+    event->acceptProposedAction();
+    queuePackages(std::move(paths));
+    openQueuedPackages();
 }
 
 void MainWindow::openHandedCommandLine(const QString& commandLineTail) {
@@ -288,7 +322,7 @@ void MainWindow::openHandedCommandLine(const QString& commandLineTail) {
         return;
     }
     if (path.empty()) return;
-    queuePackage(std::move(path));
+    queuePackages({std::move(path)});
     openQueuedPackages();
 }
 

@@ -83,9 +83,10 @@ public:
     // Packages installed without a click: the one the program was started with, and those a
     // second start hands over (a double-click on a Veltro while the program runs). The installer
     // screen takes them one by one, after the assistant has had its say.
-    void queuePackage(std::string path);
+    // Each queued group is installed as one selection (a drop of several files is one).
+    void queuePackages(std::vector<std::string> paths);
     bool packagesQueued() const { return !queuedPackages_.empty(); }
-    std::string takeQueuedPackage();
+    std::vector<std::string> takeQueuedPackages();
     // A second start's command line: the window comes to the front and the Veltro it names, if
     // any, is installed here rather than in a second program.
     void openHandedCommandLine(const QString& commandLineTail);
@@ -111,6 +112,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Files and folders dropped anywhere on the window are installed as one selection.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class Steps;
@@ -139,7 +143,7 @@ private:
     ScreenFactory installedFactory_;
     ProgramEnder programEnder_;
     bool ending_ = false;
-    std::deque<std::string> queuedPackages_;
+    std::deque<std::vector<std::string>> queuedPackages_;
 };
 
 } // namespace veltro::ui

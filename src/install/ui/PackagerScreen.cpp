@@ -235,10 +235,23 @@ install::InstallSummary PackagerScreen::installSelectedPackages() {
         entries.push_back({folder, item->text().toStdString(), item->isSelected()});
     }
     if (std::none_of(entries.begin(), entries.end(), [](const install::PackageListEntry& entry) { return entry.selected; })) {
+        // A mod unpacked into the open folder is installed as it stands, once the player says so.
+        const QFileInfo open(lstDir_->path());
+        if (install::looksLikeModFolder(toProgramText(open.absoluteFilePath()), services().gamePath())) {
+            if (ask(install::installFolderQuestion(open.fileName().toStdString()), install::MessageKind::Question) !=
+                install::Answer::Yes)
+                return {};
+            return installEntries({{toProgramText(open.absolutePath()), open.fileName().toStdString(), true}});
+        }
         // A click that installs nothing is answered all the same.
         say(kNothingSelected, install::MessageKind::Information);
         return {};
     }
+    return installEntries(entries);
+}
+
+install::InstallSummary PackagerScreen::installEntries(const std::vector<install::PackageListEntry>& entries) {
+    if (installing_) return {};
     if (!app::IsValidGameFolder(services().gamePath())) {
         // Said before anything is read: the fault is the game's folder, not the Veltros.
         say(app::noGameMessage(services().gamePath()), install::MessageKind::Critical);
@@ -296,16 +309,19 @@ void PackagerScreen::holdForQueuedPackages(bool hold) {
 }
 
 void PackagerScreen::installQueuedPackage() {
-    const QFileInfo package(fromProgramText(window_.takeQueuedPackage()));
-    const QString name = package.fileName();
+    const install::DroppedItems items = install::sortDroppedItems(window_.takeQueuedPackages());
+    for (const std::string& leftOut : items.leftOut) say(leftOut, install::MessageKind::Critical);
+    if (items.sources.empty()) return;
+    // The lists show where the (first) Veltro lies, with it selected.
+    const install::PackageListEntry& first = items.sources.front();
     continueOnError([&] {
-        lstDrive_->selectDriveOf(package.absolutePath());
-        openFolder(package.absolutePath());
+        const QString folder = fromProgramText(first.folder);
+        lstDrive_->selectDriveOf(folder);
+        openFolder(folder);
     });
-    // Exactly the named package, not every package whose name happens to lie inside the path.
-    if (!name.isEmpty()) lstFileSelect_->selectNames({name});
+    if (items.sources.size() == 1) lstFileSelect_->selectNames({QString::fromStdString(first.name)});
     repaint();
-    continueOnError([&] { installSelectedPackages(); });
+    continueOnError([&] { installEntries(items.sources); });
     repaint();
     repaintMainMenu();
 }

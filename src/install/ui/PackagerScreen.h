@@ -85,6 +85,8 @@ protected:
 private:
     static constexpr int kCommandLineRecheckMs = 250;
     void installQueuedPackage();
+    // Installs the entries as one selection (the selected ones), after the game folder's check.
+    install::InstallSummary installEntries(const std::vector<install::PackageListEntry>& entries);
     // The Install and Exit buttons and the menu wait while queued packages are installed.
     void holdForQueuedPackages(bool hold);
     void buildProgressPanel();
