@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -65,7 +66,7 @@ std::string targetVerdict(const install::CheckedTarget& target) {
     case install::TargetState::Empty: return "empty: installs no file";
     case install::TargetState::Refused: return "refused: " + target.reason;
     case install::TargetState::Fails: return "fails: " + target.reason;
-    case install::TargetState::LeftOut: return "left out: outside its game folders";
+    case install::TargetState::LeftOut: return "left out: " + target.reason;
     case install::TargetState::Unchecked: break;
     }
     return "";
@@ -245,10 +246,18 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
             for (const auto& way : package.throughLinks) {
                 std::cout << install::printableName(way.target + ": " + install::throughLinkText(way)) << "\n";
             }
-            if (package.leftOut.empty()) continue;
-            std::cout << "Left out of " << install::printableName(systemPathText(package.path)) << " (outside its game folders):";
-            for (const std::string& left : package.leftOut) std::cout << " " << install::printableName(left) << ";";
-            std::cout << "\n";
+            // One line for each reason, in the order they first come.
+            std::vector<std::string> reasons;
+            for (const std::string& why : package.leftOutWhy) {
+                if (std::find(reasons.begin(), reasons.end(), why) == reasons.end()) reasons.push_back(why);
+            }
+            for (const std::string& why : reasons) {
+                std::cout << "Left out of " << install::printableName(systemPathText(package.path)) << " (" << why << "):";
+                for (std::size_t i = 0; i < package.leftOut.size(); ++i) {
+                    if (package.leftOutWhy[i] == why) std::cout << " " << install::printableName(package.leftOut[i]) << ";";
+                }
+                std::cout << "\n";
+            }
         }
     }
     return summary.everythingInstalled() ? 0 : 1;

@@ -60,6 +60,23 @@ std::string normalPath(std::string_view path) {
     return normal;
 }
 
+} // namespace
+
+std::optional<std::string> notTheModsReason(std::string_view path) {
+    const std::vector<std::string_view> parts = componentsOf(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        if (sameName(part, ".git") || sameName(part, ".svn") || sameName(part, ".hg")) return std::string("version control");
+        if (sameName(part, "__MACOSX")) return std::string("a Mac's resource files");
+        if (i + 1 < parts.size()) continue;  // the rest are names of files
+        if (part.starts_with("._") || sameName(part, ".DS_Store")) return std::string("a Mac's resource files");
+        if (sameName(part, "Thumbs.db") || sameName(part, "desktop.ini")) return std::string("a Windows folder's view");
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 std::string typeReason(const ArchiveEntryHeader& header) {
     switch (header.type) {
     case ArchiveEntryHeader::Type::SymbolicLink: return "the entry " + inQuotes(header.path) + " is a symbolic link";
@@ -339,9 +356,11 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
             if (header.encrypted) refuse(inQuotes(header.path) + " is encrypted: the installer cannot read it");
             const std::vector<std::string_view> parts = componentsOf(header.path);
             const std::string normal = normalPath(header.path);
-            // Every folder on the way that holds a game folder is a candidate root.
+            // Every folder on the way that holds a game folder is a candidate root; not in what is
+            // nobody's mod (a zip made on a Mac holds its "__MACOSX/Mod/scripts/._x.py").
+            const bool notTheMods = notTheModsReason(header.path).has_value();
             const std::size_t folders = header.type == ArchiveEntryHeader::Type::Folder ? parts.size() : parts.size() - 1;
-            for (std::size_t depth = 0; depth < folders && depth < parts.size(); ++depth) {
+            for (std::size_t depth = 0; !notTheMods && depth < folders && depth < parts.size(); ++depth) {
                 if (isGameTopFolder(parts[depth])) {
                     topFolderParents.push_back(joined(parts, depth));
                     break;
@@ -453,6 +472,10 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
     plan.byteLimit.reserve(listing.files.size());
     for (std::size_t i = 0; i < listing.files.size(); ++i) {
         const ArchiveListing::Item& item = listing.files[i];
+        if (auto why = notTheModsReason(item.path)) {
+            plan.leftOut.push_back({item.index, item.path, item.size, *why});
+            continue;
+        }
         PlannedEntry planned;
         PackageEntry& entry = planned.entry;
         entry.line = item.index + 1;

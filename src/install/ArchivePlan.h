@@ -23,12 +23,19 @@ inline constexpr const char* kGameTopFolders[] = {"scripts", "data", "sfx"};
 // An archive whose files unpack to more than this many times its own size is refused.
 inline constexpr std::uint64_t kLargestUnpackRatio = 1000;
 
-// An entry of the archive that is not installed: outside the game root.
+// An entry of the archive that is not installed: outside the game root, or something no mod
+// means to install wherever it stands.
 struct LeftOutEntry {
     std::size_t index = 0;  // its place among the archive's entries, from 0
     std::string path;       // as the archive gives it
     std::uint64_t size = 0;
+    std::string why = "outside its game folders";
 };
+
+// Why an entry is nobody's mod, wherever it stands: a version-control folder's (".git", ".svn",
+// ".hg"), a Mac's resource files ("__MACOSX", "._name", ".DS_Store"), a Windows folder's view
+// ("Thumbs.db", "desktop.ini"). Nothing for every other path.
+std::optional<std::string> notTheModsReason(std::string_view path);
 
 // The archive's headers as the first pass read them.
 struct ArchiveListing {

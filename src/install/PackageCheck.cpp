@@ -144,6 +144,7 @@ PackageCheck InstallCheck::checkArchive(const std::string& path) {
         left.entry.size = plan.leftOut[which].size;
         left.entry.exact = true;
         left.state = TargetState::LeftOut;
+        left.reason = plan.leftOut[which].why;
         result.targets.push_back(std::move(left));
     };
     std::size_t leftOut = 0;

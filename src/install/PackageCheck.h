@@ -73,7 +73,7 @@ struct CheckedTarget {
     PackageEntry entry;
     TargetState state = TargetState::Unchecked;
     std::optional<ShipState> ship;  // ship tables that the target rules allow
-    std::string reason;             // for Refused, Fails, TableInvalid, CannotRegister
+    std::string reason;             // for Refused, Fails, TableInvalid, CannotRegister; why LeftOut
     std::string note;               // what else writing it does (it replaces one of the game's tables)
     std::optional<TargetThroughLink> through;  // a game file written through a link out of the game
     // A script that replaces one: the game's compiled copies of the script there now, which the

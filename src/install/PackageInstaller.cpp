@@ -470,7 +470,10 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
     Installing& installing = *unfinished_.back();
     PackageOutcome& outcome = summary_->packages[outcomeIndex];
     outcome.variant = variant;
-    for (const LeftOutEntry& left : plan.leftOut) outcome.leftOut.push_back(left.path);
+    for (const LeftOutEntry& left : plan.leftOut) {
+        outcome.leftOut.push_back(left.path);
+        outcome.leftOutWhy.push_back(left.why);
+    }
     std::size_t next = 0;
     // The archive is the last unfinished install: what stops it takes it out of the run, whole.
     const auto takeBackLast = [this] {

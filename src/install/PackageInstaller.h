@@ -84,6 +84,7 @@ struct PackageOutcome {
     std::size_t shipsRegistered = 0;
     bool cutCompleted = false;        // false: the package broke off with the extract error
     std::vector<std::string> leftOut{};  // an archive's entries outside its game root, as it names them
+    std::vector<std::string> leftOutWhy{};  // why each of them was left out ("outside its game folders")
     std::vector<TargetThroughLink> throughLinks{};  // files written through a link out of the game
     std::optional<std::string> replaced{};  // the earlier install of that name, which this one replaced
     std::optional<std::string> notInstalled{};  // why nothing (or not all) of it went in, when said so

@@ -70,7 +70,7 @@ TEST_F(ArchiveCommandTest, CheckAndInstallTakePackagesAndArchivesInOneRun) {
     ASSERT_EQ(run.status, 0) << run.err;
     const json checked = json::parse(run.out);
     EXPECT_EQ(checked["packages"][0]["targets"],
-              json::parse(R"([{"entry": "Refit/readme.txt", "bytes": 7, "state": "left out"},
+              json::parse(R"([{"entry": "Refit/readme.txt", "bytes": 7, "state": "left out", "reason": "outside its game folders"},
                               {"entry": "Refit/Refit/sfx/refit.wav", "target": "\\sfx\\refit.wav", "bytes": 4, "state": "new"}])"));
     EXPECT_EQ(checked["packages"][1]["targets"][0]["state"], "new");
 
@@ -107,7 +107,7 @@ TEST_F(ArchiveCommandTest, AModsFolderIsCheckedInstalledListedAndUninstalledByIt
     EXPECT_EQ(checked["packages"][0]["targets"],
               json::parse(R"([{"entry": "Fleet Mod/Fleet Mod/data/fleet.bin", "target": "\\data\\fleet.bin", "bytes": 4, "state": "new"},
                               {"entry": "Fleet Mod/Fleet Mod/scripts/Fleet.py", "target": "\\scripts\\Fleet.py", "bytes": 8, "state": "new"},
-                              {"entry": "Fleet Mod/readme.txt", "bytes": 7, "state": "left out"}])"))
+                              {"entry": "Fleet Mod/readme.txt", "bytes": 7, "state": "left out", "reason": "outside its game folders"}])"))
         << checked.dump(2);
     run = onGame({"check", folder, empty, veltro});
     EXPECT_EQ(run.status, 1);

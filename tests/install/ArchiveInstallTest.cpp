@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <random>
 
 #ifndef _WIN32
@@ -150,6 +151,39 @@ TEST_P(ArchiveFormats, ARealModInstallsByteForByteLeavesItsReadmeOutAndUninstall
     EXPECT_TRUE(outcome.removed);
     const auto after = snapshotTree(game);
     EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
+// What no mod means to install is left out wherever it stands, also inside the game root and
+// where the game's folders stand at the archive's root: a Mac's resource files beside and inside,
+// a repository's own folder, a folder view's files.
+TEST_P(ArchiveFormats, WhatNoModMeansToInstallIsLeftOutWithItsReason) {
+    const std::vector<ArchiveItem> items = {
+        {"scripts/Custom/Fleet.py", kFleetScript},
+        {"__MACOSX/scripts/Custom/._Fleet.py", "mac"},
+        {"scripts/Custom/._Fleet.py", "mac"},
+        {".git/config", "[core]"},
+        {"scripts/.git/HEAD", "ref"},
+        {"scripts/.DS_Store", "mac"},
+        {"data/Thumbs.db", "win"},
+        {"data/desktop.ini", "win"},
+    };
+    const auto before = snapshotTree(game);
+    const InstallSummary summary = install(archive("Mac Mod", GetParam(), items));
+    ASSERT_TRUE(summary.everythingInstalled()) << testing::PrintToString(host.said);
+    EXPECT_EQ(summary.packages[0].filesWritten, 1u);
+    EXPECT_EQ(readFile(game / "scripts" / "Custom" / "Fleet.py"), kFleetScript);
+    std::map<std::string, std::string> leftOut;
+    for (std::size_t i = 0; i < summary.packages[0].leftOut.size(); ++i)
+        leftOut[summary.packages[0].leftOut[i]] = summary.packages[0].leftOutWhy[i];
+    EXPECT_EQ(leftOut, (std::map<std::string, std::string>{{"__MACOSX/scripts/Custom/._Fleet.py", "a Mac's resource files"},
+                                                           {"scripts/Custom/._Fleet.py", "a Mac's resource files"},
+                                                           {".git/config", "version control"},
+                                                           {"scripts/.git/HEAD", "version control"},
+                                                           {"scripts/.DS_Store", "a Mac's resource files"},
+                                                           {"data/Thumbs.db", "a Windows folder's view"},
+                                                           {"data/desktop.ini", "a Windows folder's view"}}));
+    ASSERT_TRUE(uninstall("Mac Mod").removed);
+    EXPECT_EQ(snapshotTree(game), before);
 }
 
 TEST_P(ArchiveFormats, EveryFormatGivesTheSameInstalledGame) {
