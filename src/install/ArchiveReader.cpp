@@ -330,6 +330,8 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
 #ifdef _WIN32
         const wchar_t* wide = archive_entry_pathname_w(entry);
         std::string full = wide ? utf8PathText(fs::path(wide)) : std::string();
+        // The library joins with either separator; the entries are named with '/'.
+        std::replace(full.begin(), full.end(), '\\', '/');
 #else
         const char* raw = archive_entry_pathname(entry);
         std::string full = raw ? raw : "";
@@ -337,12 +339,10 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
         // The folder itself comes first; its entries are named from inside it.
         if (state_->folderPrefix.empty()) {
             state_->folderPrefix = full;
-            if (!state_->folderPrefix.empty() && state_->folderPrefix.back() != '/' && state_->folderPrefix.back() != '\\')
-                state_->folderPrefix += '/';
+            if (!state_->folderPrefix.empty() && state_->folderPrefix.back() != '/') state_->folderPrefix += '/';
             continue;
         }
         header.path = full.starts_with(state_->folderPrefix) ? full.substr(state_->folderPrefix.size()) : full;
-        std::replace(header.path.begin(), header.path.end(), '\\', '/');
         header.nameIsText = isUtf8Text(header.path);
         header.encrypted = false;
         header.size = type == AE_IFREG ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)))
