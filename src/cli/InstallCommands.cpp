@@ -42,6 +42,7 @@ const char* stateText(install::TargetState state) {
     case install::TargetState::Refused: return "refused";
     case install::TargetState::Fails: return "fails";
     case install::TargetState::LeftOut: return "left out";
+    case install::TargetState::Document: return "document";
     }
     return "";
 }
@@ -67,6 +68,7 @@ std::string targetVerdict(const install::CheckedTarget& target) {
     case install::TargetState::Refused: return "refused: " + target.reason;
     case install::TargetState::Fails: return "fails: " + target.reason;
     case install::TargetState::LeftOut: return "left out: " + target.reason;
+    case install::TargetState::Document: return "document: kept with the install, not in the game";
     case install::TargetState::Unchecked: break;
     }
     return "";

@@ -190,6 +190,25 @@ std::string variantsReason(const std::vector<std::string>& variants, const std::
            ", and none was chosen (on the command line: --variant NAME)";
 }
 
+std::string documentsFolder(const std::string& title) { return "\\Veltro\\docs\\" + title + "\\"; }
+
+void keepDocumentsApart(ArchivePlan& plan, const std::string& title) {
+    static constexpr std::string_view kDocumentKinds[] = {".txt", ".rtf", ".doc", ".docx", ".pdf", ".htm", ".html",
+                                                          ".md",  ".jpg", ".jpeg", ".png", ".gif", ".bmp"};
+    for (PlannedEntry& planned : plan.entries) {
+        PackageEntry& entry = planned.entry;
+        // Only what stands in the game root itself: a picture in data\ is the game's.
+        if (entry.isShipTable || entry.targetPath.find('\\', 1) != std::string::npos) continue;
+        const std::string_view name = std::string_view(entry.targetPath).substr(1);
+        const bool document = std::any_of(std::begin(kDocumentKinds), std::end(kDocumentKinds), [&](std::string_view kind) {
+            return name.size() > kind.size() && sameName(name.substr(name.size() - kind.size()), kind);
+        });
+        if (!document) continue;
+        entry.isDocument = true;
+        entry.targetPath = documentsFolder(title) + std::string(name);
+    }
+}
+
 std::optional<std::string> folderOverGameReason(const std::string& folder, const std::string& gamePath) {
     if (gamePath.empty()) return std::nullopt;
     std::error_code ec;

@@ -86,6 +86,13 @@ ArchiveListing listArchive(const std::string& path, const ArchiveProgress& progr
 // in several folders at the same depth; empty when there is one root.
 std::vector<std::string> archiveVariants(const ArchiveListing& listing);
 
+// Moves the plan's documents (files of a document's or picture's kind standing directly in the
+// game root: .txt, .rtf, .doc, .docx, .pdf, .htm, .html, .md, .jpg, .jpeg, .png, .gif, .bmp) to
+// \Veltro\docs\<title>\, where the install named `title` keeps them.
+void keepDocumentsApart(ArchivePlan& plan, const std::string& title);
+// "\Veltro\docs\<title>\": where an install keeps its documents.
+std::string documentsFolder(const std::string& title);
+
 // Plans the listing with the game root of `variant` (needed when there are variants; matched
 // without regard to case). Raises veltro::Error when there are variants and none (or an
 // unknown one) is named, naming every variant. Entries the target rules refuse are planned

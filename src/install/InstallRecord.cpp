@@ -202,11 +202,11 @@ struct ChangeDamage {
             if (refusalReason(table)) return "it names a ship table that is not a plain file in the program's ShipTGLs folder";
             return std::nullopt;
         }
-        if (unsafeTargetReason(change.target)) return "it names a file that is not a plain path inside the game folder";
+        if (unsafeRecordedTargetReason(change.target)) return "it names a file that is not a plain path inside the game folder";
         return std::nullopt;
     }
     std::optional<std::string> operator()(const FolderChange& change) const {
-        if (unsafeTargetReason(withoutClosingSeparators(change.target))) {
+        if (unsafeRecordedTargetReason(withoutClosingSeparators(change.target))) {
             return "it names a folder that is not a plain path inside the game folder";
         }
         return std::nullopt;

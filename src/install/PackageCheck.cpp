@@ -101,7 +101,7 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
         if (auto reason = folderOverGameReason(packagePath, folders_.gamePath))
             return {packagePath, refusedArchiveMessage(packagePath, *reason), {}};
     }
-    if (kind != SourceKind::Package) return checkArchive(packagePath);
+    if (kind != SourceKind::Package) return checkArchive(packagePath, title);
     PackageCheck result{packagePath, std::nullopt, {}};
     const std::string text = ReadPackageFile(packagePath);
     if (text.empty()) {
@@ -125,7 +125,7 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
     return result;
 }
 
-PackageCheck InstallCheck::checkArchive(const std::string& path) {
+PackageCheck InstallCheck::checkArchive(const std::string& path, const std::string& title) {
     PackageCheck result{path, std::nullopt, {}};
     // Kept while the plan lives: the tables' contents are views into it.
     ArchiveListing listing;
@@ -133,6 +133,7 @@ PackageCheck InstallCheck::checkArchive(const std::string& path) {
     try {
         listing = listArchive(path);
         plan = planArchive(listing, {folders_.gamePath, folders_.programFolder}, folders_.variant);
+        keepDocumentsApart(plan, title);
     } catch (const Error& e) {
         result.problem = e.description();
         return result;
@@ -194,6 +195,11 @@ CheckedTarget InstallCheck::checkEntry(const PlannedEntry& planned) {
     }
     if (planned.entry.isShipTable) {
         checkShip(target, planned);
+        return target;
+    }
+    if (planned.entry.isDocument) {
+        // Kept with the install, where nothing of the game or of another mod stands.
+        target.state = TargetState::Document;
         return target;
     }
     // A package's section without text installs nothing; an archive's empty file is written empty.

@@ -59,6 +59,7 @@ enum class TargetState {
     Refused,    // the install's target rules refuse it (reason)
     Fails,      // the install would fail to write it (reason)
     LeftOut,    // an archive's entry outside its game root: not installed
+    Document,   // a mod's own document, kept with its install in \Veltro\docs\<name>\ (the target)
 };
 
 enum class ShipState {
@@ -113,7 +114,7 @@ public:
     const CheckFolders& folders() const noexcept { return folders_; }
 
 private:
-    PackageCheck checkArchive(const std::string& path);
+    PackageCheck checkArchive(const std::string& path, const std::string& title);
     // One entry of either kind; an exact entry (an archive's) is known by its size until written.
     CheckedTarget checkEntry(const PlannedEntry& planned);
     void checkGameFile(CheckedTarget& target);

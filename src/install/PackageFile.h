@@ -70,6 +70,9 @@ struct PackageEntry {
     std::string sourceName{};
     // Written exactly as it is, with no line end added; an empty one is written empty.
     bool exact = false;
+    // A mod's own document (its readme beside its game folders): kept with its install, in
+    // \Veltro\docs\<name>\, rather than in the game where every mod's readme would meet.
+    bool isDocument = false;
 };
 
 // True when the target line names a ship's string table (last three bytes exactly "TGL").

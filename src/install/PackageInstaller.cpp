@@ -399,7 +399,8 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
             return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
         }
     }
-    const ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
+    ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
+    keepDocumentsApart(plan, title);
     const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };
     std::size_t refused = 0;
     for (const PlannedEntry& planned : plan.entries) {

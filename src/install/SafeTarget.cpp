@@ -123,6 +123,28 @@ std::optional<std::string> unsafeTargetReason(std::string_view relativePath) {
     return std::nullopt;
 }
 
+std::optional<std::string> unsafeRecordedTargetReason(std::string_view relativePath) {
+    constexpr std::string_view kDocuments = "\\VELTRO\\DOCS";
+    const std::string head = upper(relativePath.substr(0, kDocuments.size()));
+    const bool documents = head.size() == kDocuments.size() && std::equal(head.begin(), head.end(), kDocuments.begin(), kDocuments.end(),
+                                                                          [](char a, char b) { return a == b || (isSeparator(a) && isSeparator(b)); });
+    if (!documents || (relativePath.size() > kDocuments.size() && !isSeparator(relativePath[kDocuments.size()])))
+        return unsafeTargetReason(relativePath);
+    // The install's own folder there, and its files directly in it.
+    std::size_t depth = 0;
+    std::string_view rest = relativePath.substr(kDocuments.size());
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const std::size_t end = std::min(rest.size(), static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isSeparator) - rest.begin()));
+        const std::string_view component = rest.substr(0, end);
+        if (component.empty() || component == ".") return "the target path is not a plain path in an install's documents folder";
+        if (auto reason = unsafeComponentReason(component)) return reason;
+        if (++depth > 2) return "the target path goes deeper than an install's documents folder";
+        rest.remove_prefix(end);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> unsafeNameReason(std::string_view name) {
     if (name.find_first_of("\\/") != std::string_view::npos) return "\"" + printableName(name) + "\" holds a folder separator";
     return unsafeComponentReason(name);

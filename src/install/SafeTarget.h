@@ -17,6 +17,10 @@ namespace veltro::install {
 // folder. The path must begin with one backslash; forward slashes count as separators too.
 std::optional<std::string> unsafeTargetReason(std::string_view relativePath);
 
+// The same for a path an install record names in the game: also an install's documents, the one
+// thing an install keeps in \Veltro\ (\Veltro\docs\<name>\<file>, and those folders).
+std::optional<std::string> unsafeRecordedTargetReason(std::string_view relativePath);
+
 // Why `name` cannot be one file name in a folder on every system the game folder is used from.
 std::optional<std::string> unsafeNameReason(std::string_view name);
 

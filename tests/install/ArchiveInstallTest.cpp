@@ -186,6 +186,39 @@ TEST_P(ArchiveFormats, WhatNoModMeansToInstallIsLeftOutWithItsReason) {
     EXPECT_EQ(snapshotTree(game), before);
 }
 
+// Every second mod has a readme in its game root: each is kept with its own install, so that
+// no mod asks to replace another's and no uninstall puts another's back.
+TEST_P(ArchiveFormats, DocumentsInTheGameRootAreKeptWithTheirInstall) {
+    const auto before = snapshotTree(game);
+    install(archive("Fleet", GetParam(), {{"Fleet/readme.txt", "Fleet's readme"}, {"Fleet/Shot.JPG", "jpeg"},
+                                          {"Fleet/scripts/fleet.py", "fleet"}, {"Fleet/data/notes.txt", "the game's"}}));
+    const fs::path scout = archive("Scout", GetParam(), {{"Scout/readme.txt", "Scout's readme"}, {"Scout/scripts/scout.py", "s"}});
+    const PackageCheck checked = InstallCheck({game.string(), program.string(), std::nullopt}).check(scout.string());
+    ASSERT_FALSE(checked.problem) << *checked.problem;
+    const auto readme = std::find_if(checked.targets.begin(), checked.targets.end(),
+                                     [](const CheckedTarget& target) { return target.entry.sourceName == "Scout/readme.txt"; });
+    ASSERT_NE(readme, checked.targets.end());
+    EXPECT_EQ(readme->state, TargetState::Document);
+    EXPECT_EQ(readme->entry.targetPath, "\\Veltro\\docs\\Scout\\readme.txt");
+    const InstallSummary second = install(scout);
+    ASSERT_TRUE(second.everythingInstalled()) << testing::PrintToString(host.said);
+    EXPECT_TRUE(host.asked.empty()) << testing::PrintToString(host.asked);
+
+    EXPECT_EQ(readFile(game / "Veltro" / "docs" / "Fleet" / "readme.txt"), "Fleet's readme");
+    EXPECT_EQ(readFile(game / "Veltro" / "docs" / "Fleet" / "Shot.JPG"), "jpeg");
+    EXPECT_EQ(readFile(game / "Veltro" / "docs" / "Scout" / "readme.txt"), "Scout's readme");
+    EXPECT_FALSE(fs::exists(game / "readme.txt"));
+    // Only what stands in the game root itself: deeper, a text is the game's.
+    EXPECT_EQ(readFile(game / "data" / "notes.txt"), "the game's");
+
+    ASSERT_TRUE(uninstall("Fleet").removed);
+    EXPECT_FALSE(fs::exists(game / "Veltro" / "docs" / "Fleet"));
+    EXPECT_EQ(readFile(game / "Veltro" / "docs" / "Scout" / "readme.txt"), "Scout's readme");
+    ASSERT_TRUE(uninstall("Scout").removed);
+    const auto after = snapshotTree(game);
+    EXPECT_EQ(after, before) << treeDifference(before, after);
+}
+
 TEST_P(ArchiveFormats, EveryFormatGivesTheSameInstalledGame) {
     const fs::path zip = archive("Reference", ArchiveFormat::Zip, fleetMod());
     install(zip);
