@@ -1,6 +1,10 @@
 #include "install/InstalledVeltrosScreenModel.h"
 
+#include "install/ArchivePlan.h"
+#include "platform/CodePage.h"
 #include "platform/Error.h"
+
+#include <algorithm>
 
 #include <variant>
 
@@ -52,13 +56,30 @@ InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details) {
     }
     shown.date = shownDate(details.summary.installedAt);
     shown.variant = details.variant;
+    const std::string documents = documentsFolder(details.summary.name);
     for (const ChangeStatus& status : details.changes) {
         const auto* file = std::get_if<FileChange>(&status.change);
         if (file == nullptr) continue;
         if (file->root == FileRoot::Game) shown.files.push_back(fileLine(*file, status));
         else shown.ships.push_back(shipOf(file->target));
+        if (file->root == FileRoot::Game && file->target.size() > documents.size() &&
+            codepage::equalsIgnoreCaseUtf8(std::string_view(file->target).substr(0, documents.size()), documents))
+            shown.documents.push_back(file->target);
     }
     return shown;
+}
+
+std::optional<std::string> documentToOpen(const InstalledVeltroShown& shown) {
+    if (shown.documents.empty()) return std::nullopt;
+    if (shown.documents.size() == 1) return shown.documents.front();
+    std::vector<std::string> readmes;
+    for (const std::string& document : shown.documents) {
+        const std::string name = document.substr(document.rfind('\\') + 1);
+        if (codepage::equalsIgnoreCaseUtf8(std::string_view(name).substr(0, std::min<std::size_t>(name.size(), 6)), "readme"))
+            readmes.push_back(document);
+    }
+    if (readmes.size() == 1) return readmes.front();
+    return shown.documents.front().substr(0, shown.documents.front().rfind('\\') + 1);
 }
 
 std::string shownDate(const std::string& installedAt) {

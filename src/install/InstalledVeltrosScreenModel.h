@@ -4,6 +4,7 @@
 #include "install/InstalledVeltros.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,13 @@ struct InstalledVeltroShown {
     std::string variant;               // of an archive that holds several: the one installed
     std::vector<std::string> files;    // "\scripts\X.py", with what became of it since
     std::vector<std::string> ships;    // ship ids whose tables it wrote
+    // Its documents (a mod's readme), kept with it: paths in the game ("\Veltro\docs\X\readme.txt").
+    std::vector<std::string> documents;
 };
+
+// What "Read Me" opens of an install's documents: the one readme when it has one, or its only
+// document, or else their folder ("\Veltro\docs\X\"); nothing when it kept none.
+std::optional<std::string> documentToOpen(const InstalledVeltroShown& shown);
 
 InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details);
 

@@ -1,4 +1,5 @@
 #include "gui_support/ShellFixture.h"
+#include "gui_support/UrlRecorder.h"
 #include "support/FakeInstalledVeltros.h"
 
 #include "app/ui/MainMenuScreen.h"
@@ -7,11 +8,14 @@
 #include "install/ui/InstalledVeltrosScreen.h"
 
 #include <QLabel>
+#include <QDesktopServices>
 #include <QListWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +26,7 @@ namespace {
 
 using install::UninstallResult;
 using ui::InstalledVeltrosScreen;
+namespace fs = std::filesystem;
 
 struct InstalledVeltrosTest : ::testing::Test {
     FakeInstalledVeltros game;
@@ -114,6 +119,29 @@ TEST_F(InstalledVeltrosTest, SelectingAPackageShowsItsFilesShipsAndDate) {
     EXPECT_EQ(s->selectedName(), "Scout");
     EXPECT_EQ(rows(s->lstShips()), QStringList{"Scout"});
     EXPECT_EQ(s->lblDate()->text(), "Installed 2026-12-13 04:10 UTC");
+}
+
+// A mod's readme is kept with its install; Read Me opens it with the system's opener, and is
+// off for a Veltro that kept none.
+TEST_F(InstalledVeltrosTest, ReadMeOpensTheSelectedVeltrosReadme) {
+    game.packages.push_back(installedPackage("Fleet Mod", "2026-12-14T10:00:00Z",
+                                             {"\\Veltro\\docs\\Fleet Mod\\Shot.png", "\\Veltro\\docs\\Fleet Mod\\ReadMe.txt",
+                                              "\\scripts\\fleet.py"}));
+    UrlRecorder opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    InstalledVeltrosScreen* s = openFromMenu();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->cmdReadMe()->isEnabled());
+
+    select(s, "Scout");
+    EXPECT_FALSE(s->cmdReadMe()->isEnabled());
+    select(s, "Fleet Mod");
+    ASSERT_TRUE(s->cmdReadMe()->isEnabled());
+    QTest::mouseClick(s->cmdReadMe(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_EQ(fs::path(opened.urls.front().toLocalFile().toStdString()),
+              fs::path(shell->services.game) / "Veltro" / "docs" / "Fleet Mod" / "ReadMe.txt");
 }
 
 TEST_F(InstalledVeltrosTest, UninstallAsksAndOnYesRemovesThePackageAndSaysSo) {

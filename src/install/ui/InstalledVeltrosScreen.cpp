@@ -5,9 +5,12 @@
 #include "app/ui/Twips.h"
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
+#include "platform/NativePath.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QStyle>
+#include <QUrl>
 
 namespace veltro::ui {
 
@@ -82,6 +85,17 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
     intoFrame(addLabel(QStringLiteral("lblShips"), QStringLiteral("SHIPS"), 4200, 2880, 1800, 210, smallFont,
                        Qt::black, Qt::AlignRight | Qt::AlignVCenter));
     lstShips_ = addList(QStringLiteral("lstShips"), 2, 4080, 3165, 2655, 900, rgb(0xC0C0FF));
+    // The mod's own readme, kept with its install rather than in the game.
+    cmdReadMe_ = new QPushButton(QStringLiteral("Read Me"), fraVeltro_);
+    cmdReadMe_->setObjectName(QStringLiteral("cmdReadMe"));
+    cmdReadMe_->setGeometry(twipsRect(3240, 4230, 1560, 300));
+    cmdReadMe_->setFont(commandFont);
+    cmdReadMe_->setCursor(Qt::PointingHandCursor);
+    cmdReadMe_->setStyleSheet(QStringLiteral("QPushButton { color: black; background: #FF9900; border: none; border-radius: 9px; }"
+                                             "QPushButton:hover, QPushButton:focus { background: #FFCC66; }"
+                                             "QPushButton:disabled { color: #404040; background: #664C33; }"));
+    cmdReadMe_->setEnabled(false);
+    connect(cmdReadMe_, &QPushButton::clicked, this, &InstalledVeltrosScreen::readMe);
 
     QLabel* face0 = addImage(QStringLiteral("imgCommand"), 0, 4920, 4200, 1650, 285, false);
     QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 4920, 4560, 1650, 285, false);
@@ -168,6 +182,8 @@ void InstalledVeltrosScreen::showSelected() {
     lstFiles_->clear();
     lstShips_->clear();
     lblDate_->clear();
+    document_.reset();
+    cmdReadMe_->setEnabled(false);
     const std::string name = selectedName();
     if (name.empty()) {
         if (lstInstalled_->count() == 0) lblDate_->setText(QStringLiteral("No Veltro is installed"));
@@ -182,7 +198,17 @@ void InstalledVeltrosScreen::showSelected() {
         lblDate_->setText(date);
         for (const std::string& file : shown.files) addElided(lstFiles_, QString::fromStdString(file));
         for (const std::string& ship : shown.ships) lstShips_->addItem(QString::fromStdString(ship));
+        document_ = install::documentToOpen(shown);
+        cmdReadMe_->setEnabled(document_.has_value());
+        cmdReadMe_->setToolTip(document_ ? QString::fromStdString(*document_) : QString());
     });
+}
+
+void InstalledVeltrosScreen::readMe() {
+    if (!document_) return;
+    veltros_->playSound("Click.wav", SND_ASYNC | SND_NOSTOP);
+    const QString path = QString::fromStdString(utf8PathText(nativePath(window_.services().gamePath() + *document_)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 install::UninstallResult InstalledVeltrosScreen::uninstallSelected() {

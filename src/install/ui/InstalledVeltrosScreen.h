@@ -6,9 +6,11 @@
 #include "install/InstalledVeltrosScreenModel.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace veltro::ui {
@@ -62,6 +64,8 @@ public:
     QListWidget* lstFiles() const { return lstFiles_; }
     QListWidget* lstShips() const { return lstShips_; }
     QLabel* lblDate() const { return lblDate_; }
+    // Opens the selected Veltro's readme (or its documents' folder) with the system's opener.
+    QPushButton* cmdReadMe() const { return cmdReadMe_; }
     QTimer* loadTimer() { return &loadTimer_; }
     const effects::ScreenUnroll& unroll() const { return unroll_; }
     std::string selectedName() const;
@@ -71,6 +75,7 @@ protected:
 
 private:
     void showSelected();
+    void readMe();
     static void addElided(QListWidget* list, const QString& text);
     QListWidget* addList(const QString& name, int box, double left, double top, double width, double height,
                          QColor text);
@@ -82,6 +87,8 @@ private:
     QListWidget* lstFiles_ = nullptr;
     QListWidget* lstShips_ = nullptr;
     QLabel* lblDate_ = nullptr;
+    QPushButton* cmdReadMe_ = nullptr;
+    std::optional<std::string> document_;  // what Read Me opens for the selected Veltro
     QTimer loadTimer_;
     effects::ScreenUnroll unroll_;
     bool uninstalling_ = false;
