@@ -231,6 +231,23 @@ void openFolder(const fs::path& path, ArchiveReader::State& state) {
     state.diskEntry = archive_entry_new();
 }
 
+ArchiveEntryHeader::Type typeOf(unsigned fileType) {
+    switch (fileType) {
+    case AE_IFREG: return ArchiveEntryHeader::Type::File;
+    case AE_IFDIR: return ArchiveEntryHeader::Type::Folder;
+    case AE_IFLNK: return ArchiveEntryHeader::Type::SymbolicLink;
+    case AE_IFCHR:
+    case AE_IFBLK: return ArchiveEntryHeader::Type::Device;
+    case AE_IFIFO: return ArchiveEntryHeader::Type::Fifo;
+    default: return ArchiveEntryHeader::Type::Other;
+    }
+}
+
+// When a folder's file last changed, in nanoseconds since 1970.
+std::int64_t modifiedOf(archive_entry* entry) {
+    return static_cast<std::int64_t>(archive_entry_mtime(entry)) * 1000000000 + archive_entry_mtime_nsec(entry);
+}
+
 bool isPlainAscii(const char* text) {
     return std::all_of(text, text + std::strlen(text), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -324,7 +341,7 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
         const int result = archive_read_next_header2(handle, entry);
         if (result == ARCHIVE_EOF) return false;
         if (result < ARCHIVE_WARN) throw Error(kSource, "the folder cannot be read (" + printableName(oneLine(errorOf(handle))) + ")");
-        const mode_t type = archive_entry_filetype(entry);
+        const unsigned type = archive_entry_filetype(entry);
         // Into every folder; never through a link, which the entry reports as what it is.
         if (type == AE_IFDIR) archive_read_disk_descend(handle);
 #ifdef _WIN32
@@ -347,16 +364,8 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
         header.encrypted = false;
         header.size = type == AE_IFREG ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)))
                                        : std::optional<std::uint64_t>(0);
-        header.modified = static_cast<std::int64_t>(archive_entry_mtime(entry)) * 1000000000 + archive_entry_mtime_nsec(entry);
-        switch (type) {
-        case AE_IFREG: header.type = ArchiveEntryHeader::Type::File; break;
-        case AE_IFDIR: header.type = ArchiveEntryHeader::Type::Folder; break;
-        case AE_IFLNK: header.type = ArchiveEntryHeader::Type::SymbolicLink; break;
-        case AE_IFCHR:
-        case AE_IFBLK: header.type = ArchiveEntryHeader::Type::Device; break;
-        case AE_IFIFO: header.type = ArchiveEntryHeader::Type::Fifo; break;
-        default: header.type = ArchiveEntryHeader::Type::Other; break;
-        }
+        header.modified = modifiedOf(entry);
+        header.type = typeOf(type);
         return true;
     }
 }
@@ -404,15 +413,7 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
         header.type = ArchiveEntryHeader::Type::HardLink;
         return true;
     }
-    switch (archive_entry_filetype(entry)) {
-    case AE_IFREG: header.type = ArchiveEntryHeader::Type::File; break;
-    case AE_IFDIR: header.type = ArchiveEntryHeader::Type::Folder; break;
-    case AE_IFLNK: header.type = ArchiveEntryHeader::Type::SymbolicLink; break;
-    case AE_IFCHR:
-    case AE_IFBLK: header.type = ArchiveEntryHeader::Type::Device; break;
-    case AE_IFIFO: header.type = ArchiveEntryHeader::Type::Fifo; break;
-    default: header.type = ArchiveEntryHeader::Type::Other; break;
-    }
+    header.type = typeOf(archive_entry_filetype(entry));
     return true;
 }
 
@@ -448,7 +449,7 @@ ArchiveEntryHeader ArchiveReader::currentFileNow() {
         archive_entry_filetype(entry) == AE_IFREG) {
         now.type = ArchiveEntryHeader::Type::File;
         now.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-        now.modified = static_cast<std::int64_t>(archive_entry_mtime(entry)) * 1000000000 + archive_entry_mtime_nsec(entry);
+        now.modified = modifiedOf(entry);
     }
     archive_entry_free(entry);
     return now;
