@@ -313,8 +313,11 @@ ArchiveReader::ArchiveReader(const std::string& path) : state_(std::make_unique<
     const fs::path native = nativePath(path);
     std::error_code ec;
     if (fs::is_directory(native, ec)) {
+        // "Mod\" is the folder "Mod": the Windows reader cannot walk a name that ends in a separator.
+        fs::path folder = native;
+        while (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
         try {
-            openFolder(native, *state_);
+            openFolder(folder, *state_);
         } catch (const Error& e) {
             throw Error(kSource, "The folder " + printableName(utf8PathText(native)) + " cannot be read: " + printableName(e.description()) + ".");
         }
