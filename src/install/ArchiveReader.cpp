@@ -215,13 +215,15 @@ void openArchive(const fs::path& path, ArchiveReader::State& state) {
 
 // Opens a mod's folder for reading as the archive reader reads an archive: entry by entry, its
 // files' data block by block. Links are reported as links, never followed, and nothing is read
-// of extended attributes, access lists or file flags, which no mod carries.
+// of extended attributes, access lists, file flags or holes, which no mod carries (the holes
+// alone cost a dozen seeks a file).
 void openFolder(const fs::path& path, ArchiveReader::State& state) {
     state.folder = true;
     state.handle = archive_read_disk_new();
     archive_read_disk_set_symlink_physical(state.handle);
     archive_read_disk_set_behavior(state.handle, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
-                                                     ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_TRAVERSE_MOUNTS);
+                                                     ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE |
+                                                     ARCHIVE_READDISK_NO_TRAVERSE_MOUNTS);
 #ifdef _WIN32
     const int result = archive_read_disk_open_w(state.handle, path.c_str());
 #else
@@ -440,7 +442,7 @@ ArchiveEntryHeader ArchiveReader::currentFileNow() {
         state_->looker = archive_read_disk_new();
         archive_read_disk_set_symlink_physical(state_->looker);
         archive_read_disk_set_behavior(state_->looker, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
-                                                           ARCHIVE_READDISK_NO_FFLAGS);
+                                                           ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE);
     }
     archive_entry* entry = archive_entry_new();
 #ifdef _WIN32
