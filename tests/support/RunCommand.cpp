@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -54,8 +55,14 @@ CommandResult runCommand(const std::string& commandLine) {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
     const std::filesystem::path errors = makeTempDir("run") / "err";
-    const CommandResult run = runCommand(shellCommand(program, arguments) + " <" + kNullDevice + " 2>" +
-                                         shellQuoted(utf8PathText(errors)));
+    const std::string commandLine =
+        shellCommand(program, arguments) + " <" + kNullDevice + " 2>" + shellQuoted(utf8PathText(errors));
+    CommandResult run = runCommand(commandLine);
+#ifdef _WIN32
+    // The shell makes the error file before it starts the program, so without the file nothing
+    // ran: Wine's cmd.exe, under load, now and then ends before it gets that far.
+    for (int again = 0; again < 3 && !std::filesystem::exists(errors); ++again) run = runCommand(commandLine);
+#endif
     return {run.status, run.output, readFile(errors)};
 }
 
