@@ -192,7 +192,7 @@ std::string variantsReason(const std::vector<std::string>& variants, const std::
 
 std::string documentsFolder(const std::string& title) { return "\\Veltro\\docs\\" + title + "\\"; }
 
-void keepDocumentsApart(ArchivePlan& plan, const std::string& title) {
+void keepDocumentsApart(SourcePlan& plan, const std::string& title) {
     static constexpr std::string_view kDocumentKinds[] = {".txt", ".rtf", ".doc", ".docx", ".pdf", ".htm", ".html",
                                                           ".md",  ".jpg", ".jpeg", ".png", ".gif", ".bmp"};
     for (PlannedEntry& planned : plan.entries) {
@@ -223,24 +223,6 @@ std::optional<std::string> folderOverGameReason(const std::string& folder, const
     if (within(source, game)) return std::string("it lies inside the game's folder, whose files are not a mod's");
     if (within(game, source)) return std::string("it holds the game's folder, which would be installed into itself");
     return std::nullopt;
-}
-
-std::string archiveTitle(const std::string& fileName) {
-    // Only the extensions archives go by: "Fleet Mod 1.2.zip" is "Fleet Mod 1.2".
-    static constexpr std::string_view kExtensions[] = {".zip", ".7z", ".rar", ".tar", ".gz", ".tgz", ".bz2", ".tbz2",
-                                                       ".tbz", ".xz", ".txz", ".lzma", ".zst"};
-    std::string title = fileName;
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (std::string_view extension : kExtensions) {
-            if (title.size() > extension.size() &&
-                sameName(std::string_view(title).substr(title.size() - extension.size()), extension)) {
-                title.erase(title.size() - extension.size());
-                cut = true;
-            }
-        }
-    }
-    return title;
 }
 
 namespace {
@@ -284,7 +266,7 @@ SourceKind sourceKindOf(const std::string& path) {
     throw Error(kSource, refusedArchiveMessage(path, reason));
 }
 
-void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
+void readPlannedEntries(const std::string& path, const SourcePlan& plan,
                         const std::function<void(std::size_t entry, const EntryData& data)>& take,
                         const ArchiveProgress& progress) {
     ArchiveReader reader(path);
@@ -297,13 +279,12 @@ void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
         if (now.type == ArchiveEntryHeader::Type::File && now.size == plan.entries[entry].entry.size &&
             now.modified == plan.modified[entry] && samePath)
             return;
-        throw Error(kSource, "the file " + inQuotes(plan.entries[entry].entry.sourceName) +
-                                 " changed while it was being installed; install it again once it is left alone");
+        throw Error(kSource, changedWhileInstalledReason(plan.entries[entry].entry.sourceName));
     };
     // To the very end: damage that only the end shows (a gzip's checksum, a tar without its end
     // mark) refuses the archive as surely as damage in its first entry.
     for (std::size_t index = 0; reader.next(header); ++index) {
-        if (next >= plan.entries.size() || index != plan.archiveIndex[next]) continue;
+        if (next >= plan.entries.size() || index != plan.sourceIndex[next]) continue;
         if (folder) unchanged(next, header, normalPath(header.path) == plan.entries[next].entry.sourceName);
         const std::uint64_t limit = plan.byteLimit[next];
         std::uint64_t given = 0;
@@ -328,14 +309,13 @@ void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
         if (progress) progress(reader.position(), folder ? plan.totalBytes : reader.fileSize());
     }
     if (next < plan.entries.size()) {
-        if (folder) throw Error(kSource, "the file " + inQuotes(plan.entries[next].entry.sourceName) +
-                                             " changed while it was being installed; install it again once it is left alone");
+        if (folder) throw Error(kSource, changedWhileInstalledReason(plan.entries[next].entry.sourceName));
         throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
     }
     if (progress) progress(folder ? plan.totalBytes : reader.fileSize(), folder ? plan.totalBytes : reader.fileSize());
 }
 
-std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder) {
+std::optional<std::string> freeSpaceReason(const SourcePlan& plan, const std::filesystem::path& gameFolder) {
     std::error_code ec;
     const std::filesystem::space_info space = std::filesystem::space(gameFolder, ec);
     if (ec || plan.totalBytes <= space.available) return std::nullopt;
@@ -467,8 +447,8 @@ std::vector<std::string> archiveVariants(const ArchiveListing& listing) {
     return names;
 }
 
-ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant) {
-    ArchivePlan plan;
+SourcePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant) {
+    SourcePlan plan;
     const std::vector<std::string> variants = archiveVariants(listing);
     if (variants.empty()) {
         plan.root = listing.roots.empty() ? std::string() : listing.roots.front();
@@ -487,7 +467,7 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
     const std::uint64_t undeclaredLimit = limit > declared ? limit - declared : 0;
     // Reserved: growing would copy every entry planned so far.
     plan.entries.reserve(listing.files.size());
-    plan.archiveIndex.reserve(listing.files.size());
+    plan.sourceIndex.reserve(listing.files.size());
     plan.byteLimit.reserve(listing.files.size());
     for (std::size_t i = 0; i < listing.files.size(); ++i) {
         const ArchiveListing::Item& item = listing.files[i];
@@ -529,7 +509,7 @@ ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folder
         }
         plan.totalBytes += item.size;
         plan.entries.push_back(std::move(planned));
-        plan.archiveIndex.push_back(item.index);
+        plan.sourceIndex.push_back(item.index);
         plan.modified.push_back(item.modified);
         plan.byteLimit.push_back(item.sizeDeclared || listing.tableOf[i] ? item.size : undeclaredLimit);
     }

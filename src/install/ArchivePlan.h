@@ -23,15 +23,6 @@ inline constexpr const char* kGameTopFolders[] = {"scripts", "data", "sfx"};
 // An archive whose files unpack to more than this many times its own size is refused.
 inline constexpr std::uint64_t kLargestUnpackRatio = 1000;
 
-// An entry of the archive that is not installed: outside the game root, or something no mod
-// means to install wherever it stands.
-struct LeftOutEntry {
-    std::size_t index = 0;  // its place among the archive's entries, from 0
-    std::string path;       // as the archive gives it
-    std::uint64_t size = 0;
-    std::string why = "outside its game folders";
-};
-
 // Why an entry is nobody's mod, wherever it stands: a version-control folder's (".git", ".svn",
 // ".hg"), a Mac's resource files ("__MACOSX", "._name", ".DS_Store"), a Windows folder's view
 // ("Thumbs.db", "desktop.ini"). Nothing for every other path.
@@ -59,21 +50,6 @@ struct ArchiveListing {
     std::vector<std::optional<std::size_t>> tableOf;  // per file: its bytes in tableBytes
 };
 
-// The archive's plan: entries with their place in the archive.
-struct ArchivePlan {
-    std::string root;                     // the game root inside the archive ("Mod/", or "")
-    std::vector<PlannedEntry> entries;    // what goes into the game and ShipTGLs, in archive order
-    std::vector<std::size_t> archiveIndex;  // the archive entry of each planned entry
-    // The most bytes each planned entry may give: what it declares, or what the size limit
-    // leaves for one that declares nothing. Writing stops at an entry that gives more.
-    std::vector<std::uint64_t> byteLimit;
-    std::vector<LeftOutEntry> leftOut;
-    std::uint64_t totalBytes = 0;         // of what is installed
-    // A folder's files as the listing saw them: one that changes before it has been copied
-    // fails the install.
-    std::vector<std::optional<std::int64_t>> modified;
-};
-
 // Progress of the first pass, in bytes of the archive file.
 using ArchiveProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
@@ -89,7 +65,7 @@ std::vector<std::string> archiveVariants(const ArchiveListing& listing);
 // Moves the plan's documents (files of a document's or picture's kind standing directly in the
 // game root: .txt, .rtf, .doc, .docx, .pdf, .htm, .html, .md, .jpg, .jpeg, .png, .gif, .bmp) to
 // \Veltro\docs\<title>\, where the install named `title` keeps them.
-void keepDocumentsApart(ArchivePlan& plan, const std::string& title);
+void keepDocumentsApart(SourcePlan& plan, const std::string& title);
 // "\Veltro\docs\<title>\": where an install keeps its documents.
 std::string documentsFolder(const std::string& title);
 
@@ -98,7 +74,7 @@ std::string documentsFolder(const std::string& title);
 // unknown one) is named, naming every variant. Entries the target rules refuse are planned
 // with their refusal, as a package's are; an install refuses the whole archive for them.
 // The tables' contents in the plan are views into `listing`, which must outlive it.
-ArchivePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant);
+SourcePlan planArchive(const ArchiveListing& listing, const PlanFolders& folders, const std::optional<std::string>& variant);
 
 // One planned entry's data as the reading hands it over: each call gives the next block, an empty
 // one at its end. Raises veltro::Error when the data is damaged or holds more than the entry may.
@@ -111,13 +87,13 @@ using EntryData = std::function<std::string_view()>;
 // writes what it is given and the check compares it, so both judge the archive alike. Raises
 // veltro::Error with the reason (for refusedArchiveMessage) when the archive is damaged or cut
 // short, or an entry holds more than it declares.
-void readPlannedEntries(const std::string& path, const ArchivePlan& plan,
+void readPlannedEntries(const std::string& path, const SourcePlan& plan,
                         const std::function<void(std::size_t entry, const EntryData& data)>& take,
                         const ArchiveProgress& progress = {});
 
 // Why the plan's files do not fit into the free space of the disk that holds `gameFolder`;
 // nothing when they do, or when the free space cannot be told.
-std::optional<std::string> freeSpaceReason(const ArchivePlan& plan, const std::filesystem::path& gameFolder);
+std::optional<std::string> freeSpaceReason(const SourcePlan& plan, const std::filesystem::path& gameFolder);
 
 // How the installer reads `path`: a folder as a mod unpacked (by the rules of an archive), a file
 // as an archive (by its content, whatever it is called) or as a package. A file whose name says
@@ -130,10 +106,6 @@ SourceKind sourceKindOf(const std::string& path);
 // Why a folder cannot be a mod's source for the game at `gamePath`: it is the game's folder, lies
 // inside it, or holds it (the game would be installed into itself); nothing when it can.
 std::optional<std::string> folderOverGameReason(const std::string& folder, const std::string& gamePath);
-
-// The record's name of an archive: its file name without its archive extensions
-// ("Galaxy Class Refit.tar.gz" is "Galaxy Class Refit", "Fleet 1.2.zip" is "Fleet 1.2").
-std::string archiveTitle(const std::string& fileName);
 
 // "The archive <path> was refused and nothing of it was installed: <reason>."
 std::string refusedArchiveMessage(const std::string& path, const std::string& reason);

@@ -32,6 +32,10 @@ std::string damagedArchiveReason(std::string_view libraryReason) {
     return "the archive is damaged or cut short (" + printableName(oneLine(libraryReason)) + ")";
 }
 
+std::string changedWhileInstalledReason(std::string_view file) {
+    return "the file \"" + printableName(file) + "\" changed while it was being installed; install it again once it is left alone";
+}
+
 #ifdef VELTRO_WITH_LIBARCHIVE
 
 namespace {

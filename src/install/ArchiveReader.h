@@ -83,5 +83,7 @@ private:
 
 // The sentence that tells an archive's data is damaged, with the library's own reason.
 std::string damagedArchiveReason(std::string_view libraryReason);
+// The sentence that tells a folder's file changed between the plan and its copy.
+std::string changedWhileInstalledReason(std::string_view file);
 
 } // namespace veltro::install

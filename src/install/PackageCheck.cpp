@@ -3,6 +3,7 @@
 #include "helpers/FileChecks.h"
 #include "install/ChangeSteps.h"
 #include "install/GameSession.h"
+#include "install/ModSource.h"
 #include "install/ArchivePlan.h"
 #include "install/CompiledScripts.h"
 #include "install/PackageInstaller.h"
@@ -83,35 +84,17 @@ std::optional<bool> InstallCheck::frameworkPresent() const {
     return CheckFile(folders_.gamePath + kFrameworkMarker) == kFileOk;
 }
 
-PackageCheck InstallCheck::check(const std::string& packagePath) {
-    SourceKind kind = SourceKind::Package;
+PackageCheck InstallCheck::check(const std::string& path) {
+    PackageCheck result{path, std::nullopt, {}};
+    // Kept while the plan lives: the tables' contents are views into it.
+    ModSource source;
+    SourcePlan plan;
     try {
-        kind = sourceKindOf(packagePath);
+        source = openSource(path, folders_.gamePath);
+        readSource(source);
+        plan = planSource(source, {folders_.gamePath, folders_.programFolder}, folders_.variant);
     } catch (const Error& e) {
-        return {packagePath, e.description(), {}};
-    }
-    fs::path named = pathFromUtf8(packagePath);
-    if (!named.has_filename()) named = named.parent_path();  // "Fleet Mod/" is the folder "Fleet Mod"
-    const std::string title = sourceTitle(utf8PathText(named.filename()), kind);
-    if (auto refusal = recordNameRefusal(title, folders_.gamePath)) {
-        // The install would write nothing of it, so its targets are not worth listing.
-        return {packagePath, recordNameMessage(title, *refusal, kind), {}};
-    }
-    if (kind == SourceKind::Folder) {
-        if (auto reason = folderOverGameReason(packagePath, folders_.gamePath))
-            return {packagePath, refusedArchiveMessage(packagePath, *reason), {}};
-    }
-    if (kind != SourceKind::Package) return checkArchive(packagePath, title);
-    PackageCheck result{packagePath, std::nullopt, {}};
-    const std::string text = ReadPackageFile(packagePath);
-    if (text.empty()) {
-        result.problem = unreadablePackageMessage(packagePath);
-        return result;
-    }
-    PackagePlan plan;
-    try {
-        plan = planPackage(text, {folders_.gamePath, folders_.programFolder});
-    } catch (const Error& e) {
+        // Nothing of it would be installed, so its targets are not worth listing.
         result.problem = e.description();
         return result;
     }
@@ -121,23 +104,6 @@ PackageCheck InstallCheck::check(const std::string& packagePath) {
         return result;
     }
     if (plan.cutError) result.problem = plan.cutError->description();
-    for (const PlannedEntry& planned : plan.entries) result.targets.push_back(checkEntry(planned));
-    return result;
-}
-
-PackageCheck InstallCheck::checkArchive(const std::string& path, const std::string& title) {
-    PackageCheck result{path, std::nullopt, {}};
-    // Kept while the plan lives: the tables' contents are views into it.
-    ArchiveListing listing;
-    ArchivePlan plan;
-    try {
-        listing = listArchive(path);
-        plan = planArchive(listing, {folders_.gamePath, folders_.programFolder}, folders_.variant);
-        keepDocumentsApart(plan, title);
-    } catch (const Error& e) {
-        result.problem = e.description();
-        return result;
-    }
     const auto addLeftOut = [&](std::size_t which) {
         CheckedTarget left;
         left.entry.line = plan.leftOut[which].index + 1;
@@ -153,26 +119,27 @@ PackageCheck InstallCheck::checkArchive(const std::string& path, const std::stri
     result.targets.reserve(plan.entries.size() + plan.leftOut.size());
     std::vector<CheckedTarget*> targetOf;
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        // In the archive's order, the entries left out among those installed.
-        while (leftOut < plan.leftOut.size() && plan.leftOut[leftOut].index < plan.archiveIndex[i]) addLeftOut(leftOut++);
+        // In the source's order, the entries left out among those installed.
+        while (leftOut < plan.leftOut.size() && plan.leftOut[leftOut].index < plan.sourceIndex[i]) addLeftOut(leftOut++);
         result.targets.push_back(checkEntry(plan.entries[i]));
         targetOf.push_back(&result.targets.back());
     }
     while (leftOut < plan.leftOut.size()) addLeftOut(leftOut++);
-    const bool refused = std::any_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.refusal.has_value(); });
-    // In the install's order: what it refuses before reading the archive is all it says.
-    if (refused) {
-        result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
-        return result;
-    }
-    if (!folders_.gamePath.empty()) {
-        if (auto reason = freeSpaceReason(plan, resolver_->resolve(folders_.gamePath))) {
-            result.problem = refusedArchiveMessage(path, *reason);
+    if (source.wholeOrNothing()) {
+        // In the install's order: what it refuses before reading the source is all it says.
+        if (std::any_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.refusal.has_value(); })) {
+            result.problem = refusedArchiveMessage(path, "an entry would be refused, and an archive is installed whole or not at all");
             return result;
+        }
+        if (!folders_.gamePath.empty()) {
+            if (auto reason = freeSpaceReason(plan, resolver_->resolve(folders_.gamePath))) {
+                result.problem = refusedArchiveMessage(path, *reason);
+                return result;
+            }
         }
     }
     try {
-        readPlannedEntries(path, plan, [&](std::size_t i, const EntryData& data) {
+        readPlannedFiles(source, plan, [&](std::size_t i, const EntryData& data) {
             CheckedTarget& target = *targetOf[i];
             // The same size stood for identical until the bytes are compared.
             if (target.state == TargetState::Identical && target.entry.exact && !compareWithGame(target, data)) {

@@ -105,16 +105,15 @@ public:
     explicit InstallCheck(CheckFolders folders);
     ~InstallCheck();
 
-    // Checks a package or an archive (told apart by its content) against the game as the sources
+    // Checks a package, an archive or a folder (told apart by its content) against the game as the sources
     // checked before by this object would leave it (see EarlierSources).
-    PackageCheck check(const std::string& packagePath);
+    PackageCheck check(const std::string& path);
     // Whether the game holds the plugin framework that ship packages rely on; nothing without a
     // game folder.
     std::optional<bool> frameworkPresent() const;
     const CheckFolders& folders() const noexcept { return folders_; }
 
 private:
-    PackageCheck checkArchive(const std::string& path, const std::string& title);
     // One entry of either kind; an exact entry (an archive's) is known by its size until written.
     CheckedTarget checkEntry(const PlannedEntry& planned);
     void checkGameFile(CheckedTarget& target);

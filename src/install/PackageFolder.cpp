@@ -192,7 +192,7 @@ UnpackResult unpackPackage(const std::string& packagePath, const fs::path& folde
     if (text.empty()) throw Error(kUnpackSource, unreadablePackageMessage(packagePath));
     std::string base = utf8PathText(fs::absolute(folder).lexically_normal());
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const PackagePlan plan = planPackage(text, {base, base});
+    const SourcePlan plan = planPackage(text, {base, base});
     if (plan.layoutProblem) throw Error(kUnpackSource, *plan.layoutProblem);
     std::string refused;
     for (const PlannedEntry& planned : plan.entries) {

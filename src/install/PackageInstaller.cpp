@@ -3,6 +3,7 @@
 #include "install/ArchivePlan.h"
 #include "install/ArchiveReader.h"
 #include "install/GameSession.h"
+#include "install/ModSource.h"
 #include "install/PackagePlan.h"
 #include "install/RecordedInstall.h"
 #include "install/SafeTarget.h"
@@ -70,21 +71,24 @@ std::string reasonOf(const std::exception& e, const fs::path& target) {
     return oneLine(e.what());
 }
 
+// A package's section without text writes no file.
+bool writesNothing(const PackageEntry& entry) { return !entry.exact && entry.content.empty(); }
+
+// What the record expects at an entry's target: a package's section with the line end the
+// install adds, an exact ship table (read whole already) by its hash, any other exact file by
+// the most bytes it may give, hashed as it is written.
+FileFingerprint expectedFingerprint(const PackageEntry& entry, std::uint64_t byteLimit) {
+    if (!entry.exact) return installedFingerprint(entry.content);
+    if (entry.isShipTable) return {entry.size, contentHash(entry.content)};
+    return {byteLimit, std::string()};
+}
+
 // An archive's target that cannot be written, and why.
 std::string blockedReason(const std::string& target, const std::string& why) {
     return printableName(target) + " cannot be written: " + why;
 }
 
 } // namespace
-
-std::string packageTitle(const std::string& name) {
-    constexpr std::string_view extension = ".Veltro";
-    if (name.size() >= extension.size()) {
-        const std::string tail = name.substr(name.size() - extension.size());
-        if (codepage::equalsIgnoreCaseUtf8(tail, extension)) return name.substr(0, name.size() - extension.size());
-    }
-    return name;
-}
 
 std::vector<std::string> sourceFilePatterns() {
     std::vector<std::string> patterns{"*.Veltro"};
@@ -158,10 +162,6 @@ std::string noVariantChosenMessage(const std::string& archivePath, std::size_t v
 std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro) {
     return printableName(targetPath) + " already exists!!!  Would you like to Overwrite it with the one from \"" + printableName(veltro) +
            "\"???";
-}
-
-std::string sourceTitle(const std::string& fileName, SourceKind kind) {
-    return kind == SourceKind::Package ? packageTitle(fileName) : archiveTitle(fileName);
 }
 
 std::string extractErrorMessage(const std::string& cause) {
@@ -249,7 +249,7 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
                 summary.packages.push_back({entry.folder + "\\" + entry.name});
                 const std::size_t index = summary.packages.size() - 1;
                 try {
-                    installPackage(entry, entries.size(), index);
+                    installSource(entry, entries.size(), index);
                 } catch (const std::exception& e) {
                     // A broken package stops itself only: what it wrote before the break stays,
                     // recorded, and the rest of the selection is tried all the same.
@@ -283,219 +283,145 @@ InstallSummary PackageInstaller::InstallSelectedPackages(const std::vector<Packa
     return summary;
 }
 
-void PackageInstaller::installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcomeIndex) {
+void PackageInstaller::installSource(const PackageListEntry& entry, std::size_t listSize, std::size_t outcomeIndex) {
     sound("CommandBeep.wav", effects::SND_SYNC);
     sound("Scroll.wav", effects::SND_ASYNC | effects::SND_LOOP);
     const std::string path = entry.folder + "\\" + entry.name;
     host_.showProgress(path);
     host_.setProgressMaximum(static_cast<std::int64_t>(listSize) + 1);
     host_.setProgressValue(1);
-    const SourceKind kind = sourceKindOf(path);
-    const bool archive = kind != SourceKind::Package;
-    // Refused before the record is opened: nothing of it may be written without one.
-    const std::string title = sourceTitle(entry.name, kind);
-    if (auto refusal = recordNameRefusal(title, setup_.gamePath)) {
-        host_.say(recordNameMessage(title, *refusal, kind), MessageKind::Critical);
-        summary_->packages[outcomeIndex].notInstalled = *refusal;
+    PackageOutcome& outcome = summary_->packages[outcomeIndex];
+    ModSource source;
+    try {
+        source = openSource(path, setup_.gamePath);
+    } catch (const RecordNameRefused& refused) {
+        // The name is at fault, not the source's bytes: no extract error.
+        host_.say(refused.description(), MessageKind::Critical);
+        outcome.notInstalled = refused.reason();
         return;
     }
-    if (kind == SourceKind::Folder) {
-        if (auto reason = folderOverGameReason(path, setup_.gamePath))
-            throw Error("PackageInstaller", refusedArchiveMessage(path, *reason));
-    }
-    if (archive) return installArchive(entry, title, outcomeIndex);
-
     const ReadProgress progress{[this](std::int64_t maximum) { host_.setProgressMaximum(maximum); },
                                 [this](std::int64_t value) { host_.setProgressValue(value); }};
-    const std::string text = ReadPackageFile(path, setup_.readChunkSize, &progress);
+    readSource(source, setup_.readChunkSize, &progress);
     sound("BackgroundBeep.wav", effects::SND_ASYNC);
-    if (text.empty()) {
-        throw Error("ReadPackageFile", unreadablePackageMessage(path));
+    std::optional<std::string> variant;
+    if (const std::vector<std::string> variants = source.variants(); !variants.empty()) {
+        variant = host_.chooseVariant(path, variants);
+        // The player's choice, not a fault: the other sources of the run go on.
+        if (!variant) {
+            outcome.notInstalled = "none of its variants was chosen";
+            return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
+        }
+    }
+    // The whole plan comes first: the record names every change before the first is made. A
+    // package's cut that breaks off still installs what came before the break, as it always has.
+    const SourcePlan plan = planSource(source, {setup_.gamePath, setup_.program.writable}, variant);
+    const bool wholeOrNothing = source.wholeOrNothing();
+    const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };
+    if (wholeOrNothing) {
+        std::size_t refused = 0;
+        for (const PlannedEntry& planned : plan.entries) {
+            if (!planned.refusal) continue;
+            host_.say(refusalMessage(planned.entry, *planned.refusal), MessageKind::Critical);
+            ++refused;
+        }
+        if (refused > 0) refuse(std::to_string(refused) + (refused == 1 ? " entry was" : " entries were") + " refused");
+        if (auto reason = freeSpaceReason(plan, resolver_->resolve(setup_.gamePath))) refuse(*reason);
+        if (auto blocked = fileOnTheWay(plan)) refuse(*blocked);
     }
 
-    // The whole plan comes first: the record names every change before the first is made. A cut
-    // that breaks off still installs what came before the break, as it always has.
-    const PackagePlan plan = planPackage(text, {setup_.gamePath, setup_.program.writable});
-
-    auto package = std::make_unique<Installing>();
-    package->title = title;
-    package->outcome = outcomeIndex;
-    package->record = std::make_unique<RecordedInstall>(*session_, package->title, RecordKind::Package,
-                                                        utf8PathText(nativePath(path)), contentHash(text));
-    std::vector<std::optional<std::size_t>> changeOf(plan.entries.size());
     // A file that replaces one of the game's tables is written with the ships that installed
-    // Veltros registered in the old one, in the same step: the game never holds the table without them.
+    // Veltros registered in the old one, in the same step: the game never holds the table without
+    // them. A source installed whole is refused when its table cannot take them; a package fails
+    // that file only.
     std::vector<std::optional<std::string>> tableBytes(plan.entries.size());
     std::vector<std::string> tableFailures(plan.entries.size());
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         const PlannedEntry& planned = plan.entries[i];
-        const PackageEntry& pair = planned.entry;
-        if (planned.refusal || pair.content.empty()) continue;
-        if (pair.isShipTable) {
-            changeOf[i] = package->record->planWrite(FileRoot::Program, pair.targetPath, installedFingerprint(pair.content));
-            continue;
-        }
-        FileFingerprint written = installedFingerprint(pair.content);
-        if (const auto table = gameTableAt(pair.targetPath)) {
-            try {
-                tableBytes[i] = withShipsAgain(pair, *table, registeredShips(session_->installed(), *table));
-            } catch (const Error& e) {
-                tableFailures[i] = e.description();
-                continue;
-            }
-            if (tableBytes[i]) written = {tableBytes[i]->size(), contentHash(*tableBytes[i])};
-        }
-        package->record->planFolders(pair.targetPath);
-        changeOf[i] = package->record->planWrite(FileRoot::Game, pair.targetPath, written);
-    }
-    package->record->start();
-    unfinished_.push_back(std::move(package));
-    Installing& installing = *unfinished_.back();
-
-    PackageOutcome& outcome = summary_->packages[outcomeIndex];
-    std::uint64_t toWrite = 0, written = 0;
-    for (const PlannedEntry& planned : plan.entries) {
-        if (!planned.refusal) toWrite += planned.entry.content.size();
-    }
-    host_.setWriteProgress(0, toWrite);
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        const PlannedEntry& planned = plan.entries[i];
-        if (!planned.refusal) written += planned.entry.content.size();
-        if (const auto& reason = planned.refusal) {
-            host_.say(refusalMessage(planned.entry, *reason), MessageKind::Critical);
-            ++outcome.filesFailed;
-        } else if (planned.entry.isShipTable) {
-            installShipTable(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned);
-        } else if (!tableFailures[i].empty()) {
-            const std::string path = setup_.gamePath + planned.entry.targetPath;
-            host_.messageBox(writeFailureMessage(path, tableFailures[i]), std::string(kProgramTitle), MessageBoxIcon::Critical);
-            ++outcome.filesFailed;
-        } else {
-            installGameFile(installing, changeOf[i] ? *changeOf[i] : SIZE_MAX, planned.entry, tableBytes[i]);
-        }
-        if (!planned.refusal) host_.setWriteProgress(written, toWrite);
-    }
-    if (plan.cutError) {
-        installing.cutFailed = true;
-        throw *plan.cutError;
-    }
-    outcome.cutCompleted = true;
-    if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
-}
-
-void PackageInstaller::installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcomeIndex) {
-    const std::string path = entry.folder + "\\" + entry.name;
-    const ArchiveListing listing = listArchive(path, [this](std::uint64_t done, std::uint64_t total) {
-        host_.setProgressMaximum(static_cast<std::int64_t>(std::max<std::uint64_t>(total, 1)));
-        host_.setProgressValue(static_cast<std::int64_t>(done));
-    });
-    sound("BackgroundBeep.wav", effects::SND_ASYNC);
-    std::optional<std::string> variant;
-    if (const std::vector<std::string> variants = archiveVariants(listing); !variants.empty()) {
-        variant = host_.chooseVariant(path, variants);
-        // The player's choice, not a fault: the other sources of the run go on.
-        if (!variant) {
-            summary_->packages[outcomeIndex].notInstalled = "none of its variants was chosen";
-            return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
-        }
-    }
-    ArchivePlan plan = planArchive(listing, {setup_.gamePath, setup_.program.writable}, variant);
-    keepDocumentsApart(plan, title);
-    const auto refuse = [&](const std::string& reason) { throw Error("PackageInstaller", refusedArchiveMessage(path, reason)); };
-    std::size_t refused = 0;
-    for (const PlannedEntry& planned : plan.entries) {
-        if (!planned.refusal) continue;
-        host_.say(refusalMessage(planned.entry, *planned.refusal), MessageKind::Critical);
-        ++refused;
-    }
-    if (refused > 0) refuse(std::to_string(refused) + (refused == 1 ? " entry was" : " entries were") + " refused");
-    if (auto reason = freeSpaceReason(plan, resolver_->resolve(setup_.gamePath))) refuse(*reason);
-
-    if (auto blocked = fileOnTheWay(plan)) refuse(*blocked);
-
-    // A table of the game's is written with the ships installed Veltros registered in the old one,
-    // as a package's is; an archive whose table cannot take them is refused whole.
-    std::vector<std::optional<std::string>> tableBytes(plan.entries.size());
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        const PackageEntry& file = plan.entries[i].entry;
-        if (const auto table = gameTableAt(file.targetPath); table && !file.isShipTable) {
-            try {
-                tableBytes[i] = withShipsAgain(file, *table, registeredShips(session_->installed(), *table));
-            } catch (const Error& e) {
-                refuse(e.description());
-            }
+        if (planned.refusal || planned.entry.isShipTable || writesNothing(planned.entry)) continue;
+        const auto table = gameTableAt(planned.entry.targetPath);
+        if (!table) continue;
+        try {
+            tableBytes[i] = withShipsAgain(planned.entry, *table, registeredShips(session_->installed(), *table));
+        } catch (const Error& e) {
+            if (wholeOrNothing) refuse(e.description());
+            tableFailures[i] = e.description();
         }
     }
 
     auto package = std::make_unique<Installing>();
-    package->title = title;
+    package->title = source.title;
     package->outcome = outcomeIndex;
-    package->wholeOrNothing = true;
+    package->wholeOrNothing = wholeOrNothing;
     package->path = path;
-    if (const InstallRecord* earlier = session_->find(title)) package->replaces = earlier->name;
-    package->record = std::make_unique<RecordedInstall>(*session_, package->title,
-                                                        listing.folder ? RecordKind::Folder : RecordKind::Package,
-                                                        utf8PathText(nativePath(path)), std::string());
+    if (const InstallRecord* earlier = wholeOrNothing ? session_->find(source.title) : nullptr) package->replaces = earlier->name;
+    package->record = std::make_unique<RecordedInstall>(*session_, source.title, source.recordKind(),
+                                                        utf8PathText(nativePath(path)), source.recordedHash());
     if (variant) package->record->record().variant = *variant;
-    std::vector<std::size_t> changeOf(plan.entries.size());
+    std::vector<std::optional<std::size_t>> changeOf(plan.entries.size());
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        const PackageEntry& file = plan.entries[i].entry;
+        const PlannedEntry& planned = plan.entries[i];
+        const PackageEntry& file = planned.entry;
+        if (planned.refusal || !tableFailures[i].empty() || writesNothing(file)) continue;
         if (file.isShipTable) {
-            changeOf[i] = package->record->planWrite(FileRoot::Program, file.targetPath, {file.size, contentHash(file.content)});
-        } else {
-            package->record->planFolders(file.targetPath);
-            // A streamed entry's hash is known once it is written; its size is at most the limit its
-            // reading keeps to, the size it declares when it declares one (what a kill's rollback
-            // goes by).
-            const std::optional<std::string>& bytes = tableBytes[i];
-            changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath,
-                                                     bytes ? FileFingerprint{bytes->size(), contentHash(*bytes)}
-                                                           : FileFingerprint{plan.byteLimit[i], std::string()});
+            changeOf[i] = package->record->planWrite(FileRoot::Program, file.targetPath, expectedFingerprint(file, plan.byteLimit[i]));
+            continue;
         }
+        package->record->planFolders(file.targetPath);
+        const std::optional<std::string>& bytes = tableBytes[i];
+        changeOf[i] = package->record->planWrite(FileRoot::Game, file.targetPath,
+                                                 bytes ? FileFingerprint{bytes->size(), contentHash(*bytes)}
+                                                       : expectedFingerprint(file, plan.byteLimit[i]));
     }
-    // A folder where a file goes, as the plan's own look at each target found it (no second look:
-    // a mod's thousands of small files would pay for it).
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        const PackageEntry& file = plan.entries[i].entry;
-        if (file.isShipTable || !package->record->plannedOverFolder(changeOf[i])) continue;
-        takeBack(*package);  // nothing is written yet; the earlier install of that name stays
-        refuse(blockedReason(file.targetPath, kFolderInTheWay));
+    if (wholeOrNothing) {
+        // A folder where a file goes, as the plan's own look at each target found it (no second
+        // look: a mod's thousands of small files would pay for it).
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            const PackageEntry& file = plan.entries[i].entry;
+            if (file.isShipTable || !package->record->plannedOverFolder(*changeOf[i])) continue;
+            takeBack(*package);  // nothing is written yet; the earlier install of that name stays
+            refuse(blockedReason(file.targetPath, kFolderInTheWay));
+        }
     }
     try {
         package->record->start();
     } catch (const RecordError&) {
-        takeBack(*package);  // nothing is written yet; the earlier install of that name stays
+        if (wholeOrNothing) takeBack(*package);  // nothing is written yet; the earlier install of that name stays
         throw;
     }
     unfinished_.push_back(std::move(package));
     Installing& installing = *unfinished_.back();
-    PackageOutcome& outcome = summary_->packages[outcomeIndex];
     outcome.variant = variant;
     for (const LeftOutEntry& left : plan.leftOut) {
         outcome.leftOut.push_back(left.path);
         outcome.leftOutWhy.push_back(left.why);
     }
     std::size_t next = 0;
-    // The archive is the last unfinished install: what stops it takes it out of the run, whole.
+    // The source is the last unfinished install: what stops it takes it out of the run, whole.
     const auto takeBackLast = [this] {
         std::unique_ptr<Installing> broken = std::move(unfinished_.back());
         unfinished_.pop_back();
         takeBack(*broken);
     };
-
     try {
-        host_.setWriteProgress(0, listing.archiveBytes);
-        readPlannedEntries(
-            path, plan,
+        readPlannedFiles(
+            source, plan,
             [&](std::size_t i, const EntryData& data) {
                 next = i;
                 const PlannedEntry& planned = plan.entries[i];
-                if (planned.entry.isShipTable) {
+                if (planned.refusal) {
+                    host_.say(refusalMessage(planned.entry, *planned.refusal), MessageKind::Critical);
+                    ++outcome.filesFailed;
+                } else if (planned.entry.isShipTable) {
                     installShipTable(installing, changeOf[i], planned);
-                } else if (tableBytes[i]) {
-                    installGameFile(installing, changeOf[i], planned.entry, tableBytes[i]);
+                } else if (!tableFailures[i].empty()) {
+                    const std::string target = setup_.gamePath + planned.entry.targetPath;
+                    host_.messageBox(writeFailureMessage(target, tableFailures[i]), std::string(kProgramTitle), MessageBoxIcon::Critical);
+                    ++outcome.filesFailed;
                 } else {
-                    installGameFile(installing, changeOf[i], planned.entry, std::nullopt, data);
+                    // Bytes the source streams, unless the file is written from the table made for it.
+                    const bool streamed = planned.entry.exact && !tableBytes[i];
+                    installGameFile(installing, changeOf[i], planned.entry, tableBytes[i], streamed ? data : EntryData());
                 }
             },
             [this](std::uint64_t done, std::uint64_t total) { host_.setWriteProgress(done, total); });
@@ -510,15 +436,21 @@ void PackageInstaller::installArchive(const PackageListEntry& entry, const std::
         }
         refuse("a file of it could not be written, and what it had written before was taken back");
     } catch (const Error& e) {
-        // Nothing of a broken archive stays: what it wrote goes, what it replaced comes back.
+        // What a package wrote before it broke stays, recorded; nothing of a broken archive or
+        // folder stays: what it wrote goes, what it replaced comes back.
+        if (!wholeOrNothing) throw;
         takeBackLast();
         refuse(e.description());
+    }
+    if (plan.cutError) {
+        installing.cutFailed = true;
+        throw *plan.cutError;
     }
     outcome.cutCompleted = true;
     if (setup_.shipBatch == ShipBatch::PerPackage) registerPendingShips();
 }
 
-std::optional<std::string> PackageInstaller::fileOnTheWay(const ArchivePlan& plan) {
+std::optional<std::string> PackageInstaller::fileOnTheWay(const SourcePlan& plan) {
     std::unordered_set<std::string> folders;  // looked at already (one that blocks ends the look)
     std::error_code ec;
     for (const PlannedEntry& planned : plan.entries) {
@@ -556,12 +488,12 @@ void PackageInstaller::takeBack(Installing& package) {
     }
 }
 
-void PackageInstaller::installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned) {
+void PackageInstaller::installShipTable(Installing& package, std::optional<std::size_t> change, const PlannedEntry& planned) {
     const PackageEntry& entry = planned.entry;
     PendingShip ship{entry.shipId, planned.ship, planned.shipError};
-    if (change != SIZE_MAX) {
+    if (change) {
         try {
-            package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
+            package.record->write(*change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         } catch (const std::exception& e) {
             const std::string path = setup_.program.writable + entry.targetPath;
             const std::string message = writeFailureMessage(path, reasonOf(e, nativePath(path)));
@@ -576,7 +508,7 @@ void PackageInstaller::installShipTable(Installing& package, std::size_t change,
     package.ships.push_back(std::move(ship));
 }
 
-void PackageInstaller::installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
+void PackageInstaller::installGameFile(Installing& package, std::optional<std::size_t> change, const PackageEntry& entry,
                                        const std::optional<std::string>& tableBytes,
                                        const std::function<std::string_view()>& content) {
     PackageOutcome& outcome = summary_->packages[package.outcome];
@@ -591,7 +523,7 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
     // directly because going through the text again would list the folder once per file. A
     // target the plan found absent is not looked at again: the game is locked.
     std::error_code ec;
-    const bool exists = (change == SIZE_MAX || !package.record->plannedAsNew(change)) && fs::is_regular_file(target(), ec);
+    const bool exists = (!change || !package.record->plannedAsNew(*change)) && fs::is_regular_file(target(), ec);
     const auto ownedByReplaced = [&] {
         return package.replaces && session_->heldByReplacedInstall(package.record->record(), entry.targetPath);
     };
@@ -632,22 +564,22 @@ void PackageInstaller::installGameFile(Installing& package, std::size_t change, 
         }
     }
     // An empty section writes nothing, so it counts neither as written nor as failed.
-    if (change == SIZE_MAX) return;
+    if (!change) return;
     // The earlier file is moved aside whole, attributes and all, so it comes back as it was.
     try {
         if (tableBytes) {
-            resolved = package.record->write(change, {*tableBytes});
+            resolved = package.record->write(*change, {*tableBytes});
         } else if (readAhead) {
             bool given = false;
-            resolved = package.record->writeFrom(change, [&]() -> std::string_view {
+            resolved = package.record->writeFrom(*change, [&]() -> std::string_view {
                 if (given) return {};
                 given = true;
                 return *readAhead;
             });
         } else if (content) {
-            resolved = package.record->writeFrom(change, content);
+            resolved = package.record->writeFrom(*change, content);
         } else {
-            resolved = package.record->write(change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
+            resolved = package.record->write(*change, {entry.content, entry.exact ? std::string_view() : kLineEnd});
         }
         // Registration from here on reads the new table, not the one loaded before.
         if (gameTableAt(entry.targetPath)) session_->discardTables();

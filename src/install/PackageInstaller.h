@@ -20,7 +20,7 @@ namespace veltro::install {
 class GameSession;
 class RecordedInstall;
 struct PlannedEntry;
-struct ArchivePlan;
+struct SourcePlan;
 class ArchiveReader;
 }
 
@@ -32,12 +32,6 @@ namespace veltro::install {
 inline constexpr const char* kExtractError = "An Error Occured while trying to extract!";
 // The extract error, then "  Reason: " and what broke the install (the cut's own description).
 std::string extractErrorMessage(const std::string& cause);
-
-// The package's name as messages and install records give it: its file name without ".Veltro"
-// (in any case).
-std::string packageTitle(const std::string& fileName);
-// The same for a package or an archive (see archiveTitle): the name its install record takes.
-std::string sourceTitle(const std::string& fileName, SourceKind kind);
 
 // The name patterns of the installer's file list ("*.Veltro", then the archives players get
 // mods in when this build reads archives); matched without regard to letter case.
@@ -133,23 +127,23 @@ private:
     struct Installing;
     struct PendingShip;
 
-    void installPackage(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
-    // An archive: its headers first (all of it is refused before anything is written when
-    // anything in it is refused), then its files streamed into place; a failure on the way takes
-    // back what it wrote.
-    void installArchive(const PackageListEntry& entry, const std::string& title, std::size_t outcome);
+    // One source of the selection: read, planned (an archive or a folder is refused whole before
+    // anything is written when anything in it is refused), then its files written in the source's
+    // order. A failure on the way takes back what an archive or a folder wrote; a package keeps
+    // what it wrote before it broke.
+    void installSource(const PackageListEntry& entry, std::size_t listSize, std::size_t outcome);
     // The first of the archive's game targets with a file on its way (where a folder has to be),
     // with why; judged as the check judges it, before anything is written. A folder where the
     // file itself goes is found by the record's plan.
-    std::optional<std::string> fileOnTheWay(const ArchivePlan& plan);
+    std::optional<std::string> fileOnTheWay(const SourcePlan& plan);
     // Takes an archive's install back whole, by the record in memory (the one on disk may be older,
     // or unwritable on a full disk): what it wrote goes, what it replaced comes back, and the
     // install it was to replace is the installed one again.
     void takeBack(Installing& package);
-    void installShipTable(Installing& package, std::size_t change, const PlannedEntry& planned);
+    void installShipTable(Installing& package, std::optional<std::size_t> change, const PlannedEntry& planned);
     // `tableBytes`: what to write instead of the section, for a file that replaces a game table;
     // `content` gives the file's bytes block by block when they are not in the entry.
-    void installGameFile(Installing& package, std::size_t change, const PackageEntry& entry,
+    void installGameFile(Installing& package, std::optional<std::size_t> change, const PackageEntry& entry,
                          const std::optional<std::string>& tableBytes,
                          const std::function<std::string_view()>& content = {});
     // Registers the waiting ships with one load and one write of each table, then finishes and

@@ -8,7 +8,7 @@
 
 namespace veltro::install {
 
-bool PackagePlan::anythingRefused() const {
+bool SourcePlan::anythingRefused() const {
     for (const PlannedEntry& planned : entries) {
         if (planned.refusal || planned.shipError) return true;
     }
@@ -81,15 +81,6 @@ std::string throughLinkText(const TargetThroughLink& way) {
     return "written through the link " + way.link + " to " + way.lands;
 }
 
-std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath) {
-    if (auto reason = unsafeNameReason(name + ".json")) return reason;
-    // The longest file a record needs: the one written beside its ".json.replaced" before the rename.
-    if (tooLongReason(gamePath, "\\Veltro\\installed\\." + name + ".json.replaced.XXXXXX")) {
-        return "the record's file name, or its path, would be longer than the system allows";
-    }
-    return std::nullopt;
-}
-
 const char* sourceKindNoun(SourceKind kind) {
     switch (kind) {
     case SourceKind::Package: return "package";
@@ -99,12 +90,10 @@ const char* sourceKindNoun(SourceKind kind) {
     return "package";
 }
 
-std::string recordNameMessage(const std::string& name, const std::string& reason, SourceKind kind) {
-    return std::string("The ") + sourceKindNoun(kind) + "'s name \"" + printableName(name) +
-           "\" cannot name its install record: " + reason + ".";
-}
-
 namespace {
+
+// What the install writes for a section: its content and a line end, nothing for an empty one.
+std::uint64_t installedSize(const PackageEntry& entry) { return entry.content.empty() ? 0 : entry.content.size() + 2; }
 
 // A package saved with LF line ends, or a header run straight into the list, has no blank line:
 // the cut then reads its list from the fourth byte on and yields nonsense targets.
@@ -126,14 +115,19 @@ std::string unreadablePackageMessage(const std::string& path) {
     return "The package " + printableName(systemPathText(path)) + " is empty or cannot be read.";
 }
 
-PackagePlan planPackage(std::string_view packageText, const PlanFolders& folders) {
-    PackagePlan plan;
+SourcePlan planPackage(std::string_view packageText, const PlanFolders& folders) {
+    SourcePlan plan;
     plan.layoutProblem = layoutProblemOf(packageText);
     PackageCutter cutter(packageText);
     try {
         while (auto entry = cutter.next()) {
             PlannedEntry planned;
             planned.entry = std::move(*entry);
+            const std::uint64_t installed = installedSize(planned.entry);
+            plan.sourceIndex.push_back(plan.entries.size());
+            plan.byteLimit.push_back(installed);
+            plan.modified.emplace_back();
+            plan.totalBytes += installed;
             plan.entries.push_back(std::move(planned));
         }
     } catch (const Error& e) {

@@ -5,6 +5,7 @@
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,11 +28,31 @@ struct PlannedEntry {
     std::optional<Error> shipError;
 };
 
-struct PackagePlan {
-    std::vector<PlannedEntry> entries;  // in package order
-    // The cut broke off behind the last entry; the entries before it are installed all the same.
+// An entry of a source that is not installed: outside the game root, or something no mod means
+// to install wherever it stands.
+struct LeftOutEntry {
+    std::size_t index = 0;  // its place among the source's entries, from 0
+    std::string path;       // as the source gives it
+    std::uint64_t size = 0;
+    std::string why = "outside its game folders";
+};
+
+// What installing a source would write, whatever kind of source it is.
+struct SourcePlan {
+    std::vector<PlannedEntry> entries;  // in the source's order
+    std::vector<std::size_t> sourceIndex;  // the source's entry of each planned entry
+    // The most bytes each planned entry may give: what it declares, or what the size limit
+    // leaves for one that declares nothing. Writing stops at an entry that gives more.
+    std::vector<std::uint64_t> byteLimit;
+    std::vector<LeftOutEntry> leftOut;
+    std::uint64_t totalBytes = 0;  // of what is installed
+    std::string root;              // the game root inside an archive or a folder ("Mod/", or "")
+    // A folder's files as the listing saw them: one that changes before it has been copied fails
+    // the install.
+    std::vector<std::optional<std::int64_t>> modified;
+    // A package's cut broke off behind the last entry; the entries before it are installed all the same.
     std::optional<Error> cutError;
-    // Why the package's layout is wrong as a whole although it could be cut (its header is not
+    // Why a package's layout is wrong as a whole although it could be cut (its header is not
     // followed by a blank line, so its target list is cut from garbage); nothing when it is right.
     std::optional<std::string> layoutProblem;
 
@@ -49,7 +70,7 @@ std::string unreadablePackageMessage(const std::string& path);
 
 // Plans the package text. Raises the cut's veltro::Error when not even the first entry can be
 // cut: then nothing at all would be installed.
-PackagePlan planPackage(std::string_view packageText, const PlanFolders& folders);
+SourcePlan planPackage(std::string_view packageText, const PlanFolders& folders);
 
 // What the installer leaves in a file for a section's content: the content and a line end.
 FileFingerprint installedFingerprint(std::string_view content);
@@ -82,17 +103,10 @@ private:
 // "written through the link \scripts\link to /mnt/games/shared/x.py"
 std::string throughLinkText(const TargetThroughLink& way);
 
-// Why a package named `name` (its file name without ".Veltro") cannot be installed into the game
-// at `gamePath`: its install record, <game>\Veltro\installed\<name>.json, could not be written.
-// The check and the install both ask this before anything is written.
-std::optional<std::string> recordNameRefusal(const std::string& name, const std::string& gamePath);
-// "The package's name "<name>" cannot name its install record: <reason>." ("The archive's name"
-// for an archive).
 // What an install reads its files from.
 enum class SourceKind { Package, Archive, Folder };
 // "package", "archive", "folder".
 const char* sourceKindNoun(SourceKind kind);
 
-std::string recordNameMessage(const std::string& name, const std::string& reason, SourceKind kind);
 
 } // namespace veltro::install

@@ -1,6 +1,7 @@
 #ifdef VELTRO_WITH_LIBARCHIVE
 
 #include "install/ArchivePlan.h"
+#include "install/ModSource.h"
 #include "install/GameSession.h"
 #include "install/InstallerTestSupport.h"
 #include "install/PackageCheck.h"

@@ -46,7 +46,7 @@ TEST(PackagePlanTest, ShipTablesAreReadAsRegistrationReadsThem) {
         {"not a table", "just text", "not appear to be a valid TGL file"},
     };
     for (const Case& c : cases) {
-        const PackagePlan plan = planPackage(makePackage({{"\\ShipTGLs\\Galaxy.TGL", c.table}}), kFolders);
+        const SourcePlan plan = planPackage(makePackage({{"\\ShipTGLs\\Galaxy.TGL", c.table}}), kFolders);
         ASSERT_EQ(plan.entries.size(), 1u) << c.what;
         const PlannedEntry& planned = plan.entries[0];
         EXPECT_FALSE(planned.refusal) << c.what;
@@ -64,7 +64,7 @@ TEST(PackagePlanTest, ShipTablesAreReadAsRegistrationReadsThem) {
 }
 
 TEST(PackagePlanTest, RefusedTargetsAreNamedAndTheirTablesNotRead) {
-    const PackagePlan plan = planPackage(
+    const SourcePlan plan = planPackage(
         makePackage({{"\\scripts\\ok.py", "x"}, {"\\..\\up.py", "x"}, {"\\data\\Galaxy.TGL", shipTableBytes("Galaxy", "v1")},
                      {"\\ShipTGLs\\" + std::string(300, 'n') + ".TGL", "x"}}),
         kFolders);
@@ -77,7 +77,7 @@ TEST(PackagePlanTest, RefusedTargetsAreNamedAndTheirTablesNotRead) {
 }
 
 TEST(PackagePlanTest, ABrokenCutKeepsTheEntriesBeforeItOrFailsWhenThereAreNone) {
-    const PackagePlan plan = planPackage("H\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB", kFolders);
+    const SourcePlan plan = planPackage("H\r\n\r\n\\a.txt\r\n\\b.txt\r\n;\r\nA\r\n===Next File===\r\nB", kFolders);
     ASSERT_EQ(plan.entries.size(), 1u);
     EXPECT_EQ(plan.entries[0].entry.content, "A");
     ASSERT_TRUE(plan.cutError);
@@ -106,7 +106,7 @@ TEST(PackagePlanTest, APackageWithoutTheBlankLineAfterItsHeaderIsExplained) {
         // way the layout is named as the cause.
         std::optional<std::string> problem;
         try {
-            const PackagePlan plan = planPackage(c.text, kFolders);
+            const SourcePlan plan = planPackage(c.text, kFolders);
             problem = plan.layoutProblem;
             if (plan.cutError) {
                 EXPECT_EQ(plan.cutError->description(), problem);

@@ -11,6 +11,7 @@
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
 #include "install/ArchivePlan.h"
+#include "install/ModSource.h"
 #include "install/ArchiveReader.h"
 #include "install/ui/VariantChoice.h"
 #include "platform/NativePath.h"
