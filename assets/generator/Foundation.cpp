@@ -6,7 +6,7 @@
 #include "Generators.h"
 
 #include "effects/AssetPaths.h"
-#include "install/PluginFramework.h"
+#include "install/apply/PluginFramework.h"
 
 #include <string>
 

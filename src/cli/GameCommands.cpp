@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 
 #include "app/Settings.h"
-#include "install/SafeTarget.h"
+#include "install/plan/SafeTarget.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramPath.h"
 

@@ -1,9 +1,9 @@
 #include "cli/Commands.h"
 #include "cli/TerminalHost.h"
 
-#include "install/PackageFolder.h"
-#include "install/SafeTarget.h"
-#include "install/ShipRegistration.h"
+#include "install/source/PackageFolder.h"
+#include "install/plan/SafeTarget.h"
+#include "install/apply/ShipRegistration.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 

@@ -2,8 +2,8 @@
 #include "cli/TerminalHost.h"
 #include "cli/Folders.h"
 
-#include "install/InstalledVeltros.h"
-#include "install/SafeTarget.h"
+#include "install/records/InstalledVeltros.h"
+#include "install/plan/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "cli/TerminalHost.h"
 
-#include "install/ArchivePlan.h"
-#include "install/SafeTarget.h"
+#include "install/plan/ArchivePlan.h"
+#include "install/plan/SafeTarget.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 

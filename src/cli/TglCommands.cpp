@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
 #include "cli/TerminalHost.h"
 
-#include "install/GameSession.h"
-#include "install/PackageFile.h"
+#include "install/records/GameSession.h"
+#include "install/source/PackageFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/TerminalHost.h"
 
-#include "install/ShipRegistration.h"
+#include "install/apply/ShipRegistration.h"
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "screenshots/Screenshots.h"
 
 #include "assistant/ui/ChompaShell.h"
-#include "install/PackageInstaller.h"
+#include "install/apply/PackageInstaller.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
-#include "install/SafeTarget.h"
+#include "install/plan/SafeTarget.h"
 #include "support/ArchiveWriter.h"
 #include "support/GameTree.h"
 #include "support/TglTables.h"

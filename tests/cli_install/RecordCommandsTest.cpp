@@ -1,5 +1,5 @@
 #include "cli_install/CliGameTest.h"
-#include "install/CompiledScripts.h"
+#include "install/plan/CompiledScripts.h"
 #include "install/InstallerTestSupport.h"
 #include "support/TglTables.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/InstallerHost.h"
+#include "install/apply/InstallerHost.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/InstalledVeltros.h"
+#include "install/records/InstalledVeltros.h"
 
 #include <optional>
 #include <string>

@@ -7,7 +7,7 @@
 #include "app/ui/ScreenFrame.h"
 #include "effects/AssetPaths.h"
 #include "app/ui/Twips.h"
-#include "install/GameSession.h"
+#include "install/records/GameSession.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ShellServices.h"
-#include "install/PackageFile.h"
+#include "install/source/PackageFile.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include "helpers/FileChecks.h"
 #include "helpers/FileTypeAssociation.h"
 #include "helpers/Win32Helpers.h"
-#include "install/InstallerHost.h"
-#include "install/PluginFramework.h"
+#include "install/apply/InstallerHost.h"
+#include "install/apply/PluginFramework.h"
 #include "platform/NativePath.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/ShellServices.h"
 #include "app/ui/ScreenFrame.h"
 #include "effects/OpeningAnimation.h"
-#include "install/InstalledVeltrosScreenModel.h"
+#include "install/records/InstalledVeltrosScreenModel.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -20,7 +20,7 @@ class MainWindow;
 inline constexpr const char* kInstalledVeltrosStatus = "Remove an installed Veltro here...";
 
 // The screen's services over the program's: the assistant and the sounds of the shell, and the
-// installed packages of one game.
+// installs of one game.
 class ShellInstalledVeltrosServices final : public install::InstalledVeltrosServices {
 public:
     ShellInstalledVeltrosServices(app::ShellServices& shell, std::string programFolder,

@@ -1,6 +1,6 @@
 #include "install/ui/PackageFileList.h"
 
-#include "install/PackageInstaller.h"
+#include "install/apply/PackageInstaller.h"
 
 #include <QDir>
 #include <QFileInfo>

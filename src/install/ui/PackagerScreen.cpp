@@ -10,9 +10,9 @@
 #include "effects/DisplayPanel.h"
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
-#include "install/ArchivePlan.h"
-#include "install/ModSource.h"
-#include "install/ArchiveReader.h"
+#include "install/plan/ArchivePlan.h"
+#include "install/source/ModSource.h"
+#include "install/source/ArchiveReader.h"
 #include "install/ui/VariantChoice.h"
 #include "platform/NativePath.h"
 

@@ -3,8 +3,8 @@
 #include "app/ui/FolderLists.h"
 #include "app/ui/ScreenFrame.h"
 #include "effects/OpeningAnimation.h"
-#include "install/InstallerHost.h"
-#include "install/PackageInstaller.h"
+#include "install/apply/InstallerHost.h"
+#include "install/apply/PackageInstaller.h"
 #include "install/ui/PackageFileList.h"
 
 #include <QProgressBar>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "install/records/GameSession.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace veltro::tgl {
+class TGLStrings;
+}
+
+// The small steps that rolling back an install and undoing one share.
+namespace veltro::install {
+
+struct GameSession::Stored {
+    InstallRecord record;
+    bool replaced = false;  // put aside by a new install of the same name, to be undone under it
+};
+
+// The same thing in the game, whatever case or separators a record gave it: a file or folder
+// below its root, or a table's entry. Records' changes on one key form that thing's layers.
+std::string changeKey(const RecordedChange& change);
+
+// Puts the entry under `key` back to `value` exactly (taken out when there is none).
+void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value);
+// The entry under `key` as records keep it; nothing when there is none.
+std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std::string& key);
+std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key);
+
+// The attributes a record keeps and compares: read-only, hidden, system and archive.
+bool sameAttributes(std::uint32_t a, std::uint32_t b);
+
+// Sets the file's attributes back to `change.before` when it still has `change.after`, or
+// always with `force`; false when it was left alone.
+bool restoreAttributes(GameSession& session, const AttributeChange& change, bool force = true);
+
+} // namespace veltro::install

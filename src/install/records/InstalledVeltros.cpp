@@ -1,0 +1,74 @@
+#include "install/records/InstalledVeltros.h"
+
+namespace veltro::install {
+namespace {
+
+InstalledVeltro summaryOf(const InstallRecord& record) {
+    const RecordCounts counts = countChanges(record);
+    return {record.name, record.installedAt, record.kind, counts.files, counts.ships, std::nullopt};
+}
+
+} // namespace
+
+GameInstalledVeltros::GameInstalledVeltros(GameFolders folders, std::function<void()> onWait,
+                                           std::function<void(const RecoveryNote&)> onRecovered)
+    : folders_(std::move(folders)), onWait_(std::move(onWait)), onRecovered_(std::move(onRecovered)) {}
+
+namespace {
+
+template <typename Work>
+auto inSession(const GameFolders& folders, const std::function<void()>& onWait,
+               const std::function<void(const RecoveryNote&)>& onRecovered, Work work) {
+    GameSession session(folders, onWait);
+    if (onRecovered) {
+        for (const RecoveryNote& note : session.recovered()) onRecovered(note);
+    }
+    return work(session);
+}
+
+} // namespace
+
+std::vector<InstalledVeltro> GameInstalledVeltros::list() {
+    return inSession(folders_, onWait_, onRecovered_, [](GameSession& session) {
+        std::vector<InstalledVeltro> list;
+        for (const InstallRecord* record : session.installed()) list.push_back(summaryOf(*record));
+        for (const DamagedRecord& damaged : session.damaged()) {
+            InstalledVeltro veltro;
+            veltro.name = damaged.name;
+            veltro.damaged = damaged;
+            list.push_back(std::move(veltro));
+        }
+        return list;
+    });
+}
+
+std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::string& name) {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) -> std::optional<InstalledVeltroDetails> {
+        const InstallRecord* record = session.find(name);
+        if (!record) {
+            const DamagedRecord* damaged = session.findDamaged(name);
+            if (!damaged) return std::nullopt;
+            InstalledVeltroDetails details;
+            details.summary.name = damaged->name;
+            details.summary.damaged = *damaged;
+            return details;
+        }
+        return InstalledVeltroDetails{summaryOf(*record), record->packagePath, record->packageHash, record->variant,
+                                      session.statusOf(name)};
+    });
+}
+
+UninstallOutcome GameInstalledVeltros::uninstall(const std::string& name, bool force) {
+    return inSession(folders_, onWait_, onRecovered_,
+                     [&](GameSession& session) { return session.uninstall(name, force); });
+}
+
+std::string GameInstalledVeltros::forget(const std::string& name) {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return session.forget(name); });
+}
+
+std::string removeQuestion(const std::string& name) { return "Remove Veltro \"" + name + "\" from your Game?"; }
+
+std::string removedMessage(const std::string& name) { return "Veltro \"" + name + "\" has been removed from your Game!"; }
+
+} // namespace veltro::install

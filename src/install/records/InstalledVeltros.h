@@ -1,0 +1,64 @@
+#pragma once
+
+#include "install/records/GameSession.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the "Installed Veltros" screen and the list/show/uninstall commands ask of the engine:
+// the installs of one game (packages, archives, folders; and its damaged records), one install's
+// changes, and its uninstall. Each call is one session (it takes the game's lock, and recovers
+// from a crash first).
+namespace veltro::install {
+
+struct InstalledVeltro {
+    std::string name;
+    std::string installedAt;  // UTC, "2026-12-13T04:10:00Z"
+    RecordKind kind = RecordKind::Package;
+    std::size_t files = 0;    // game files it wrote or removed
+    std::size_t ships = 0;    // ship tables it wrote
+    std::optional<DamagedRecord> damaged;  // a damaged record: nothing else of it is known
+};
+
+struct InstalledVeltroDetails {
+    InstalledVeltro summary;
+    std::string packagePath;
+    std::string packageHash;
+    std::string variant;  // of an archive that holds several: the one installed
+    std::vector<ChangeStatus> changes;
+};
+
+// The screen's services; widget tests put a double here.
+class InstalledVeltrosService {
+public:
+    virtual ~InstalledVeltrosService() = default;
+    virtual std::vector<InstalledVeltro> list() = 0;
+    virtual std::optional<InstalledVeltroDetails> details(const std::string& name) = 0;
+    virtual UninstallOutcome uninstall(const std::string& name, bool force) = 0;
+};
+
+// The service over a game folder on disk. `onWait` and `onRecovered` tell the user when a call
+// waits for another program, and what it found left by a crash.
+class GameInstalledVeltros final : public InstalledVeltrosService {
+public:
+    GameInstalledVeltros(GameFolders folders, std::function<void()> onWait = {},
+                         std::function<void(const RecoveryNote&)> onRecovered = {});
+
+    std::vector<InstalledVeltro> list() override;
+    std::optional<InstalledVeltroDetails> details(const std::string& name) override;
+    UninstallOutcome uninstall(const std::string& name, bool force) override;
+    // GameSession::forget.
+    std::string forget(const std::string& name);
+
+private:
+    GameFolders folders_;
+    std::function<void()> onWait_;
+    std::function<void(const RecoveryNote&)> onRecovered_;
+};
+
+// The texts the screen and the command line show.
+std::string removeQuestion(const std::string& name);  // Remove Veltro "<name>" from your Game?
+std::string removedMessage(const std::string& name);  // Veltro "<name>" has been removed from your Game!
+
+} // namespace veltro::install
