@@ -272,7 +272,7 @@ int shipCommand(const std::string& id, Folders folders, bool add) {
                                    std::cerr << terminalLine(assistant::kindText(kind) + ": " + message) << std::endl;
                                }};
     const install::ShipRegistration result = install::registerShip(
-        tables, id, add ? "Add" : "Delete", [&] { std::cerr << terminalLine(install::waitingMessage(folders.gamePath)) << std::endl; });
+        tables, id, add ? install::ShipMode::Add : install::ShipMode::Delete, [&] { std::cerr << terminalLine(install::waitingMessage(folders.gamePath)) << std::endl; });
     switch (result) {
     case install::ShipRegistration::Added: std::cout << install::printableName("Ship " + id + " registered.") << "\n"; return 0;
     case install::ShipRegistration::Replaced: std::cout << install::printableName("Ship " + id + " registered again from its table.") << "\n"; return 0;

@@ -606,7 +606,7 @@ void PackageInstaller::registerPendingShips() {
                 if (ship.invalid) throw *ship.invalid;
                 const ShipEntries entries = ship.entries ? *ship.entries : readShipEntries(setup_.program.writable, ship.id);
                 ShipRegistration result = ShipRegistration::Failed;
-                for (EntryChange& change : applyShipEntries(*session_, entries, "Add", result)) {
+                for (EntryChange& change : applyShipEntries(*session_, entries, ShipMode::Add, result)) {
                     package->record->addEntry(std::move(change));
                     tablesChanged = true;
                 }

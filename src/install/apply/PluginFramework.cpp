@@ -1,7 +1,7 @@
 #include "install/apply/PluginFramework.h"
 
 #include "helpers/FileChecks.h"
-#include "install/records/ChangeSteps.h"
+#include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
 #include "install/records/RecordedInstall.h"
 #include "platform/CodePage.h"
@@ -40,11 +40,6 @@ void ignoringFailure(Step step) {
 }
 
 FileFingerprint fingerprintOf(const std::string& bytes) { return {bytes.size(), contentHash(bytes)}; }
-
-// The same game file, whatever case the copy and the table give its name.
-std::string gameFileKey(const std::string& target) {
-    return changeKey(FileChange{FileRoot::Game, target, std::nullopt, std::nullopt, std::nullopt});
-}
 
 std::string reasonOf(const std::exception& e) {
     if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
@@ -122,7 +117,7 @@ FrameworkFiles frameworkFiles(const std::string& folder) {
 // loses its attributes, unless the copy replaces it (its backup then keeps them), and each
 // compiled ".pyc" is moved aside. Returns the changes to carry out.
 std::vector<std::size_t> PrepareFoundationScripts(RecordedInstall& install, const std::vector<CopiedFile>& copied) {
-    std::vector<std::string> replaced;
+    std::vector<ChangeKey> replaced;
     for (const CopiedFile& file : copied) replaced.push_back(gameFileKey(file.target));
     std::sort(replaced.begin(), replaced.end());
     std::vector<std::size_t> changes;

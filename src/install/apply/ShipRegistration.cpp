@@ -102,13 +102,12 @@ ShipEntries shipEntriesFromTable(const std::string& id, std::string_view bytes) 
 
 bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship) { return ships.Lookup(ship.name.Name) != nullptr; }
 
-std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, const std::string& mode,
-                                          ShipRegistration& result) {
+std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, ShipMode mode, ShipRegistration& result) {
     tgl::TGLStrings& ships = session.table(TglTable::Ships).Strings();
     tgl::TGLStrings& quickBattle = session.table(TglTable::QuickBattle).Strings();
     const bool registered = isShipRegistered(ships, ship);
     std::vector<EntryChange> changes;
-    if (!registered && mode == "Delete") {
+    if (!registered && mode == ShipMode::Delete) {
         result = ShipRegistration::NothingDone;
         return changes;
     }
@@ -127,18 +126,18 @@ std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntrie
         change.table = target.table;
         change.key = utf8(target.key);
         if (const tgl::TGLStringRef now = target.strings.Lookup(target.key)) change.before = textOf(*now);
-        if (mode != "Delete") change.after = TglEntryText{change.key, utf8(target.entry.Data), utf8(target.entry.MediaFilename)};
+        if (mode == ShipMode::Add) change.after = TglEntryText{change.key, utf8(target.entry.Data), utf8(target.entry.MediaFilename)};
         // Recorded even when the texts are the same: the entry is this install's now, and an
         // earlier install's undo must leave it.
         setEntryText(target.strings, change.key, change.after);
         session.markTableChanged(target.table);
         changes.push_back(std::move(change));
     }
-    result = mode == "Delete" ? ShipRegistration::Removed : registered ? ShipRegistration::Replaced : ShipRegistration::Added;
+    result = mode == ShipMode::Delete ? ShipRegistration::Removed : registered ? ShipRegistration::Replaced : ShipRegistration::Added;
     return changes;
 }
 
-ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode,
+ShipRegistration registerShip(const ShipTables& tables, const std::string& id, ShipMode mode,
                               const std::function<void()>& onWait) {
     try {
         const ShipEntries ship = readShipEntries(tables.programFolder, id);
@@ -220,7 +219,7 @@ std::string tableReplacementNote(TglTable table, std::size_t ships) {
 }
 
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode) {
-    return registerShip(tables, id, mode) == ShipRegistration::Removed;
+    return registerShip(tables, id, mode == "Delete" ? ShipMode::Delete : ShipMode::Add) == ShipRegistration::Removed;
 }
 
 } // namespace veltro::install

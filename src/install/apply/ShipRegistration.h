@@ -38,8 +38,8 @@ struct ShipTables {
 enum class ShipRegistration {
     Added,        // the ship was not registered; its entries are in both tables now
     Replaced,     // the ship was registered; its entries now hold the new table's texts
-    Removed,      // "Delete": the ship was registered; its entries have been taken out
-    NothingDone,  // "Delete" of a ship that is not registered
+    Removed,      // taken out: the ship was registered; its entries are gone
+    NothingDone,  // taking out a ship that is not registered
     Failed,       // a table was unusable; reported, nothing changed on disk
 };
 
@@ -63,17 +63,21 @@ ShipEntries shipEntriesFromTable(const std::string& id, std::string_view bytes);
 // Whether the game's Ships.TGL holds the ship already (an entry under its name entry's name).
 bool isShipRegistered(const tgl::TGLStrings& ships, const ShipEntries& ship);
 
-// Registers the ship in the session's tables in memory ("Add" puts all three entries in,
-// replacing what the tables held under their names, in one step; "Delete" takes them out when
-// the ship is registered) and returns the entry changes made. The caller writes the tables.
-std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, const std::string& mode,
-                                          ShipRegistration& result);
+enum class ShipMode {
+    Add,     // all three entries in, replacing what the tables held under their names, in one step
+    Delete,  // the three entries out, when the ship is registered
+};
+
+// Registers the ship in the session's tables in memory, or takes it out, and returns the entry
+// changes made. The caller writes the tables.
+std::vector<EntryChange> applyShipEntries(GameSession& session, const ShipEntries& ship, ShipMode mode, ShipRegistration& result);
 
 // One ship on its own: takes the game's lock, loads and writes both tables once.
-ShipRegistration registerShip(const ShipTables& tables, const std::string& id, const std::string& mode,
+ShipRegistration registerShip(const ShipTables& tables, const std::string& id, ShipMode mode,
                               const std::function<void()>& onWait = {});
 
-// True when the ship was registered and its entries have been removed ("Delete").
+// The same with the mode as a word: "Delete" takes the ship out, any other word registers it.
+// True when the ship was registered and its entries have been removed.
 bool RegisterShipTGL(const ShipTables& tables, const std::string& id, const std::string& mode);
 
 // "Your <table name> file is not Valid with <version>, Please make a new one!" (Critical), then

@@ -1,7 +1,7 @@
 #include "install/plan/InstallCheck.h"
 
 #include "helpers/FileChecks.h"
-#include "install/records/ChangeSteps.h"
+#include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
 #include "install/source/ModSource.h"
 #include "install/plan/ArchivePlan.h"
@@ -23,8 +23,6 @@ namespace veltro::install {
 
 namespace {
 
-std::string fileKey(std::string_view target) { return changeKey(FileChange{FileRoot::Game, std::string(target), {}, {}, {}}); }
-std::string folderKey(std::string_view folder) { return changeKey(FolderChange{std::string(folder), false}); }
 std::u16string foldedText(std::string_view text) { return codepage::foldCase(codepage::utf8ToUtf16(text)); }
 
 // What the install leaves at an entry's target; an empty hash where that is not known before
@@ -39,11 +37,11 @@ FileFingerprint plannedFingerprint(const PackageEntry& entry) {
 } // namespace
 
 const FileFingerprint* EarlierSources::fileAt(std::string_view target) const {
-    const auto found = files_.find(fileKey(target));
+    const auto found = files_.find(gameFileKey(target));
     return found == files_.end() ? nullptr : &found->second;
 }
 
-bool EarlierSources::makesFolder(std::string_view folder) const { return folders_.count(folderKey(folder)) != 0; }
+bool EarlierSources::makesFolder(std::string_view folder) const { return folders_.count(gameFolderKey(folder)) != 0; }
 
 const ShipEntries* EarlierSources::shipTable(const std::string& id) const {
     const auto found = shipTables_.find(codepage::utf16ToUtf8(foldedText(id)));
@@ -53,9 +51,9 @@ const ShipEntries* EarlierSources::shipTable(const std::string& id) const {
 bool EarlierSources::registers(const ShipEntries& ship) const { return ships_.count(codepage::foldCase(ship.name.Name)) != 0; }
 
 void EarlierSources::wrote(std::string_view target, FileFingerprint written) {
-    files_.insert_or_assign(fileKey(target), std::move(written));
+    files_.insert_or_assign(gameFileKey(target), std::move(written));
     for (std::size_t k = 1; k < target.size(); ++k) {
-        if (target[k] == '\\' || target[k] == '/') folders_.insert(folderKey(target.substr(0, k)));
+        if (target[k] == '\\' || target[k] == '/') folders_.insert(gameFolderKey(target.substr(0, k)));
     }
 }
 

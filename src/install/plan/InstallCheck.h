@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/plan/SourcePlan.h"
+#include "install/records/ChangeKey.h"
 #include "tgl/TGLFile.h"
 
 #include <string_view>
@@ -44,8 +45,8 @@ public:
     void registered(const ShipEntries& ship);
 
 private:
-    std::unordered_map<std::string, FileFingerprint> files_;  // by the records' key of the thing
-    std::unordered_set<std::string> folders_;
+    std::unordered_map<ChangeKey, FileFingerprint, ChangeKeyHash> files_;
+    std::unordered_set<ChangeKey, ChangeKeyHash> folders_;
     std::unordered_map<std::string, ShipEntries> shipTables_;
     std::unordered_set<std::u16string> ships_;  // name entries, folded
 };

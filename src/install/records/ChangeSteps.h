@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
 
 #include <cstdint>
@@ -12,15 +13,6 @@ class TGLStrings;
 
 // The small steps that rolling back an install and undoing one share.
 namespace veltro::install {
-
-struct GameSession::Stored {
-    InstallRecord record;
-    bool replaced = false;  // put aside by a new install of the same name, to be undone under it
-};
-
-// The same thing in the game, whatever case or separators a record gave it: a file or folder
-// below its root, or a table's entry. Records' changes on one key form that thing's layers.
-std::string changeKey(const RecordedChange& change);
 
 // Puts the entry under `key` back to `value` exactly (taken out when there is none).
 void setEntryText(tgl::TGLStrings& strings, const std::string& key, const std::optional<TglEntryText>& value);

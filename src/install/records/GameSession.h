@@ -176,8 +176,11 @@ public:
     // Forgets what was changed in the tables in memory; they are read afresh on next use.
     void discardTables();
 
-    // A record as the session holds it (defined with the undo steps).
-    struct Stored;
+    // A record as the session holds it.
+    struct Stored {
+        InstallRecord record;
+        bool replaced = false;  // put aside by a new install of the same name, to be undone under it
+    };
 
 private:
     Stored* findStored(const std::string& name, bool replaced) const;

@@ -46,7 +46,7 @@ std::size_t RecordedInstall::add(RecordedChange change) {
 std::size_t RecordedInstall::planWrite(FileRoot root, const std::string& given, const FileFingerprint& written) {
     const std::string target = recordedTarget(given);
     FileChange change{root, target, written, std::nullopt, std::nullopt};
-    const std::string key = changeKey(change);
+    const ChangeKey key = changeKey(change);
     // One look at the target: whether something stands there, and whether that is a folder.
     std::error_code ec;
     const fs::file_status there = fs::symlink_status(session_.resolve(root, target), ec);
@@ -67,7 +67,7 @@ std::optional<std::size_t> RecordedInstall::planRemoval(const std::string& given
     if (!existsAsIs(path) || isFolder(path)) return std::nullopt;
     FileChange change{FileRoot::Game, target, std::nullopt, GameSession::backupName(*record_, record_->changes.size(), target),
                       std::nullopt};
-    const std::string key = changeKey(change);
+    const ChangeKey key = changeKey(change);
     if (auto planned = plannedRemovals_.find(key); planned != plannedRemovals_.end()) return planned->second;
     plannedFiles_.insert(key);
     const std::size_t index = add(std::move(change));
@@ -258,10 +258,10 @@ void RecordedInstall::removeFolder(const std::string& folder) {
         }
     }
     // Only this folder and those in it: another planned removal may not have come yet.
-    const std::string prefix = changeKey(FolderChange{folder + "\\", true});
+    const ChangeKey removed = gameFolderKey(folder);
     for (std::size_t i = 0; i < record_->changes.size(); ++i) {
         const auto* change = std::get_if<FolderChange>(&record_->changes[i]);
-        if (change && change->removed && changeKey(*change).starts_with(prefix)) done_[i] = 1;
+        if (change && change->removed && (changeKey(*change) == removed || changeKey(*change).below(removed))) done_[i] = 1;
     }
 }
 

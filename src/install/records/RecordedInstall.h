@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
 
 #include <functional>
@@ -87,10 +88,10 @@ private:
     GameSession& session_;
     InstallRecord* record_;
     std::vector<char> done_;
-    std::unordered_set<std::string> plannedFiles_;
+    std::unordered_set<ChangeKey, ChangeKeyHash> plannedFiles_;
     std::unordered_set<std::size_t> overFolders_;
-    std::unordered_map<std::string, std::size_t> plannedRemovals_;
-    std::unordered_set<std::string> plannedFolders_;
+    std::unordered_map<ChangeKey, std::size_t, ChangeKeyHash> plannedRemovals_;
+    std::unordered_set<ChangeKey, ChangeKeyHash> plannedFolders_;
     bool backupFolderMade_ = false;
 };
 

@@ -20,32 +20,6 @@ namespace fs = std::filesystem;
 namespace veltro::install {
 namespace {
 
-std::string foldedPath(std::string_view target, bool folder) {
-    std::u16string path = codepage::foldCase(codepage::utf8ToUtf16(target));
-    std::u16string out;
-    out.reserve(path.size() + 1);
-    for (char16_t c : path) {
-        if (c == u'/') c = u'\\';
-        if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
-        out += c;
-    }
-    if (folder && (out.empty() || out.back() != u'\\')) out += u'\\';
-    return codepage::utf16ToUtf8(out);
-}
-
-struct KeyOf {
-    std::string operator()(const FileChange& c) const {
-        return std::string(c.root == FileRoot::Game ? "fg" : "fp") + foldedPath(c.target, false);
-    }
-    std::string operator()(const FolderChange& c) const { return "d" + foldedPath(c.target, true); }
-    // A file's attributes and its content are one thing: their changes are layers of one stack.
-    std::string operator()(const AttributeChange& c) const { return "fg" + foldedPath(c.target, false); }
-    std::string operator()(const EntryChange& c) const {
-        return std::string(c.table == TglTable::Ships ? "es" : "eq") +
-               codepage::utf16ToUtf8(codepage::foldCase(codepage::utf8ToUtf16(c.key)));
-    }
-};
-
 #ifdef _WIN32
 // Windows sets the archive bit itself on every file written, and Wine shows it on every file, so
 // there it tells nothing about who changed a file's attributes since.
@@ -59,8 +33,6 @@ constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | wi
 } // namespace
 
 bool sameAttributes(std::uint32_t a, std::uint32_t b) { return (a & kComparedAttributes) == (b & kComparedAttributes); }
-
-std::string changeKey(const RecordedChange& change) { return std::visit(KeyOf{}, change); }
 
 bool restoreAttributes(GameSession& session, const AttributeChange& change, bool force) {
     const fs::path path = session.resolve(FileRoot::Game, change.target);
@@ -79,7 +51,7 @@ struct Layer {
 
 // The modification time the record's install left on the script at `scriptTarget`, when it wrote one.
 std::optional<std::int64_t> scriptWritten(const InstallRecord& record, const std::string& scriptTarget) {
-    const std::string key = changeKey(FileChange{FileRoot::Game, scriptTarget, std::nullopt, std::nullopt, std::nullopt});
+    const ChangeKey key = gameFileKey(scriptTarget);
     for (const RecordedChange& change : record.changes) {
         const auto* file = std::get_if<FileChange>(&change);
         if (file && file->modified && changeKey(change) == key) return file->modified;
@@ -87,9 +59,9 @@ std::optional<std::int64_t> scriptWritten(const InstallRecord& record, const std
     return std::nullopt;
 }
 
-std::unordered_map<std::string, Layer> layersAbove(const std::vector<std::unique_ptr<GameSession::Stored>>& records,
+std::unordered_map<ChangeKey, Layer, ChangeKeyHash> layersAbove(const std::vector<std::unique_ptr<GameSession::Stored>>& records,
                                                    const GameSession::Stored& of) {
-    std::unordered_map<std::string, Layer> above;
+    std::unordered_map<ChangeKey, Layer, ChangeKeyHash> above;
     for (const auto& other : records) {
         if (other.get() == &of || other->record.sequence <= of.record.sequence) continue;
         for (std::size_t j = 0; j < other->record.changes.size(); ++j) {
@@ -118,7 +90,7 @@ std::vector<EntryLayer> entryLayersAbove(const std::vector<std::unique_ptr<GameS
     }
     std::sort(later.begin(), later.end(), [](const auto* a, const auto* b) { return a->record.sequence < b->record.sequence; });
     std::vector<EntryLayer> layers;
-    std::unordered_map<std::string, std::size_t> at;  // change key -> its place in the list
+    std::unordered_map<ChangeKey, std::size_t, ChangeKeyHash> at;  // change key -> its place in the list
     for (GameSession::Stored* owner : later) {
         for (RecordedChange& change : owner->record.changes) {
             auto* entry = std::get_if<EntryChange>(&change);
@@ -445,14 +417,12 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
             continue;
         }
         // Still in use: the oldest other install with something in it takes the folder over.
-        const std::string prefix = changeKey(*folder).substr(1);
+        const ChangeKey folderKey = changeKey(*folder);
         Stored* heir = nullptr;
         for (const auto& other : records_) {
             if (other.get() == &stored || (heir && heir->record.sequence <= other->record.sequence)) continue;
             for (const RecordedChange& change : other->record.changes) {
-                const std::string key = changeKey(change);
-                if ((key.starts_with("fg") && key.compare(2, prefix.size(), prefix) == 0) ||
-                    (key.starts_with("d") && key.size() > prefix.size() + 1 && key.compare(1, prefix.size(), prefix) == 0)) {
+                if (changeKey(change).below(folderKey)) {
                     heir = other.get();
                     break;
                 }
@@ -499,7 +469,7 @@ UninstallOutcome GameSession::undo(Stored& stored, bool force) {
 bool GameSession::heldByReplacedInstall(const InstallRecord& record, const std::string& target) {
     const Stored* earlier = findStored(record.name, true);
     if (!earlier) return false;
-    const std::string key = changeKey(FileChange{FileRoot::Game, recordedTarget(target), std::nullopt, std::nullopt, std::nullopt});
+    const ChangeKey key = gameFileKey(recordedTarget(target));
     const auto writes = [&](const InstallRecord& other) {
         return std::any_of(other.changes.begin(), other.changes.end(), [&](const RecordedChange& change) {
             return std::holds_alternative<FileChange>(change) && changeKey(change) == key;

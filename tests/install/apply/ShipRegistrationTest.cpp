@@ -44,7 +44,7 @@ protected:
         writeTglTable(root / "program" / "ShipTGLs" / (id + ".TGL"), entries);
     }
 
-    ShipRegistration install(const std::string& id) { return registerShip(tables, id, "Add"); }
+    ShipRegistration install(const std::string& id) { return registerShip(tables, id, ShipMode::Add); }
 };
 
 const std::vector<Entry> kAkiraShips = {{"Akira", "Akira class", "Akira.wav"}, {"Akira Description", "An old ship", "AkiraD.wav"}};
@@ -142,7 +142,7 @@ TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTableAndIsNamedWit
         said.clear();
         const std::string shipsBefore = readFile(ships);
         const std::string quickBattleBefore = readFile(quickBattle);
-        EXPECT_EQ(registerShip(tables, "Galaxy", "Add"), ShipRegistration::Failed) << c.name;
+        EXPECT_EQ(registerShip(tables, "Galaxy", ShipMode::Add), ShipRegistration::Failed) << c.name;
         EXPECT_EQ(readFile(ships), shipsBefore) << c.name;
         EXPECT_EQ(readFile(quickBattle), quickBattleBefore) << c.name;
         EXPECT_THAT(said, ElementsAre(testing::StartsWith(c.message))) << c.name;
@@ -152,17 +152,17 @@ TEST_F(ShipRegistrationTest, AnUnusableTableChangesNeitherGameTableAndIsNamedWit
 TEST_F(ShipRegistrationTest, DeleteTakesARegisteredShipOutAndLeavesOthersAlone) {
     shipTable("Galaxy", "v1");
     const std::string shipsBefore = readFile(ships);
-    EXPECT_EQ(registerShip(tables, "Galaxy", "Delete"), ShipRegistration::NothingDone);
+    EXPECT_EQ(registerShip(tables, "Galaxy", ShipMode::Delete), ShipRegistration::NothingDone);
     EXPECT_EQ(readFile(ships), shipsBefore);
 
     install("Galaxy");
-    EXPECT_EQ(registerShip(tables, "Galaxy", "Delete"), ShipRegistration::Removed);
+    EXPECT_EQ(registerShip(tables, "Galaxy", ShipMode::Delete), ShipRegistration::Removed);
     EXPECT_EQ(tglTableRows(ships), kAkiraShips);
     EXPECT_EQ(tglTableRows(quickBattle), (std::vector<Entry>{{"Akira", "QB Akira", "QBAkira.wav"}}));
 }
 
 TEST_F(ShipRegistrationTest, RefusesAnIdThatWouldLeaveTheShipTGLsFolder) {
-    EXPECT_EQ(registerShip(tables, "../../game/data/TGL/Ships", "Add"), ShipRegistration::Failed);
+    EXPECT_EQ(registerShip(tables, "../../game/data/TGL/Ships", ShipMode::Add), ShipRegistration::Failed);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_THAT(said[0], testing::StartsWith("Critical: The ship id ../../game/data/TGL/Ships was refused"));
 }
