@@ -189,6 +189,8 @@ private:
     void recover();
     void rollBack(Stored& stored);
     void reinstate(Stored& replaced);
+    // Undoes a record step by step (in Undo.cpp).
+    class Undoing;
     UninstallOutcome undo(Stored& stored, bool force);
     void tidyUp() noexcept;
     void load(const std::filesystem::path& file, bool replaced);

@@ -42,6 +42,8 @@ bool restoreAttributes(GameSession& session, const AttributeChange& change, bool
     return win32::setFileAttributes(path, change.before);
 }
 
+namespace {
+
 // The next layer above each thing a record changed: the change of the record installed soonest
 // after it (its first change on that thing).
 struct Layer {
@@ -123,348 +125,422 @@ bool onlyLayersAbove(const std::string& current, const FileChange& file, TglTabl
     }
 }
 
-UninstallOutcome GameSession::undo(Stored& stored, bool force) {
-    UninstallOutcome outcome;
-    InstallRecord& record = stored.record;
-    // Carried on after a crash, a missing backup is one already put back.
-    const bool carryingOn = record.state == RecordState::Removing;
-    // Marked first: a crash from here on is carried to the end by the next session.
-    record.state = RecordState::Removing;
-    record.forceRemoval = force;
-    save(stored);
+} // namespace
 
-    const auto above = layersAbove(records_, stored);
-    std::unordered_set<Stored*> handedOn;
-    std::vector<const FolderChange*> folders;
+// One undo of one record, in the steps a reader can follow: its changes from the latest back,
+// each handed on to a later install that changed the same thing since (handOn) or put back
+// (putBackFile, putBackAttributes, putBackEntry); then its folders; then what it changed in
+// other records and in the game's tables is saved and written (finish).
+class GameSession::Undoing {
+public:
+    Undoing(GameSession& session, Stored& stored, bool force)
+        : session_(session), stored_(stored), record_(stored.record), force_(force),
+          // Carried on after a crash, a missing backup is one already put back.
+          carryingOn_(record_.state == RecordState::Removing) {}
+
+    UninstallOutcome run() {
+        // Marked first: a crash from here on is carried to the end by the next session.
+        record_.state = RecordState::Removing;
+        record_.forceRemoval = force_;
+        session_.save(stored_);
+        above_ = layersAbove(session_.records_, stored_);
+        for (auto it = record_.changes.rbegin(); it != record_.changes.rend(); ++it) {
+            const auto index = static_cast<std::size_t>(std::distance(it, record_.changes.rend())) - 1;
+            if (!undoChange(*it, index)) return std::move(outcome_);
+        }
+        removeFolders();
+        finish();
+        return std::move(outcome_);
+    }
+
+private:
+    // A later install's change of the attributes of the file a change of ours wrote: one layer
+    // with it, put back beneath them.
+    struct AttributesAbove {
+        AttributeChange* change = nullptr;
+        Stored* owner = nullptr;
+    };
     // Backups a later install held until it took ours over: gone once the records are saved.
     struct Superseded {
         std::string backup;
         bool ours;  // holds what our install wrote, nothing of the player's
     };
-    std::vector<Superseded> superseded;
+    enum class Handed { On, Kept, PutBackBelow };
+
+    // False when the undo has to stop here, unfinished: the next session carries it on.
+    bool undoChange(const RecordedChange& change, std::size_t index) {
+        if (const auto* folder = std::get_if<FolderChange>(&change)) {
+            folders_.push_back(folder);
+            return true;
+        }
+        AttributesAbove attributesAbove;
+        if (auto layer = above_.find(changeKey(change)); layer != above_.end()) {
+            const Handed handed = handOn(change, layer->second, attributesAbove);
+            if (handed == Handed::On) handedOn_.insert(layer->second.record);
+            if (handed != Handed::PutBackBelow) return true;
+        }
+        if (const auto* file = std::get_if<FileChange>(&change)) return putBackFile(*file, index, attributesAbove);
+        if (const auto* attributes = std::get_if<AttributeChange>(&change)) putBackAttributes(*attributes);
+        if (const auto* entry = std::get_if<EntryChange>(&change)) putBackEntry(*entry);
+        return true;
+    }
+
+    // A later install changed what `change` changed since: its content stays, and that install
+    // now keeps what stood before ours, unless the user changed ours before the later install
+    // came: then the later one keeps the user's, and ours is put aside.
+    Handed handOn(const RecordedChange& change, const Layer& layer, AttributesAbove& attributesAbove) {
+        RecordedChange& later = layer.record->record.changes[layer.index];
+        if (auto* laterAttributes = std::get_if<AttributeChange>(&later); laterAttributes && std::holds_alternative<FileChange>(change)) {
+            // Only the attributes were changed above our file: what stood before ours comes back
+            // beneath them.
+            attributesAbove = {laterAttributes, layer.record};
+            return Handed::PutBackBelow;
+        }
+        if (auto* laterFile = std::get_if<FileChange>(&later); laterFile && std::holds_alternative<AttributeChange>(change)) {
+            // A later install replaced the file whose attributes we changed: the file it keeps to
+            // put back gets the attributes that file had before ours.
+            const auto& attributes = std::get<AttributeChange>(change);
+            const fs::path keeping = laterFile->backup ? session_.backupFolder() / *laterFile->backup : fs::path();
+            const std::uint32_t now = keeping.empty() ? win32::kInvalidFileAttributes : win32::getFileAttributes(keeping);
+            if (now == win32::kInvalidFileAttributes) return Handed::Kept;
+            if (!sameAttributes(now, attributes.after) && !force_) {
+                outcome_.keptChanged.push_back({shownPath(FileRoot::Game, attributes.target), {}});
+            } else if (!win32::setFileAttributes(keeping, attributes.before)) {
+                outcome_.failures.push_back("The attributes of " + shownPath(FileRoot::Game, attributes.target) + " could not be put back.");
+            }
+            return Handed::Kept;
+        }
+        if (const auto* file = std::get_if<FileChange>(&change)) {
+            FileChange& laterFile = std::get<FileChange>(later);
+            if (laterFile.backup && laterFile.backup == file->backup) return Handed::Kept;  // handed on before a crash
+            const auto found = laterFile.backup ? fingerprintFile(session_.backupFolder() / *laterFile.backup) : std::nullopt;
+            if (found != file->written && !force_) {
+                outcome_.keptChanged.push_back(putAside(*file));
+                return Handed::Kept;
+            }
+            if (laterFile.backup) superseded_.push_back({*laterFile.backup, found == file->written});
+            laterFile.backup = file->backup;
+        } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
+            AttributeChange& laterAttributes = std::get<AttributeChange>(later);
+            if (!sameAttributes(laterAttributes.before, attributes->after) && !force_) {
+                outcome_.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
+                return Handed::Kept;
+            }
+            laterAttributes.before = attributes->before;
+        } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
+            EntryChange& laterEntry = std::get<EntryChange>(later);
+            if (laterEntry.before != entry->after && !force_) {
+                outcome_.keptChanged.push_back({std::string(tableName(entry->table)) + " entry " + entry->key, {}});
+                return Handed::Kept;
+            }
+            laterEntry.before = entry->before;
+        }
+        return Handed::On;
+    }
+
+    // False when the undo has to stop, unfinished.
+    bool putBackFile(const FileChange& file, std::size_t index, const AttributesAbove& attributesAbove) {
+        const fs::path target = session_.resolve(record_, file);
+        const std::string shown = shownPath(file.root, file.target);
+        std::error_code ec;
+        const fs::path backup = file.backup ? session_.backupFolder() / *file.backup : fs::path();
+        // One of the game's tables written whole: the entries later installs set in it since
+        // stand on it, and go into the earlier table again when that comes back.
+        const std::optional<TglTable> wholeTable = file.root == FileRoot::Game && file.backup ? gameTableAt(file.target) : std::nullopt;
+        const std::vector<EntryLayer> entriesAbove =
+            wholeTable ? entryLayersAbove(session_.records_, stored_, *wholeTable) : std::vector<EntryLayer>{};
+        // The later entries as they are to stand in the earlier table: as the latest install left
+        // them, or as the table held them when the player changed one since (its undo tells).
+        RegisteredShips standing;
+        for (const EntryLayer& layer : entriesAbove) standing.entries.emplace_back(layer.lowest->key, layer.latest);
+        // Without its backup the earlier file is back already (an undo carried on after a crash),
+        // or someone took it: then ours stays, the one thing still there.
+        if (file.backup && !fs::exists(fs::symlink_status(backup, ec))) {
+            if (!carryingOn_) {
+                outcome_.missingOriginals.push_back(shown);
+            } else if (!entriesAbove.empty()) {
+                registerAgain(*wholeTable, standing, shown);  // the crash may have come before the tables were written
+            }
+            return true;
+        }
+        if (!file.backup && !file.written) return true;
+        // The install moved a compiled copy aside, and the game compiled the install's script
+        // into its place since: that copy goes, and the one moved aside comes back.
+        if (const auto script = file.root == FileRoot::Game ? scriptTargetOf(file.target) : std::nullopt) {
+            const auto modified = scriptWritten(record_, *script);
+            if (modified && fingerprintFile(target) != file.written && compiledFrom(target, *modified) &&
+                !takeCompiled(target, file.target, index)) {
+                return true;
+            }
+        }
+        const std::string currentTable = wholeTable ? tableAsItStands(*wholeTable, target) : std::string();
+        const bool asWritten =
+            wholeTable ? onlyLayersAbove(currentTable, file, *wholeTable, entriesAbove) : fingerprintFile(target) == file.written;
+        if (!asWritten && !force_) {
+            outcome_.keptChanged.push_back(putAside(file));
+            return true;
+        }
+        if (!entriesAbove.empty()) {
+            const std::optional<bool> handed = handEntriesToEarlierTable(file, index, *wholeTable, currentTable, entriesAbove, standing);
+            if (!handed) return false;
+            if (!*handed) return true;
+        }
+        replaceOrRemove(file, target, index, wholeTable, standing);
+        if (attributesAbove.change) {
+            // The later change now stands on what came back, as it found it: its undo leaves it so.
+            const std::uint32_t now = win32::getFileAttributes(target);
+            if (now != win32::kInvalidFileAttributes) attributesAbove.change->before = attributesAbove.change->after = now;
+            handedOn_.insert(attributesAbove.owner);
+        }
+        return true;
+    }
+
+    // The table as this undo holds it: with the entries it has already put back.
+    std::string tableAsItStands(TglTable table, const fs::path& target) {
+        std::string current;
+        if (const int slot = static_cast<int>(table); session_.tableChanged_[slot] && session_.tables_[slot]) {
+            try {
+                tgl::TGLFileRep().WriteBytes(session_.tables_[slot]->Strings(), [&](std::string_view piece) { current += piece; });
+            } catch (const std::exception&) {
+                current.clear();  // what it would write is refused: not the table ours wrote
+            }
+        } else {
+            readWholeFile(target, current);
+        }
+        return current;
+    }
+
+    // The later installs' records now keep what stood in the earlier table, saved before the game
+    // changes; ours first keeps the table as it stands, so that a crash from here on finds it as
+    // ours and carries the undo on to the same end. True when the file is to be put back; false
+    // when it is kept (the earlier table cannot take the entries); nothing when the undo has to
+    // stop, unfinished.
+    std::optional<bool> handEntriesToEarlierTable(const FileChange& file, std::size_t index, TglTable table,
+                                                  const std::string& currentTable, const std::vector<EntryLayer>& entriesAbove,
+                                                  RegisteredShips& standing) {
+        const fs::path backup = session_.backupFolder() / *file.backup;
+        std::optional<tgl::TGLStrings> earlier;
+        try {
+            earlier = tgl::TGLFileRep().ReadBytes(readWholeFile(backup), tableName(table));
+        } catch (const std::exception& e) {
+            const auto* error = dynamic_cast<const Error*>(&e);
+            const KeptChange kept = putAside(file);
+            outcome_.failures.push_back("The file " + shownPath(file.root, file.target) + " could not be put back: the ships later installs " +
+                                        "registered in it cannot be registered again in the one that stood before.  " +
+                                        "Reason: " + oneLine(error ? error->description() : e.what()) +
+                                        (kept.keptBefore.empty() ? "" : "  That one is kept in " + kept.keptBefore + "."));
+            return false;
+        }
+        try {
+            const tgl::TGLStrings now = tgl::TGLFileRep().ReadBytes(currentTable, tableName(table));
+            for (auto& [key, text] : standing.entries) text = entryText(now, key);
+        } catch (const std::exception&) {
+            // No table any more (put back by force): as the latest install left them.
+        }
+        try {
+            if (const FileFingerprint now{currentTable.size(), contentHash(currentTable)}; now != file.written) {
+                std::get<FileChange>(record_.changes[index]).written = now;
+                session_.save(stored_);
+            }
+            std::unordered_set<Stored*> owners;
+            for (const EntryLayer& layer : entriesAbove) {
+                layer.lowest->before = entryText(*earlier, layer.lowest->key);
+                owners.insert(layer.owner);
+            }
+            for (Stored* owner : owners) {
+                session_.save(*owner);
+                handedOn_.insert(owner);
+            }
+        } catch (const Error& e) {
+            outcome_.failures.push_back(e.description());
+            outcome_.unfinished = true;
+            return std::nullopt;
+        }
+        return true;
+    }
+
+    // What stood before comes back over ours, or ours goes where nothing stood.
+    void replaceOrRemove(const FileChange& file, const fs::path& target, std::size_t index, std::optional<TglTable> wholeTable,
+                         const RegisteredShips& standing) {
+        std::error_code ec;
+        try {
+            // Ours to replace or remove; a read-only attribute put on it since would stop Windows.
+            if (const std::uint32_t now = win32::getFileAttributes(target);
+                now != win32::kInvalidFileAttributes && (now & win32::kFileAttributeReadOnly)) {
+                const std::uint32_t writable = now & ~win32::kFileAttributeReadOnly & ~win32::kFileAttributeDirectory;
+                win32::setFileAttributes(target, writable ? writable : win32::kFileAttributeNormal);
+            }
+            if (file.backup) {
+                fs::create_directories(target.parent_path(), ec);
+                moveReplacing(session_.backupFolder() / *file.backup, target);
+                session_.resolver_->remember(target);
+                if (wholeTable) {
+                    // What this undo held of the table in memory stood on the one that is gone.
+                    session_.tables_[static_cast<int>(*wholeTable)].reset();
+                    session_.tableChanged_[static_cast<int>(*wholeTable)] = false;
+                    registerAgain(*wholeTable, standing, shownPath(file.root, file.target));
+                }
+            } else if (fs::exists(fs::symlink_status(target, ec))) {
+                fs::remove(target);
+                // The game would go on loading what it compiled from the script.
+                for (const std::string& copyTarget : file.modified ? compiledTargetsOf(file.target) : std::vector<std::string>{}) {
+                    const fs::path copy = session_.resolve(FileRoot::Game, copyTarget);
+                    if (compiledFrom(copy, *file.modified)) takeCompiled(copy, copyTarget, index);
+                }
+            }
+        } catch (const std::exception& e) {
+            outcome_.failures.push_back("The file " + shownPath(file.root, file.target) + " could not be put back.  Reason: " + e.what());
+        }
+    }
+
+    // The entries later installs set in a table come into the one that came back.
+    void registerAgain(TglTable table, const RegisteredShips& standing, const std::string& shown) {
+        try {
+            for (const auto& [key, text] : standing.entries) {
+                setEntryText(session_.table(table).Strings(), key, text);
+                session_.markTableChanged(table);
+            }
+        } catch (const std::exception& e) {
+            outcome_.failures.push_back("The ships later installs registered in " + shown +
+                                        " could not be registered again in it.  Reason: " + e.what());
+        }
+    }
+
+    void putBackAttributes(const AttributeChange& attributes) {
+        // A file taken away since (by an install below ours that was undone) has no attributes to put back.
+        if (win32::getFileAttributes(session_.resolve(FileRoot::Game, attributes.target)) == win32::kInvalidFileAttributes) return;
+        if (!restoreAttributes(session_, attributes, force_)) {
+            outcome_.keptChanged.push_back({shownPath(FileRoot::Game, attributes.target), {}});
+        }
+    }
+
+    void putBackEntry(const EntryChange& entry) {
+        try {
+            if (currentEntry(session_, entry.table, entry.key) != entry.after && !force_) {
+                outcome_.keptChanged.push_back({std::string(tableName(entry.table)) + " entry " + entry.key, {}});
+                return;
+            }
+            setEntryText(session_.table(entry.table).Strings(), entry.key, entry.before);
+            session_.markTableChanged(entry.table);
+        } catch (const std::exception& e) {
+            outcome_.failures.push_back(std::string("The entry ") + entry.key + " of " + tableName(entry.table) +
+                                        " could not be put back.  Reason: " + e.what());
+        }
+    }
+
+    // Deepest first, so a folder is empty once the folders in it are gone. A folder still in use
+    // goes to the oldest other install with something in it.
+    void removeFolders() {
+        std::sort(folders_.begin(), folders_.end(),
+                  [](const FolderChange* a, const FolderChange* b) { return a->target.size() > b->target.size(); });
+        for (const FolderChange* folder : folders_) {
+            const fs::path path = session_.resolve(FileRoot::Game, folder->target);
+            std::error_code ec;
+            if (folder->removed) {
+                fs::create_directories(path, ec);
+                continue;
+            }
+            if (!fs::is_directory(path, ec)) continue;
+            if (fs::is_empty(path, ec)) {
+                fs::remove(path, ec);
+                continue;
+            }
+            const ChangeKey folderKey = changeKey(*folder);
+            Stored* heir = nullptr;
+            for (const auto& other : session_.records_) {
+                if (other.get() == &stored_ || (heir && heir->record.sequence <= other->record.sequence)) continue;
+                for (const RecordedChange& change : other->record.changes) {
+                    if (changeKey(change).below(folderKey)) {
+                        heir = other.get();
+                        break;
+                    }
+                }
+            }
+            if (heir) {
+                heir->record.changes.push_back(*folder);
+                handedOn_.insert(heir);
+            }
+        }
+    }
+
+    // The record stays marked until everything else is saved and written: what fails is tried
+    // again by the next session.
+    void finish() {
+        try {
+            for (Stored* later : handedOn_) session_.save(*later);
+        } catch (const Error& e) {
+            outcome_.failures.push_back(e.description());
+            outcome_.unfinished = true;
+            return;
+        }
+        for (const Superseded& backup : superseded_) {
+            const fs::path path = session_.backupFolder() / backup.backup;
+            std::error_code ec;
+            if (backup.ours) {
+                fs::remove(path, ec);
+            } else {
+                try {
+                    session_.keepAside(path);
+                } catch (const std::system_error&) {
+                }
+            }
+        }
+        try {
+            session_.writeTables();
+        } catch (const std::exception& e) {
+            outcome_.failures.push_back(std::string("The game's string tables could not be written.  Reason: ") + e.what());
+            outcome_.unfinished = true;
+            return;
+        }
+        session_.erase(stored_);
+        outcome_.removed = true;
+    }
 
     // Shown with the system's separators, as every other path in a message.
-    auto shownPath = [&](FileRoot root, const std::string& target) {
-        return systemPathText((root == FileRoot::Game ? folders_.gamePath : programFolderOf(record)) + target);
-    };
+    std::string shownPath(FileRoot root, const std::string& target) const {
+        return systemPathText((root == FileRoot::Game ? session_.folders_.gamePath : session_.programFolderOf(record_)) + target);
+    }
+
     // The user's change stays; the file that stood before ours goes where the user can find it.
-    auto putAside = [&](const FileChange& file) {
+    KeptChange putAside(const FileChange& file) {
         KeptChange keep{shownPath(file.root, file.target), {}};
         if (!file.backup) return keep;
-        const fs::path backup = backupFolder() / *file.backup;
+        const fs::path backup = session_.backupFolder() / *file.backup;
         try {
-            keep.keptBefore = utf8PathText(keepAside(backup));
+            keep.keptBefore = utf8PathText(session_.keepAside(backup));
         } catch (const std::system_error&) {
             keep.keptBefore = utf8PathText(backup);
         }
         return keep;
-    };
+    }
 
     // A compiled copy the game made from a script of this install is the install's too: it goes
     // into kept, under the name a backup of its change would have.
-    auto takeCompiled = [&](const fs::path& copy, const std::string& copyTarget, std::size_t index) {
+    bool takeCompiled(const fs::path& copy, const std::string& copyTarget, std::size_t index) {
         try {
-            const fs::path kept = keepAside(copy, backupName(record, index, copyTarget));
-            outcome.compiledKept.push_back({shownPath(FileRoot::Game, copyTarget), utf8PathText(kept)});
+            const fs::path kept = session_.keepAside(copy, backupName(record_, index, copyTarget));
+            outcome_.compiledKept.push_back({shownPath(FileRoot::Game, copyTarget), utf8PathText(kept)});
             return true;
         } catch (const std::system_error& e) {
-            outcome.failures.push_back("The compiled copy " + shownPath(FileRoot::Game, copyTarget) +
-                                       " could not be moved into " + utf8PathText(veltroFolder_ / "kept") + ".  Reason: " + e.what());
+            outcome_.failures.push_back("The compiled copy " + shownPath(FileRoot::Game, copyTarget) + " could not be moved into " +
+                                        utf8PathText(session_.veltroFolder_ / "kept") + ".  Reason: " + e.what());
             return false;
         }
-    };
-
-    for (auto it = record.changes.rbegin(); it != record.changes.rend(); ++it) {
-        const RecordedChange& change = *it;
-        const auto index = static_cast<std::size_t>(std::distance(it, record.changes.rend())) - 1;
-        // A later install's change of the attributes of the file this change wrote: one layer with it.
-        AttributeChange* attributesAbove = nullptr;
-        Stored* attributesOwner = nullptr;
-        if (const auto* folder = std::get_if<FolderChange>(&change)) {
-            folders.push_back(folder);
-            continue;
-        }
-        if (auto layer = above.find(changeKey(change)); layer != above.end()) {
-            // A later install changed it since: its content stays, and that install now keeps
-            // what stood before ours, unless the user changed ours before the later install
-            // came: then the later one keeps the user's, and ours is put aside.
-            RecordedChange& later = layer->second.record->record.changes[layer->second.index];
-            if (auto* laterAttributes = std::get_if<AttributeChange>(&later); laterAttributes && std::holds_alternative<FileChange>(change)) {
-                // Only the attributes were changed above our file: what stood before ours comes back
-                // beneath them, below.
-                attributesAbove = laterAttributes;
-                attributesOwner = layer->second.record;
-            } else if (auto* laterFile = std::get_if<FileChange>(&later); laterFile && std::holds_alternative<AttributeChange>(change)) {
-                // A later install replaced the file whose attributes we changed: the file it keeps
-                // to put back gets the attributes that file had before ours.
-                const auto& attributes = std::get<AttributeChange>(change);
-                const fs::path keeping = laterFile->backup ? backupFolder() / *laterFile->backup : fs::path();
-                const std::uint32_t now = keeping.empty() ? win32::kInvalidFileAttributes : win32::getFileAttributes(keeping);
-                if (now == win32::kInvalidFileAttributes) continue;
-                if (!sameAttributes(now, attributes.after) && !force) {
-                    outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes.target), {}});
-                } else if (!win32::setFileAttributes(keeping, attributes.before)) {
-                    outcome.failures.push_back("The attributes of " + shownPath(FileRoot::Game, attributes.target) +
-                                               " could not be put back.");
-                }
-                continue;
-            } else if (const auto* file = std::get_if<FileChange>(&change)) {
-                FileChange& laterFile = std::get<FileChange>(later);
-                if (laterFile.backup && laterFile.backup == file->backup) continue;  // handed on before a crash
-                const auto found = laterFile.backup ? fingerprintFile(backupFolder() / *laterFile.backup) : std::nullopt;
-                if (found != file->written && !force) {
-                    outcome.keptChanged.push_back(putAside(*file));
-                    continue;
-                }
-                if (laterFile.backup) superseded.push_back({*laterFile.backup, found == file->written});
-                laterFile.backup = file->backup;
-            } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
-                AttributeChange& laterAttributes = std::get<AttributeChange>(later);
-                if (!sameAttributes(laterAttributes.before, attributes->after) && !force) {
-                    outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
-                    continue;
-                }
-                laterAttributes.before = attributes->before;
-            } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
-                EntryChange& laterEntry = std::get<EntryChange>(later);
-                if (laterEntry.before != entry->after && !force) {
-                    outcome.keptChanged.push_back({std::string(tableName(entry->table)) + " entry " + entry->key, {}});
-                    continue;
-                }
-                laterEntry.before = entry->before;
-            }
-            if (!attributesAbove) {
-                handedOn.insert(layer->second.record);
-                continue;
-            }
-        }
-
-        if (const auto* file = std::get_if<FileChange>(&change)) {
-            const fs::path target = resolve(record, *file);
-            const std::string shown = shownPath(file->root, file->target);
-            std::error_code ec;
-            const fs::path backup = file->backup ? backupFolder() / *file->backup : fs::path();
-            // One of the game's tables written whole: the entries later installs set in it since
-            // stand on it, and go into the earlier table again when that comes back.
-            const std::optional<TglTable> wholeTable =
-                file->root == FileRoot::Game && file->backup ? gameTableAt(file->target) : std::nullopt;
-            const std::vector<EntryLayer> entriesAbove =
-                wholeTable ? entryLayersAbove(records_, stored, *wholeTable) : std::vector<EntryLayer>{};
-            // The later entries as they are to stand in the earlier table: as the latest install left
-            // them, or as the table held them when the player changed one since (its undo tells).
-            RegisteredShips standing;
-            for (const EntryLayer& layer : entriesAbove) standing.entries.emplace_back(layer.lowest->key, layer.latest);
-            const auto registerAgain = [&] {
-                try {
-                    for (const auto& [key, text] : standing.entries) {
-                        setEntryText(table(*wholeTable).Strings(), key, text);
-                        markTableChanged(*wholeTable);
-                    }
-                } catch (const std::exception& e) {
-                    outcome.failures.push_back("The ships later installs registered in " + shown +
-                                               " could not be registered again in it.  Reason: " + e.what());
-                }
-            };
-            // Without its backup the earlier file is back already (an undo carried on after a crash),
-            // or someone took it: then ours stays, the one thing still there.
-            if (file->backup && !fs::exists(fs::symlink_status(backup, ec))) {
-                if (!carryingOn) {
-                    outcome.missingOriginals.push_back(shown);
-                } else if (!entriesAbove.empty()) {
-                    registerAgain();  // the crash may have come before the tables were written
-                }
-                continue;
-            }
-            if (!file->backup && !file->written) continue;
-            // The install moved a compiled copy aside, and the game compiled the install's script
-            // into its place since: that copy goes, and the one moved aside comes back.
-            if (const auto script = file->root == FileRoot::Game ? scriptTargetOf(file->target) : std::nullopt) {
-                const auto modified = scriptWritten(record, *script);
-                if (modified && fingerprintFile(target) != file->written && compiledFrom(target, *modified) &&
-                    !takeCompiled(target, file->target, index)) {
-                    continue;
-                }
-            }
-            // A table as this undo holds it: with the entries it has already put back.
-            std::string currentTable;
-            if (wholeTable) {
-                if (const int slot = static_cast<int>(*wholeTable); tableChanged_[slot] && tables_[slot]) {
-                    try {
-                        tgl::TGLFileRep().WriteBytes(tables_[slot]->Strings(), [&](std::string_view piece) { currentTable += piece; });
-                    } catch (const std::exception&) {
-                        currentTable.clear();  // what it would write is refused: not the table ours wrote
-                    }
-                } else {
-                    readWholeFile(target, currentTable);
-                }
-            }
-            const bool asWritten = wholeTable ? onlyLayersAbove(currentTable, *file, *wholeTable, entriesAbove)
-                                              : fingerprintFile(target) == file->written;
-            if (!asWritten && !force) {
-                outcome.keptChanged.push_back(putAside(*file));
-                continue;
-            }
-            if (!entriesAbove.empty()) {
-                std::optional<tgl::TGLStrings> earlier;
-                try {
-                    earlier = tgl::TGLFileRep().ReadBytes(readWholeFile(backup), tableName(*wholeTable));
-                } catch (const std::exception& e) {
-                    const auto* error = dynamic_cast<const Error*>(&e);
-                    const KeptChange kept = putAside(*file);
-                    outcome.failures.push_back("The file " + shown + " could not be put back: the ships later installs " +
-                                               "registered in it cannot be registered again in the one that stood before.  " +
-                                               "Reason: " + oneLine(error ? error->description() : e.what()) +
-                                               (kept.keptBefore.empty() ? "" : "  That one is kept in " + kept.keptBefore + "."));
-                    continue;
-                }
-                try {
-                    const tgl::TGLStrings now = tgl::TGLFileRep().ReadBytes(currentTable, tableName(*wholeTable));
-                    for (auto& [key, text] : standing.entries) text = entryText(now, key);
-                } catch (const std::exception&) {
-                    // No table any more (put back by force): as the latest install left them.
-                }
-                // The later installs' records now keep what stood in the earlier table, saved before
-                // the game changes; ours first keeps the table as it stands, so that a crash from
-                // here on finds it as ours and carries the undo on to the same end.
-                try {
-                    if (const FileFingerprint now{currentTable.size(), contentHash(currentTable)}; now != file->written) {
-                        std::get<FileChange>(record.changes[index]).written = now;
-                        save(stored);
-                    }
-                    std::unordered_set<Stored*> owners;
-                    for (const EntryLayer& layer : entriesAbove) {
-                        layer.lowest->before = entryText(*earlier, layer.lowest->key);
-                        owners.insert(layer.owner);
-                    }
-                    for (Stored* owner : owners) {
-                        save(*owner);
-                        handedOn.insert(owner);
-                    }
-                } catch (const Error& e) {
-                    outcome.failures.push_back(e.description());
-                    outcome.unfinished = true;
-                    return outcome;
-                }
-            }
-            try {
-                // Ours to replace or remove; a read-only attribute put on it since would stop Windows.
-                if (const std::uint32_t now = win32::getFileAttributes(target);
-                    now != win32::kInvalidFileAttributes && (now & win32::kFileAttributeReadOnly)) {
-                    const std::uint32_t writable = now & ~win32::kFileAttributeReadOnly & ~win32::kFileAttributeDirectory;
-                    win32::setFileAttributes(target, writable ? writable : win32::kFileAttributeNormal);
-                }
-                if (file->backup) {
-                    fs::create_directories(target.parent_path(), ec);
-                    moveReplacing(backup, target);
-                    resolver_->remember(target);
-                    if (wholeTable) {
-                        // What this undo held of the table in memory stood on the one that is gone.
-                        tables_[static_cast<int>(*wholeTable)].reset();
-                        tableChanged_[static_cast<int>(*wholeTable)] = false;
-                        registerAgain();
-                    }
-                } else if (fs::exists(fs::symlink_status(target, ec))) {
-                    fs::remove(target);
-                    // The game would go on loading what it compiled from the script.
-                    for (const std::string& copyTarget : file->modified ? compiledTargetsOf(file->target) : std::vector<std::string>{}) {
-                        const fs::path copy = resolve(FileRoot::Game, copyTarget);
-                        if (compiledFrom(copy, *file->modified)) takeCompiled(copy, copyTarget, index);
-                    }
-                }
-            } catch (const std::exception& e) {
-                outcome.failures.push_back("The file " + shown + " could not be put back.  Reason: " + e.what());
-            }
-            if (attributesAbove) {
-                // The later change now stands on what came back, as it found it: its undo leaves it so.
-                const std::uint32_t now = win32::getFileAttributes(target);
-                if (now != win32::kInvalidFileAttributes) attributesAbove->before = attributesAbove->after = now;
-                handedOn.insert(attributesOwner);
-            }
-        } else if (const auto* attributes = std::get_if<AttributeChange>(&change)) {
-            // A file taken away since (by an install below ours that was undone) has no attributes to put back.
-            if (win32::getFileAttributes(resolve(FileRoot::Game, attributes->target)) == win32::kInvalidFileAttributes) continue;
-            if (!restoreAttributes(*this, *attributes, force)) {
-                outcome.keptChanged.push_back({shownPath(FileRoot::Game, attributes->target), {}});
-            }
-        } else if (const auto* entry = std::get_if<EntryChange>(&change)) {
-            try {
-                if (currentEntry(*this, entry->table, entry->key) != entry->after && !force) {
-                    outcome.keptChanged.push_back({std::string(tableName(entry->table)) + " entry " + entry->key, {}});
-                    continue;
-                }
-                setEntryText(table(entry->table).Strings(), entry->key, entry->before);
-                markTableChanged(entry->table);
-            } catch (const std::exception& e) {
-                outcome.failures.push_back(std::string("The entry ") + entry->key + " of " + tableName(entry->table) +
-                                           " could not be put back.  Reason: " + e.what());
-            }
-        }
     }
 
-    // Folders: deepest first, so a folder is empty once the folders in it are gone.
-    std::sort(folders.begin(), folders.end(),
-              [](const FolderChange* a, const FolderChange* b) { return a->target.size() > b->target.size(); });
-    for (const FolderChange* folder : folders) {
-        const fs::path path = resolve(FileRoot::Game, folder->target);
-        std::error_code ec;
-        if (folder->removed) {
-            fs::create_directories(path, ec);
-            continue;
-        }
-        if (!fs::is_directory(path, ec)) continue;
-        if (fs::is_empty(path, ec)) {
-            fs::remove(path, ec);
-            continue;
-        }
-        // Still in use: the oldest other install with something in it takes the folder over.
-        const ChangeKey folderKey = changeKey(*folder);
-        Stored* heir = nullptr;
-        for (const auto& other : records_) {
-            if (other.get() == &stored || (heir && heir->record.sequence <= other->record.sequence)) continue;
-            for (const RecordedChange& change : other->record.changes) {
-                if (changeKey(change).below(folderKey)) {
-                    heir = other.get();
-                    break;
-                }
-            }
-        }
-        if (heir) {
-            heir->record.changes.push_back(*folder);
-            handedOn.insert(heir);
-        }
-    }
+    GameSession& session_;
+    Stored& stored_;
+    InstallRecord& record_;
+    const bool force_;
+    const bool carryingOn_;
+    std::unordered_map<ChangeKey, Layer, ChangeKeyHash> above_;
+    std::unordered_set<Stored*> handedOn_;
+    std::vector<const FolderChange*> folders_;
+    std::vector<Superseded> superseded_;
+    UninstallOutcome outcome_;
+};
 
-    // Still marked from here on: what fails is tried again by the next session.
-    try {
-        for (Stored* later : handedOn) save(*later);
-    } catch (const Error& e) {
-        outcome.failures.push_back(e.description());
-        outcome.unfinished = true;
-        return outcome;
-    }
-    for (const Superseded& backup : superseded) {
-        const fs::path path = backupFolder() / backup.backup;
-        std::error_code ec;
-        if (backup.ours) {
-            fs::remove(path, ec);
-        } else {
-            try {
-                keepAside(path);
-            } catch (const std::system_error&) {
-            }
-        }
-    }
-    try {
-        writeTables();
-    } catch (const std::exception& e) {
-        outcome.failures.push_back(std::string("The game's string tables could not be written.  Reason: ") + e.what());
-        outcome.unfinished = true;
-        return outcome;
-    }
-    erase(stored);
-    outcome.removed = true;
-    return outcome;
-}
+UninstallOutcome GameSession::undo(Stored& stored, bool force) { return Undoing(*this, stored, force).run(); }
 
 bool GameSession::heldByReplacedInstall(const InstallRecord& record, const std::string& target) {
     const Stored* earlier = findStored(record.name, true);
