@@ -2,8 +2,8 @@
 // target checks let through stays inside the folder it is meant for: what a hostile package can
 // reach is decided here, so this target looks for a name that slips past them. Nothing is
 // written anywhere.
-#include "install/source/PackageFile.h"
 #include "install/plan/SafeTarget.h"
+#include "install/source/PackageFile.h"
 #include "platform/Error.h"
 
 #include <algorithm>

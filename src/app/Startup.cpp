@@ -2,6 +2,7 @@
 
 #include "effects/SoundFlags.h"
 #include "helpers/FileChecks.h"
+#include "platform/ProgramVersion.h"
 
 namespace veltro::app {
 

@@ -6,7 +6,6 @@
 
 namespace veltro::app {
 
-inline constexpr std::string_view kVersionLabel = "BETA v1.3";
 inline constexpr std::string_view kMissingCoreFiles =
     "Veltro is missing Core Files, please install the Full version of Veltro!!!";
 inline constexpr std::string_view kGreeting =

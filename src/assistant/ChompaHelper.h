@@ -1,8 +1,8 @@
 #pragma once
 
 #include "assistant/ChompaState.h"
-#include "assistant/MessageLog.h"
 #include "assistant/ChompaView.h"
+#include "assistant/MessageLog.h"
 #include "effects/SoundEffects.h"
 
 #include <string>

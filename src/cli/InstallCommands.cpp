@@ -3,15 +3,16 @@
 #include "cli/TerminalHost.h"
 
 #include "app/Settings.h"
-#include "install/records/GameSession.h"
-#include "install/plan/InstallCheck.h"
-#include "install/source/PackageFile.h"
 #include "install/apply/PackageInstaller.h"
-#include "install/plan/SafeTarget.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/InstallCheck.h"
+#include "install/plan/SafeTarget.h"
+#include "install/records/GameSession.h"
+#include "install/source/PackageFile.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/NativePath.h"
+#include "platform/ProgramVersion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -267,7 +268,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
 
 int shipCommand(const std::string& id, Folders folders, bool add) {
     folders.resolve();
-    install::ShipTables tables{folders.gamePath, folders.program.writable, install::kVersionLabel,
+    install::ShipTables tables{folders.gamePath, folders.program.writable, kVersionLabel,
                                [](const std::string& message, install::MessageKind kind) {
                                    std::cerr << terminalLine(assistant::kindText(kind) + ": " + message) << std::endl;
                                }};

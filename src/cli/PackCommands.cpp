@@ -1,11 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/TerminalHost.h"
 
-#include "install/source/PackageFolder.h"
-#include "install/plan/SafeTarget.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/SafeTarget.h"
+#include "install/source/PackageFolder.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/ProgramVersion.h"
 
 #include <filesystem>
 #include <iostream>
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string defaultHeader() {
-    return std::string("Made with veltro ") + VELTRO_VERSION + " (Veltro Installer " + install::kVersionLabel + ")";
+    return std::string("Made with veltro ") + kVersionNumber + " (Veltro Installer " + kVersionLabel + ")";
 }
 
 int pack(const std::string& folder, const std::string& output, const std::optional<std::string>& header, bool strict) {

@@ -1,9 +1,9 @@
 #include "cli/Commands.h"
-#include "cli/TerminalHost.h"
 #include "cli/Folders.h"
+#include "cli/TerminalHost.h"
 
-#include "install/records/InstalledVeltros.h"
 #include "install/plan/SafeTarget.h"
+#include "install/records/InstalledVeltros.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 

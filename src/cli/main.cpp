@@ -4,6 +4,7 @@
 #include "install/apply/ShipRegistration.h"
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
+#include "platform/ProgramVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // A path such as "/games/BC" is an argument, never an option, on every system.
     app.allow_windows_style_options(false);
-    app.set_version_flag("--version", std::string("veltro ") + VELTRO_VERSION + " (" + veltro::install::kVersionLabel + ")");
+    app.set_version_flag("--version", std::string("veltro ") + veltro::kVersionNumber + " (" + veltro::kVersionLabel + ")");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return veltro::cli::terminalLine(e.what()) + "\nRun with --help for more information.\n";
     });

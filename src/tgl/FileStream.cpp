@@ -2,8 +2,8 @@
 
 #include "helpers/Win32Helpers.h"
 #include "platform/Error.h"
-#include "platform/Win32Error.h"
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 #include "tgl/StreamText.h"
 
 #include <cstring>

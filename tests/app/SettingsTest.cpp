@@ -3,9 +3,9 @@
 #include "platform/Error.h"
 #include "platform/NativePath.h"
 #include "platform/Registry.h"
+#include "support/RunCommand.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
-#include "support/RunCommand.h"
 #include "support/TestRegistry.h"
 #include "support/WinePrefix.h"
 

@@ -1,6 +1,6 @@
 #include "support/RunCommand.h"
-#include "support/TestEnvironment.h"
 #include "support/SystemText.h"
+#include "support/TestEnvironment.h"
 #include "support/WinePrefix.h"
 
 #include "platform/Registry.h"

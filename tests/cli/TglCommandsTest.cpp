@@ -1,7 +1,7 @@
 #include "platform/Win32Error.h"
 #include "support/RunCommand.h"
-#include "support/TestEnvironment.h"
 #include "support/SystemText.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

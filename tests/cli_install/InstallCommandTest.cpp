@@ -1,8 +1,8 @@
 #include "cli_install/CliGameTest.h"
 #include "install/InstallerTestSupport.h"
 #include "platform/Win32Error.h"
-#include "support/TglTables.h"
 #include "support/SystemText.h"
+#include "support/TglTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "cli_install/CliGameTest.h"
-#include "install/plan/CompiledScripts.h"
 #include "install/InstallerTestSupport.h"
+#include "install/plan/CompiledScripts.h"
 #include "support/TglTables.h"
 
 #include <gmock/gmock.h>

@@ -1,19 +1,19 @@
 #include "gui_support/SecondStart.h"
 #include "gui_support/ShellFixture.h"
-#include "support/TestEnvironment.h"
 #include "support/ArchiveWriter.h"
+#include "support/TestEnvironment.h"
 #include "support/TglTables.h"
 
 #include "app/Startup.h"
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/Twips.h"
+#include "assistant/ui/frmChompa_Helper.h"
+#include "assistant/ui/frmChompa_InputBox.h"
 #include "effects/HoverHighlight.h"
 #include "effects/SoundFlags.h"
 #include "install/ui/PackagerScreen.h"
 #include "install/ui/VariantChoice.h"
-#include "assistant/ui/frmChompa_InputBox.h"
-#include "assistant/ui/frmChompa_Helper.h"
 
 #include <QDir>
 #include <QLabel>

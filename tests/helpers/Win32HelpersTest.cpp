@@ -1,8 +1,8 @@
 #include "helpers/Win32Helpers.h"
 
 #include "platform/Error.h"
-#include "platform/Win32Error.h"
 #include "platform/NativePath.h"
+#include "platform/Win32Error.h"
 #include "support/FileAttributes.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "platform/ProgramVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -202,5 +203,5 @@ TEST(InitApplication, CommandLineTailAndCaption) {
         {{"a", "b c"}, "a \"b c\""},
     };
     for (const auto& c : cases) EXPECT_EQ(commandLineTail(c.args), c.tail);
-    EXPECT_EQ(mainWindowCaption(kVersionLabel), "Veltro Installer (BETA v1.3)");
+    EXPECT_EQ(mainWindowCaption(veltro::kVersionLabel), "Veltro Installer (BETA v1.3)");
 }

@@ -1,10 +1,10 @@
 #include "tgl/FileStream.h"
 
+#include "TglFixtures.h"
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
-#include "TglFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "tgl/TGLFile.h"
 #include "tgl/TGLFileRep.h"
 
+#include "TglFixtures.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
 #include "support/SystemText.h"
 #include "support/TestEnvironment.h"
-#include "TglFixtures.h"
 
 #include <gtest/gtest.h>
 

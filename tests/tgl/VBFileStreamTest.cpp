@@ -1,8 +1,8 @@
 #include "tgl/VBFileStream.h"
 
+#include "TglFixtures.h"
 #include "platform/Error.h"
 #include "support/TestEnvironment.h"
-#include "TglFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/ui/HelpAboutWindows.h"
 
 #include "app/SystemInfo.h"
-#include "effects/AssetPaths.h"
 #include "app/ui/ScreenFrame.h"
 #include "app/ui/Twips.h"
+#include "effects/AssetPaths.h"
 #include "helpers/FileChecks.h"
 #include "helpers/Win32Helpers.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/ui/HelpAboutWindows.h"
 #include "app/ui/MainWindow.h"
-#include "effects/AssetPaths.h"
 #include "app/ui/Twips.h"
+#include "effects/AssetPaths.h"
 #include "effects/SoundFlags.h"
 
 #include <QCloseEvent>

@@ -5,8 +5,8 @@
 #include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
 #include "app/ui/ScreenFrame.h"
-#include "effects/AssetPaths.h"
 #include "app/ui/Twips.h"
+#include "effects/AssetPaths.h"
 #include "install/records/GameSession.h"
 
 #include <QCloseEvent>

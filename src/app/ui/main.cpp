@@ -1,5 +1,5 @@
-#include "app/ui/MainWindow.h"
 #include "app/Startup.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/ProgramServices.h"
 #include "app/ui/SingleInstance.h"
 #include "install/ui/InstalledVeltrosScreen.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "install/apply/InstallerHost.h"
-#include "install/plan/SourcePlan.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/SourcePlan.h"
 #include "platform/ProgramPath.h"
 
 #include <cstddef>

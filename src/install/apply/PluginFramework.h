@@ -2,6 +2,7 @@
 
 #include "install/apply/InstallerHost.h"
 #include "platform/ProgramPath.h"
+#include "platform/ProgramVersion.h"
 
 #include <array>
 #include <string>
@@ -16,7 +17,7 @@ namespace veltro::install {
 struct FrameworkSetup {
     std::string gamePath;
     ProgramFolders program;  // Sfx and our Foundation copy; a player's own copy may lie in the writable one
-    std::string versionLabel = "BETA v1.3";
+    std::string versionLabel = kVersionLabel;
 };
 
 inline constexpr const char* kFrameworkMarker = "\\scripts\\Custom\\FoundationConfig.py";

@@ -1,8 +1,8 @@
 #include "install/apply/ShipRegistration.h"
 
+#include "install/plan/SafeTarget.h"
 #include "install/records/ChangeSteps.h"
 #include "install/records/GameSession.h"
-#include "install/plan/SafeTarget.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"

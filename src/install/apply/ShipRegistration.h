@@ -3,6 +3,7 @@
 #include "assistant/MessageKind.h"
 #include "install/records/InstallRecord.h"
 #include "install/source/PackageFile.h"
+#include "platform/ProgramVersion.h"
 #include "tgl/TGLString.h"
 
 #include <functional>
@@ -24,8 +25,6 @@ class GameTableError;
 // (the program's writable folder "\ShipTGLs\<id>.TGL") into the game's Ships.TGL and QuickBattle.TGL, or takes
 // them out again.
 namespace veltro::install {
-
-inline constexpr const char* kVersionLabel = "BETA v1.3";
 
 struct ShipTables {
     std::string gamePath;        // the game folder

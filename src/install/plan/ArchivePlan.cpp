@@ -1,8 +1,8 @@
 #include "install/plan/ArchivePlan.h"
 
-#include "install/source/ArchiveReader.h"
-#include "install/plan/SafeTarget.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/SafeTarget.h"
+#include "install/source/ArchiveReader.h"
 #include "install/source/ZipDirectory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "install/source/PackageFile.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/source/PackageFile.h"
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
 

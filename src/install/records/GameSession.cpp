@@ -1,8 +1,8 @@
 #include "install/records/GameSession.h"
 
 #include "helpers/Win32Helpers.h"
-#include "install/records/ChangeSteps.h"
 #include "install/plan/SafeTarget.h"
+#include "install/records/ChangeSteps.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"

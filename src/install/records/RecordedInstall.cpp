@@ -1,7 +1,7 @@
 #include "install/records/RecordedInstall.h"
 
-#include "install/records/ChangeSteps.h"
 #include "install/plan/CompiledScripts.h"
+#include "install/records/ChangeSteps.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"

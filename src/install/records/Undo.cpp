@@ -1,6 +1,6 @@
-#include "install/records/ChangeSteps.h"
-#include "install/plan/CompiledScripts.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/CompiledScripts.h"
+#include "install/records/ChangeSteps.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"

@@ -1,7 +1,7 @@
 #include "install/source/ModSource.h"
 
-#include "install/source/PackageFile.h"
 #include "install/plan/SafeTarget.h"
+#include "install/source/PackageFile.h"
 #include "platform/CodePage.h"
 #include "platform/ContentHash.h"
 #include "platform/NativePath.h"

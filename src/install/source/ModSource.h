@@ -1,8 +1,8 @@
 #pragma once
 
 #include "install/plan/ArchivePlan.h"
-#include "install/records/InstallRecord.h"
 #include "install/plan/SourcePlan.h"
+#include "install/records/InstallRecord.h"
 #include "platform/Error.h"
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 #include "install/source/PackageFolder.h"
 
-#include "install/plan/SourcePlan.h"
-#include "install/plan/SafeTarget.h"
 #include "install/apply/ShipRegistration.h"
+#include "install/plan/SafeTarget.h"
+#include "install/plan/SourcePlan.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
-#include "platform/File.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "effects/Skins.h"
 #include "effects/SoundFlags.h"
 #include "install/plan/ArchivePlan.h"
-#include "install/source/ModSource.h"
 #include "install/source/ArchiveReader.h"
+#include "install/source/ModSource.h"
 #include "install/ui/VariantChoice.h"
 #include "platform/NativePath.h"
 

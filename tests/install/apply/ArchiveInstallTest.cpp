@@ -1,11 +1,11 @@
 #ifdef VELTRO_WITH_LIBARCHIVE
 
-#include "install/plan/ArchivePlan.h"
-#include "install/source/ModSource.h"
-#include "install/records/GameSession.h"
 #include "install/InstallerTestSupport.h"
-#include "install/plan/InstallCheck.h"
 #include "install/apply/PackageInstaller.h"
+#include "install/plan/ArchivePlan.h"
+#include "install/plan/InstallCheck.h"
+#include "install/records/GameSession.h"
+#include "install/source/ModSource.h"
 #include "platform/AtomicFile.h"
 #include "platform/Win32Error.h"
 #include "support/ArchiveWriter.h"

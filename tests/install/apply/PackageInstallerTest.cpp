@@ -1,14 +1,14 @@
 #include "install/apply/PackageInstaller.h"
 
-#include "install/records/GameSession.h"
-#include "install/plan/InstallCheck.h"
 #include "install/InstallerTestSupport.h"
+#include "install/plan/InstallCheck.h"
+#include "install/records/GameSession.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Win32Error.h"
+#include "support/SystemText.h"
 #include "support/TestEnvironment.h"
 #include "support/TglTables.h"
-#include "support/SystemText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 #include "install/apply/PluginFramework.h"
 
-#include "install/plan/CompiledScripts.h"
-#include "install/records/GameSession.h"
 #include "install/InstallerTestSupport.h"
 #include "install/apply/PackageInstaller.h"
+#include "install/plan/CompiledScripts.h"
+#include "install/records/GameSession.h"
 #include "install/records/RecordedInstall.h"
 #include "platform/ContentHash.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "support/FileAttributes.h"
 #include "support/GameTree.h"
 #include "support/TestEnvironment.h"
-#include "support/FileAttributes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

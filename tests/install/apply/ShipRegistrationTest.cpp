@@ -29,7 +29,7 @@ protected:
     fs::path ships = root / "game" / "data" / "TGL" / "Ships.TGL";
     fs::path quickBattle = root / "game" / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL";
     std::vector<std::string> said;
-    ShipTables tables{(root / "game").string(), (root / "program").string(), kVersionLabel,
+    ShipTables tables{(root / "game").string(), (root / "program").string(), veltro::kVersionLabel,
                       [this](const std::string& message, veltro::assistant::MessageKind kind) { said.push_back(veltro::assistant::kindText(kind) + ": " + message); }};
 
     void SetUp() override {

@@ -1,11 +1,11 @@
-#include "install/source/PackageFile.h"
 #include "install/plan/SafeTarget.h"
+#include "install/source/PackageFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/Win32Error.h"
-#include "support/TestEnvironment.h"
 #include "support/SystemText.h"
+#include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
