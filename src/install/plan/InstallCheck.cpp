@@ -331,18 +331,14 @@ bool InstallCheck::readGameTables() {
     if (tablesRead_) return tablesUnreadable_.empty();
     tablesRead_ = true;
     for (const TglTable which : {TglTable::Ships, TglTable::QuickBattle}) {
-        auto table = std::make_unique<tgl::TGLFile>();
-        table->SetFilename(systemPathText(folders_.gamePath + tablePath(which)));
         try {
-            table->Load();
-        } catch (const Error& e) {
-            std::error_code ec;
-            const bool missing = !fs::exists(nativePath(table->Filename()), ec);
-            tablesUnreadable_ = "the game's table " + printableName(table->Filename()) + " cannot be read: " +
-                                (missing ? std::string("it does not exist") : oneLine(e.description()));
+            auto table = loadGameTable(folders_.gamePath, which);
+            if (which == TglTable::Ships) ships_ = std::move(table);
+        } catch (const GameTableError& e) {
+            tablesUnreadable_ = "the game's table " + printableName(e.path()) + " cannot be read: " +
+                                (e.missing() ? std::string("it does not exist") : e.reason());
             return false;
         }
-        if (which == TglTable::Ships) ships_ = std::move(table);
     }
     return true;
 }

@@ -462,21 +462,23 @@ UninstallOutcome GameSession::uninstall(const std::string& name, bool force) {
     return undo(*stored, force);
 }
 
+std::unique_ptr<tgl::TGLFile> loadGameTable(const std::string& gamePath, TglTable which) {
+    auto file = std::make_unique<tgl::TGLFile>();
+    file->SetFilename(systemPathText(gamePath + tablePath(which)));
+    try {
+        file->Load();
+    } catch (const Error& e) {
+        std::error_code ec;
+        const bool missing = !fs::exists(nativePath(file->Filename()), ec);
+        throw GameTableError(file->Filename(), false, missing ? oneLine(helper_Win32ErrorText(win32::kErrorFileNotFound)) : causeOf(e),
+                             missing);
+    }
+    return file;
+}
+
 tgl::TGLFile& GameSession::table(TglTable which) {
     auto& slot = tables_[static_cast<int>(which)];
-    if (!slot) {
-        auto file = std::make_unique<tgl::TGLFile>();
-        file->SetFilename(systemPathText(folders_.gamePath + tablePath(which)));
-        try {
-            file->Load();
-        } catch (const Error& e) {
-            std::error_code ec;
-            const bool missing = !fs::exists(nativePath(file->Filename()), ec);
-            throw GameTableError(file->Filename(), false,
-                                 missing ? oneLine(helper_Win32ErrorText(win32::kErrorFileNotFound)) : causeOf(e));
-        }
-        slot = std::move(file);
-    }
+    if (!slot) slot = loadGameTable(folders_.gamePath, which);
     return *slot;
 }
 
@@ -489,9 +491,9 @@ void GameSession::discardTables() {
     }
 }
 
-GameTableError::GameTableError(std::string path, bool writing, std::string reason)
+GameTableError::GameTableError(std::string path, bool writing, std::string reason, bool missing)
     : std::runtime_error("The game's table " + path + " could not be " + (writing ? "written" : "read") + ": " + reason),
-      path_(std::move(path)), writing_(writing), reason_(std::move(reason)) {}
+      path_(std::move(path)), writing_(writing), missing_(missing), reason_(std::move(reason)) {}
 
 void GameSession::writeTables() {
     tgl::TGLFile* ships = tableChanged_[0] ? tables_[0].get() : nullptr;

@@ -32,16 +32,22 @@ namespace veltro::install {
 // One of the game's string tables could not be read or written.
 class GameTableError : public std::runtime_error {
 public:
-    GameTableError(std::string path, bool writing, std::string reason);
+    GameTableError(std::string path, bool writing, std::string reason, bool missing = false);
     const std::string& path() const noexcept { return path_; }  // with the system's separators
     bool writing() const noexcept { return writing_; }
+    bool missing() const noexcept { return missing_; }  // read: there is no such file
     const std::string& reason() const noexcept { return reason_; }  // the system's, one line
 
 private:
     std::string path_;
     bool writing_;
+    bool missing_;
     std::string reason_;
 };
+
+// One of the game's two string tables, loaded as registration loads it: for the session, and for
+// the check, which reads them without the game's lock. Raises GameTableError.
+std::unique_ptr<tgl::TGLFile> loadGameTable(const std::string& gamePath, TglTable which);
 
 struct GameFolders {
     std::string gamePath;       // the game folder, as the program's path text
