@@ -3,6 +3,7 @@
 #include "install/plan/SafeTarget.h"
 #include "platform/Error.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
@@ -351,19 +352,26 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
         if (result == ARCHIVE_EOF) return false;
         if (result < ARCHIVE_WARN) throw Error(kSource, "the folder cannot be read (" + printableName(oneLine(errorOf(handle))) + ")");
         const unsigned type = archive_entry_filetype(entry);
-        // Into every folder; never through a link, which the entry reports as what it is.
-        if (type == AE_IFDIR) archive_read_disk_descend(handle);
 #ifdef _WIN32
         const wchar_t* wide = archive_entry_pathname_w(entry);
         std::string full = wide ? utf8PathText(fs::path(wide)) : std::string();
         // The library joins with either separator; the entries are named with '/'.
         std::replace(full.begin(), full.end(), '\\', '/');
+        // A junction leads elsewhere as a link does, but the library knows only symbolic links
+        // and would walk into it as a folder: every reparse point is taken for a link.
+        const std::uint32_t attributes = wide ? win32::getFileAttributes(fs::path(wide)) : win32::kInvalidFileAttributes;
+        const bool leadsElsewhere =
+            attributes != win32::kInvalidFileAttributes && (attributes & win32::kFileAttributeReparsePoint) != 0;
 #else
         const char* raw = archive_entry_pathname(entry);
         std::string full = raw ? raw : "";
+        const bool leadsElsewhere = false;  // a link is reported as what it is
 #endif
+        // Into every folder; never through a link (the folder named to be read is read wherever it leads).
+        const bool root = state_->folderPrefix.empty();
+        if (type == AE_IFDIR && (root || !leadsElsewhere)) archive_read_disk_descend(handle);
         // The folder itself comes first; its entries are named from inside it.
-        if (state_->folderPrefix.empty()) {
+        if (root) {
             state_->folderPrefix = full;
             if (!state_->folderPrefix.empty() && state_->folderPrefix.back() != '/') state_->folderPrefix += '/';
             continue;
@@ -374,7 +382,7 @@ bool ArchiveReader::nextInFolder(ArchiveEntryHeader& header) {
         header.size = type == AE_IFREG ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)))
                                        : std::optional<std::uint64_t>(0);
         header.modified = modifiedOf(entry);
-        header.type = typeOf(type);
+        header.type = leadsElsewhere ? ArchiveEntryHeader::Type::SymbolicLink : typeOf(type);
         return true;
     }
 }
