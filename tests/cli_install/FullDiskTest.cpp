@@ -119,41 +119,45 @@ TEST_F(FullDiskTest, WhatTheFullDiskStopsIsSaidAndTheNextCommandFinishes) {
 }
 
 #ifdef VELTRO_WITH_LIBARCHIVE
-// An archive that runs out of room half way is taken back before the command returns: the game
-// is as it was (its own main.py too, which the archive replaced first), and the failure is said
-// in a few lines, not one per file. The disk fills by bytes: every small file takes a whole page
-// of the tmpfs, so 400 files of 100 bytes need 1.6 MB where the free space check counts 40 KB.
-TEST_F(FullDiskTest, AnArchiveThatRunsOutOfRoomHalfWayIsTakenBackBeforeTheCommandReturns) {
+// An archive or a mod's folder that runs out of room half way is taken back before the command
+// returns: the game is as it was (its own main.py too, which the mod replaced first), and the
+// failure is said in a few lines, not one per file. The disk fills by bytes: every small file
+// takes a whole page of the tmpfs, so 400 files of 100 bytes need 1.6 MB where the free space
+// check counts 40 KB.
+TEST_F(FullDiskTest, AModThatRunsOutOfRoomHalfWayIsTakenBackBeforeTheCommandReturns) {
     writeFile(game / "scripts" / "main.py", "the game's own main");
     const auto before = treeOf(game);
     std::vector<veltro::test::ArchiveItem> items{{"Mod/scripts/main.py", "modded main"}};
     constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) items.push_back({"Mod/data/Mod/f" + std::to_string(i) + ".txt", std::string(100, 'm')});
-    const fs::path mod = packages / "Mod.zip";
-    veltro::test::writeArchive(mod, veltro::test::ArchiveFormat::Zip, items);
-    // Room for the record (written before the first file) and for some of the files.
-    fill(640 * 1024);
+    for (const auto format : {veltro::test::ArchiveFormat::Zip, veltro::test::ArchiveFormat::Folder}) {
+        const fs::path mod = packages / ("Mod" + veltro::test::archiveExtension(format));
+        SCOPED_TRACE(mod.string());
+        veltro::test::writeArchive(mod, format, items);
+        // Room for the record (written before the first file) and for some of the files.
+        fill(640 * 1024);
 
-    const ProgramRun run = veltro({"install", mod.string(), "--overwrite", "all"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(treeOf(game), before);
-    EXPECT_THAT(run.err, HasSubstr("!!!  This File is Corrupted or Missing!  Reason: "));
-    EXPECT_THAT(run.err, HasSubstr(" was refused and nothing of it was installed: a file of it could not be written, and what it "
-                                   "had written before was taken back.\n"));
-    // Part of the files were written before the disk was full, and one line tells the rest.
-    const std::size_t more = run.err.find("veltro: Critical: ... and ");
-    ASSERT_NE(more, std::string::npos) << run.err;
-    const int rest = std::stoi(run.err.substr(more + 26));
-    EXPECT_GT(rest, 0);
-    EXPECT_LT(rest, kFiles - 1);
-    EXPECT_THAT(run.err, HasSubstr("... and " + std::to_string(rest) + " more files could not be written.\n"));
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;  // "Installing ..." first
+        const ProgramRun run = veltro({"install", mod.string(), "--overwrite", "all"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(treeOf(game), before);
+        EXPECT_THAT(run.err, HasSubstr("!!!  This File is Corrupted or Missing!  Reason: "));
+        EXPECT_THAT(run.err, HasSubstr(" was refused and nothing of it was installed: a file of it could not be written, and what it "
+                                       "had written before was taken back.\n"));
+        // Part of the files were written before the disk was full, and one line tells the rest.
+        const std::size_t more = run.err.find("veltro: Critical: ... and ");
+        ASSERT_NE(more, std::string::npos) << run.err;
+        const int rest = std::stoi(run.err.substr(more + 26));
+        EXPECT_GT(rest, 0);
+        EXPECT_LT(rest, kFiles - 1);
+        EXPECT_THAT(run.err, HasSubstr("... and " + std::to_string(rest) + " more files could not be written.\n"));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;  // "Installing ..." first
 
-    fs::remove(filler);
-    const ProgramRun list = veltro({"list"});
-    EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.err, "") << "nothing was left for a later command to take back";
-    EXPECT_EQ(treeOf(game), before);
+        fs::remove(filler);
+        const ProgramRun list = veltro({"list"});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, "") << "nothing was left for a later command to take back";
+        EXPECT_EQ(treeOf(game), before);
+    }
 }
 
 // An archive whose files do not fit on the game's disk is refused by one rule, so the check says

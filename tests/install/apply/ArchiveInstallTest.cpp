@@ -405,95 +405,111 @@ TEST_F(ArchiveInstallTest, HostileAndBrokenArchivesWriteNothingAndLeaveNoTempora
     }
 }
 
-// A file that cannot be written, or a record that cannot be saved, after the archive wrote
-// others: everything is taken back before the install returns, from the record in memory, and
-// the earlier install of that name stays installed. The failure is said in a few lines.
+// A file that cannot be written, or a record that cannot be saved, after an archive or a folder
+// wrote others: everything is taken back before the install returns, from the record in memory,
+// and the earlier install of that name stays installed. The failure is said in a few lines.
 TEST_F(ArchiveInstallTest, AFailureAfterTheFirstWriteTakesTheWholeArchiveBackBeforeTheInstallReturns) {
-    veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Stock", "Stock v1", "s.wav"}});
-    veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Stock", "QB v1", ""}});
-    ASSERT_TRUE(install(archive("Fleet", ArchiveFormat::Zip, {{"Fleet/scripts/Bridge/BridgeHandlers.py", "# first\n"}}))
-                    .everythingInstalled());
-    const auto installed = snapshotTree(game);
-    const auto programBefore = snapshotTree(program);
-    const std::string refused = "Critical: An Error Occured while trying to extract!  Reason: The archive " +
-                                (archives / "Fleet.zip").string() + " was refused and nothing of it was installed: ";
-    const std::string diskFull = veltro::test::systemReason(veltro::win32::kErrorDiskFull);
-    const fs::path record = game / "Veltro" / "installed" / "Fleet.json";
-    const struct {
-        const char* name;
-        fs::path full;         // the folder whose writes fail
-        bool afterTheWriting;  // only once every file is written
-        bool withShip;         // the record is saved once more before the ship is registered
-        std::vector<std::string> boxes;
-        std::vector<std::string> said;
-    } cases[] = {
-        {"a game file",
-         game / "data" / "Models",
-         false,
-         true,
-         {"Can't write to File " + (game / "data" / "Models" / "Fleet.nif").string() +
-          "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
-         {"Critical: ... and 2 more files could not be written.",
-          refused + "a file of it could not be written, and what it had written before was taken back."}},
-        {"a ship table",
-         program / "ShipTGLs",
-         false,
-         true,
-         {"Can't write to File " + (program / "ShipTGLs" / "Fleet.TGL").string() +
-          "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
-         {"Critical: ... and 1 more file could not be written.",
-          refused + "a file of it could not be written, and what it had written before was taken back."}},
-        {"the record, before the ship is registered",
-         game / "Veltro" / "installed",
-         true,
-         true,
-         {},
-         {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
-          refused + "its install record could not be written, and what it had written was taken back."}},
-        {"the record, finished",
-         game / "Veltro" / "installed",
-         true,
-         false,
-         {},
-         {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
-          refused + "its install record could not be written, and what it had written was taken back."}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const ArchiveFormat format : {ArchiveFormat::Zip, ArchiveFormat::Folder}) {
+        SCOPED_TRACE(veltro::test::archiveExtension(format));
+        fs::remove_all(game);
+        SetUp();
         host = {};
-        if (c.afterTheWriting) {
-            host.onWriteProgress = [&](std::uint64_t written, std::uint64_t total) {
-                if (written == total && total > 0) veltro::simulateWriteFailure(ENOSPC, c.full);
-            };
-        } else {
-            veltro::simulateWriteFailure(ENOSPC, c.full);
-        }
-        // The game's own file is replaced first, so that there is something to take back.
-        std::vector<ArchiveItem> items{{"Fleet/scripts/Bridge/BridgeHandlers.py", kBridgeScript},
-                                       {"Fleet/scripts/Custom/FleetMod/Fleet.py", kFleetScript},
-                                       {"Fleet/data/Models/Fleet.nif", kModel},
-                                       {"Fleet/ShipTGLs/Fleet.TGL", veltro::test::shipTableBytes("Fleet", "v2")},
-                                       {"Fleet/sfx/fleet.wav", "RIFF"}};
-        if (!c.withShip) items.erase(items.begin() + 3);
-        const fs::path path = archive("Fleet", ArchiveFormat::Zip, items);
-        const InstallSummary summary = install(path);
-        veltro::simulateWriteFailure(0);
+        veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Stock", "Stock v1", "s.wav"}});
+        veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Stock", "QB v1", ""}});
+        ASSERT_TRUE(install(archive("Fleet", format, {{"Fleet/scripts/Bridge/BridgeHandlers.py", "# first\n"}}))
+                        .everythingInstalled());
+        const auto installed = snapshotTree(game);
+        const auto programBefore = snapshotTree(program);
+        const fs::path source = archives / ("Fleet" + veltro::test::archiveExtension(format));
+        const std::string refused = std::string("Critical: An Error Occured while trying to extract!  Reason: ") +
+                                    (format == ArchiveFormat::Folder ? "The folder " : "The archive ") + source.string() +
+                                    " was refused and nothing of it was installed: ";
+        const std::string diskFull = veltro::test::systemReason(veltro::win32::kErrorDiskFull);
+        const fs::path record = game / "Veltro" / "installed" / "Fleet.json";
+        const struct {
+            const char* name;
+            fs::path full;         // the folder whose writes fail
+            bool afterTheWriting;  // only once every file is written
+            bool withShip;         // the record is saved once more before the ship is registered
+            std::vector<std::string> boxes;
+            std::vector<std::string> said;
+        } cases[] = {
+            {"a game file",
+             game / "data" / "Models",
+             false,
+             true,
+             {"Can't write to File " + (game / "data" / "Models" / "Fleet.nif").string() +
+              "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
+             {"Critical: ... and 2 more files could not be written.",
+              refused + "a file of it could not be written, and what it had written before was taken back."}},
+            {"a ship table",
+             program / "ShipTGLs",
+             false,
+             true,
+             {"Can't write to File " + (program / "ShipTGLs" / "Fleet.TGL").string() +
+              "!!!  This File is Corrupted or Missing!  Reason: " + diskFull},
+             {"Critical: ... and 1 more file could not be written.",
+              refused + "a file of it could not be written, and what it had written before was taken back."}},
+            {"the record, before the ship is registered",
+             game / "Veltro" / "installed",
+             true,
+             true,
+             {},
+             {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
+              refused + "its install record could not be written, and what it had written was taken back."}},
+            {"the record, finished",
+             game / "Veltro" / "installed",
+             true,
+             false,
+             {},
+             {"Critical: The install record " + record.string() + " could not be written.  Reason: ",
+              refused + "its install record could not be written, and what it had written was taken back."}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            host = {};
+            if (c.afterTheWriting) {
+                host.onWriteProgress = [&](std::uint64_t written, std::uint64_t total) {
+                    if (written == total && total > 0) veltro::simulateWriteFailure(ENOSPC, c.full);
+                };
+            } else {
+                veltro::simulateWriteFailure(ENOSPC, c.full);
+            }
+            // The game's own file is replaced first, so that there is something to take back.
+            std::vector<ArchiveItem> items{{"Fleet/scripts/Bridge/BridgeHandlers.py", kBridgeScript},
+                                           {"Fleet/scripts/Custom/FleetMod/Fleet.py", kFleetScript},
+                                           {"Fleet/data/Models/Fleet.nif", kModel},
+                                           {"Fleet/ShipTGLs/Fleet.TGL", veltro::test::shipTableBytes("Fleet", "v2")},
+                                           {"Fleet/sfx/fleet.wav", "RIFF"}};
+            if (!c.withShip) items.erase(items.begin() + 3);
+            fs::remove_all(source);
+            const fs::path path = archive("Fleet", format, items);
+            const InstallSummary summary = install(path);
+            veltro::simulateWriteFailure(0);
 
-        EXPECT_TRUE(summary.extractError);
-        EXPECT_FALSE(summary.everythingInstalled());
-        EXPECT_EQ(summary.packages.at(0).filesWritten, 0u);
-        EXPECT_FALSE(summary.packages.at(0).replaced);
-        EXPECT_EQ(host.boxes, c.boxes);
-        std::vector<std::string> critical;
-        for (const std::string& line : host.said) {
-            if (line.starts_with("Critical: ")) critical.push_back(line);
+            EXPECT_TRUE(summary.extractError);
+            EXPECT_FALSE(summary.everythingInstalled());
+            EXPECT_EQ(summary.packages.at(0).filesWritten, 0u);
+            EXPECT_FALSE(summary.packages.at(0).replaced);
+            EXPECT_EQ(host.boxes, c.boxes);
+            // A folder is walked in the file system's order, so how many files come after the
+            // one that failed is its own.
+            const auto counted = [&](const std::string& line) {
+                return format == ArchiveFormat::Folder && line.starts_with("Critical: ... and ");
+            };
+            std::vector<std::string> critical;
+            for (const std::string& line : host.said) {
+                if (line.starts_with("Critical: ") && !counted(line)) critical.push_back(line);
+            }
+            std::vector<std::string> expected = c.said;
+            std::erase_if(expected, counted);
+            ASSERT_EQ(critical.size(), expected.size()) << testing::PrintToString(host.said);
+            for (std::size_t i = 0; i < critical.size(); ++i) EXPECT_THAT(critical[i], HasSubstr(expected[i]));
+            const auto after = snapshotTree(game);
+            EXPECT_EQ(after, installed) << treeDifference(installed, after);
+            EXPECT_EQ(snapshotTree(program), programBefore);
+            EXPECT_EQ(installedNames(), std::vector<std::string>{"Fleet"});
         }
-        ASSERT_EQ(critical.size(), c.said.size()) << testing::PrintToString(host.said);
-        for (std::size_t i = 0; i < critical.size(); ++i) EXPECT_THAT(critical[i], HasSubstr(c.said[i]));
-        const auto after = snapshotTree(game);
-        EXPECT_EQ(after, installed) << treeDifference(installed, after);
-        EXPECT_EQ(snapshotTree(program), programBefore);
-        EXPECT_EQ(installedNames(), std::vector<std::string>{"Fleet"});
     }
 }
 
