@@ -112,6 +112,15 @@ TEST_F(ArchiveCommandTest, AModsFolderIsCheckedInstalledListedAndUninstalledByIt
     run = onGame({"check", folder, empty, veltro});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("The folder " + empty + " was refused and nothing of it was installed: no game folder was found in it"));
+    // A file of neither kind is named as such by the check and the install alike.
+    const std::string notes = package("notes.txt", "a note\nof no mod\n");
+    const std::string neither = "The file " + notes + " is neither a Veltro package (a .Veltro file) nor a mod archive (zip, 7z, rar or tar).";
+    run = onGame({"check", notes});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(neither));
+    run = install({notes});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(neither));
 
     // The game's folder is no mod, nor anything in it, nor a folder around it.
     for (const auto& [source, reason] : {std::pair{game, "it is the game's own folder"},
@@ -142,8 +151,9 @@ TEST_F(ArchiveCommandTest, AModsFolderIsCheckedInstalledListedAndUninstalledByIt
     EXPECT_EQ(after, before) << treeDifference(before, after);
 }
 
-// A target the archive cannot write: check says it fails, and the install refuses the archive
-// before it writes anything (the game byte for byte as it was, no record, no backup).
+// A target an archive or a mod's folder cannot write: check says it fails, and the install
+// refuses the source before it writes anything (the game byte for byte as it was, no record, no
+// backup).
 TEST_F(ArchiveCommandTest, ATargetThatCannotBeWrittenRefusesTheArchiveBeforeAnythingIsWritten) {
     const struct {
         const char* what;
@@ -156,26 +166,29 @@ TEST_F(ArchiveCommandTest, ATargetThatCannotBeWrittenRefusesTheArchiveBeforeAnyt
         {"a file where a folder on its way goes", [&] { veltro::test::writeFile(game / "data", "not a folder"); },
          "\\data\\b.txt", "\"data\" on its way is a file, not a folder"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(game / "data");
-        c.block();
-        veltro::test::writeFile(game / "scripts" / "main.py", "the game's own");
-        const auto before = veltro::test::treeOf(game);
-        const std::string mod = archive("Mod", ArchiveFormat::Zip,
-                                        {{"Mod/scripts/main.py", "modded"}, {"Mod/scripts/a.py", "a"}, {"Mod/data/b.txt", "b"}});
+    for (const auto format : {ArchiveFormat::Zip, ArchiveFormat::Folder}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what + veltro::test::archiveExtension(format));
+            fs::remove_all(game / "data");
+            c.block();
+            veltro::test::writeFile(game / "scripts" / "main.py", "the game's own");
+            const auto before = veltro::test::treeOf(game);
+            const std::string mod =
+                archive("Mod", format, {{"Mod/scripts/main.py", "modded"}, {"Mod/scripts/a.py", "a"}, {"Mod/data/b.txt", "b"}});
 
-        const veltro::test::ProgramRun checked = onGame({"check", mod});
-        EXPECT_EQ(checked.status, 1);
-        EXPECT_THAT(checked.out, HasSubstr("  " + c.target + "  (1 bytes)  fails: " + c.reason + "\n"));
+            const veltro::test::ProgramRun checked = onGame({"check", mod});
+            EXPECT_EQ(checked.status, 1);
+            EXPECT_THAT(checked.out, HasSubstr("  " + c.target + "  (1 bytes)  fails: " + c.reason + "\n"));
 
-        const veltro::test::ProgramRun installed = install({mod, "--overwrite", "all"});
-        EXPECT_EQ(installed.status, 1);
-        EXPECT_EQ(installed.err, "veltro: Installing " + mod + "\nveltro: Critical: An Error Occured while trying to extract!  Reason: The archive " + mod +
-                                     " was refused and nothing of it was installed: " + c.target + " cannot be written: " +
-                                     c.reason + ".\n");
-        EXPECT_EQ(veltro::test::treeOf(game), before);
-        EXPECT_FALSE(fs::exists(game / "Veltro"));
+            const veltro::test::ProgramRun installed = install({mod, "--overwrite", "all"});
+            EXPECT_EQ(installed.status, 1);
+            EXPECT_EQ(installed.err, "veltro: Installing " + mod + "\nveltro: Critical: An Error Occured while trying to extract!  Reason: " +
+                                         (format == ArchiveFormat::Folder ? "The folder " : "The archive ") + mod +
+                                         " was refused and nothing of it was installed: " + c.target + " cannot be written: " +
+                                         c.reason + ".\n");
+            EXPECT_EQ(veltro::test::treeOf(game), before);
+            EXPECT_FALSE(fs::exists(game / "Veltro"));
+        }
     }
 }
 

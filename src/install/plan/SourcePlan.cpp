@@ -90,14 +90,9 @@ const char* sourceKindNoun(SourceKind kind) {
     return "package";
 }
 
-namespace {
-
-// What the install writes for a section: its content and a line end, nothing for an empty one.
-std::uint64_t installedSize(const PackageEntry& entry) { return entry.content.empty() ? 0 : entry.content.size() + 2; }
-
 // A package saved with LF line ends, or a header run straight into the list, has no blank line:
 // the cut then reads its list from the fourth byte on and yields nonsense targets.
-std::optional<std::string> layoutProblemOf(std::string_view text) {
+std::optional<std::string> packageLayoutProblem(std::string_view text) {
     if (text.find("\r\n\r\n") != std::string_view::npos) return std::nullopt;
     std::string problem = "The package has no blank line (CR LF CR LF) after its header";
     const std::size_t lf = text.find('\n');
@@ -109,6 +104,11 @@ std::optional<std::string> layoutProblemOf(std::string_view text) {
     return problem + ".";
 }
 
+namespace {
+
+// What the install writes for a section: its content and a line end, nothing for an empty one.
+std::uint64_t installedSize(const PackageEntry& entry) { return entry.content.empty() ? 0 : entry.content.size() + 2; }
+
 } // namespace
 
 std::string unreadablePackageMessage(const std::string& path) {
@@ -117,7 +117,7 @@ std::string unreadablePackageMessage(const std::string& path) {
 
 SourcePlan planPackage(std::string_view packageText, const PlanFolders& folders) {
     SourcePlan plan;
-    plan.layoutProblem = layoutProblemOf(packageText);
+    plan.layoutProblem = packageLayoutProblem(packageText);
     PackageCutter cutter(packageText);
     try {
         while (auto entry = cutter.next()) {

@@ -70,6 +70,10 @@ struct PlanFolders {
 // "The package <path> is empty or cannot be read."
 std::string unreadablePackageMessage(const std::string& path);
 
+// Why the package's layout is wrong as a whole: its header is not followed by a blank line, so
+// its target list would be cut from garbage. Nothing when it is right.
+std::optional<std::string> packageLayoutProblem(std::string_view packageText);
+
 // Plans the package text. Raises the cut's veltro::Error when not even the first entry can be
 // cut: then nothing at all would be installed.
 SourcePlan planPackage(std::string_view packageText, const PlanFolders& folders);

@@ -70,6 +70,11 @@ std::string recordNameMessage(const std::string& name, const std::string& reason
            "\" cannot name its install record: " + reason + ".";
 }
 
+std::string notASourceMessage(const std::string& path) {
+    return "The file " + printableName(systemPathText(path)) +
+           " is neither a Veltro package (a .Veltro file) nor a mod archive (zip, 7z, rar or tar).";
+}
+
 RecordNameRefused::RecordNameRefused(const std::string& title, std::string reason, SourceKind kind)
     : Error("ModSource", recordNameMessage(title, reason, kind)), reason_(std::move(reason)) {}
 
@@ -104,6 +109,12 @@ void readSource(ModSource& source, std::int32_t readChunkSize, const ReadProgres
 SourcePlan planSource(const ModSource& source, const PlanFolders& folders, const std::optional<std::string>& variant) {
     if (source.kind == SourceKind::Package) {
         if (source.packageText.empty()) throw Error("ReadPackageFile", unreadablePackageMessage(source.path));
+        // A file named as no package, whose text is not laid out as one either, was never meant
+        // for the installer: said so, rather than what the cut would find in it.
+        const std::string fileName = utf8PathText(nativePath(source.path).filename());
+        if (packageTitle(fileName) == fileName && packageLayoutProblem(source.packageText)) {
+            throw Error("ModSource", notASourceMessage(source.path));
+        }
         return planPackage(source.packageText, folders);
     }
     SourcePlan plan = planArchive(source.listing, folders, variant);

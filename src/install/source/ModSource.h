@@ -70,9 +70,13 @@ ModSource openSource(const std::string& path, const std::string& gamePath);
 // `readChunkSize` bytes at a time.
 void readSource(ModSource& source, std::int32_t readChunkSize = kDefaultReadChunkSize, const ReadProgress* progress = nullptr);
 
+// "The file <path> is neither a Veltro package (a .Veltro file) nor a mod archive (zip, 7z, rar or tar)."
+std::string notASourceMessage(const std::string& path);
+
 // Plans the read source with the game root of `variant` (for a source that holds several).
 // Raises veltro::Error when nothing at all of it would be installed: a package that cannot be
-// read or whose first entry cannot be cut, variants without a known one named. A package's
+// read or whose first entry cannot be cut, a file not named ".Veltro" whose text is not laid out
+// as a package's (notASourceMessage), variants without a known one named. A package's
 // tables are views into its text, an archive's into its listing: the source must outlive the plan.
 SourcePlan planSource(const ModSource& source, const PlanFolders& folders, const std::optional<std::string>& variant);
 
