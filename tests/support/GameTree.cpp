@@ -1,5 +1,6 @@
 #include "support/GameTree.h"
 
+#include "install/records/ChangeSteps.h"
 #include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
 
@@ -8,22 +9,13 @@ namespace fs = std::filesystem;
 namespace veltro::test {
 
 GameTree snapshotTree(const fs::path& root) {
-#ifdef _WIN32
-    // Windows sets the archive bit on every file written, and Wine shows it on every file: there
-    // it says nothing about what an undo gave back.
-    constexpr std::uint32_t kKept =
-        win32::kFileAttributeReadOnly | win32::kFileAttributeHidden | win32::kFileAttributeSystem;
-#else
-    constexpr std::uint32_t kKept = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
-                                    win32::kFileAttributeSystem | win32::kFileAttributeArchive;
-#endif
     GameTree tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         TreeEntry state;
         state.folder = entry.is_directory();
         if (!state.folder) {
             state.bytes = readFile(entry.path());
-            state.attributes = win32::getFileAttributes(entry.path()) & kKept;
+            state.attributes = win32::getFileAttributes(entry.path()) & install::kComparedAttributes;  // what an undo gives back
         }
         tree.emplace(fs::relative(entry.path(), root).generic_string(), std::move(state));
     }

@@ -2,6 +2,7 @@
 
 #include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,15 @@ std::optional<TglEntryText> entryText(const tgl::TGLStrings& strings, const std:
 std::optional<TglEntryText> currentEntry(GameSession& session, TglTable table, const std::string& key);
 
 // The attributes a record keeps and compares: read-only, hidden, system and archive.
+#ifdef _WIN32
+// Windows sets the archive bit itself on every file written, and Wine shows it on every file, so
+// there it tells nothing about who changed a file's attributes since.
+inline constexpr std::uint32_t kComparedAttributes =
+    win32::kFileAttributeReadOnly | win32::kFileAttributeHidden | win32::kFileAttributeSystem;
+#else
+inline constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
+                                                     win32::kFileAttributeSystem | win32::kFileAttributeArchive;
+#endif
 bool sameAttributes(std::uint32_t a, std::uint32_t b);
 
 // Sets the file's attributes back to `change.before` when it still has `change.after`, or

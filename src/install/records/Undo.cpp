@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 namespace veltro::install {
 namespace {
 
-#ifdef _WIN32
-// Windows sets the archive bit itself on every file written, and Wine shows it on every file, so
-// there it tells nothing about who changed a file's attributes since.
-constexpr std::uint32_t kComparedAttributes =
-    win32::kFileAttributeReadOnly | win32::kFileAttributeHidden | win32::kFileAttributeSystem;
-#else
-constexpr std::uint32_t kComparedAttributes = win32::kFileAttributeReadOnly | win32::kFileAttributeHidden |
-                                              win32::kFileAttributeSystem | win32::kFileAttributeArchive;
-#endif
-
 } // namespace
 
 bool sameAttributes(std::uint32_t a, std::uint32_t b) { return (a & kComparedAttributes) == (b & kComparedAttributes); }
