@@ -154,8 +154,8 @@ std::string variantQuestion(const std::string& archiveName, const std::vector<st
            ".  Which one would you like to install???";
 }
 
-std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants) {
-    return "None of the " + std::to_string(variants) + " variants of \"" + printableName(archiveTitle(fileNameOf(archivePath))) +
+std::string noVariantChosenMessage(const std::string& title, std::size_t variants) {
+    return "None of the " + std::to_string(variants) + " variants of \"" + printableName(title) +
            "\" was chosen, so nothing of it was installed.";
 }
 
@@ -310,7 +310,7 @@ void PackageInstaller::installSource(const PackageListEntry& entry, std::size_t 
         // The player's choice, not a fault: the other sources of the run go on.
         if (!variant) {
             outcome.notInstalled = "none of its variants was chosen";
-            return host_.say(noVariantChosenMessage(path, variants.size()), MessageKind::Information);
+            return host_.say(noVariantChosenMessage(source.title, variants.size()), MessageKind::Information);
         }
     }
     // The whole plan comes first: the record names every change before the first is made. A

@@ -45,9 +45,9 @@ std::string overwriteQuestion(const std::string& targetPath, const std::string& 
 // The one question put over the list of an archive's variants: "Archive "Bridge Pack" holds 2
 // variants of the mod: "Option A" and "Option B".  Which one would you like to install???"
 std::string variantQuestion(const std::string& archiveName, const std::vector<std::string>& variants);
-// Said when none of an archive's variants was chosen: "None of the 2 variants of "Bridge Pack"
-// was chosen, so nothing of it was installed."
-std::string noVariantChosenMessage(const std::string& archivePath, std::size_t variants);
+// Said when none of the variants of the source named `title` was chosen: "None of the 2 variants
+// of "Bridge Pack" was chosen, so nothing of it was installed."
+std::string noVariantChosenMessage(const std::string& title, std::size_t variants);
 
 // One entry of the package list as the screen shows it.
 struct PackageListEntry {

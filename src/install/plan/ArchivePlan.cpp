@@ -273,6 +273,9 @@ void readPlannedEntries(const std::string& path, const SourcePlan& plan,
     ArchiveEntryHeader header;
     std::size_t next = 0;
     const bool folder = reader.isFolder();
+    // A folder's progress goes over the planned files' bytes, an archive's over its file.
+    const std::uint64_t total = folder ? plan.totalBytes : reader.fileSize();
+    if (progress) progress(0, total);
     // A folder's file that is not as the plan saw it, before or after its copy: what was written
     // is not what was planned and checked.
     const auto unchanged = [&](std::size_t entry, const ArchiveEntryHeader& now, bool samePath) {
@@ -306,13 +309,13 @@ void readPlannedEntries(const std::string& path, const SourcePlan& plan,
         }
         if (folder) unchanged(next, reader.currentFileNow(), true);
         ++next;
-        if (progress) progress(reader.position(), folder ? plan.totalBytes : reader.fileSize());
+        if (progress) progress(reader.position(), total);
     }
     if (next < plan.entries.size()) {
         if (folder) throw Error(kSource, changedWhileInstalledReason(plan.entries[next].entry.sourceName));
         throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
     }
-    if (progress) progress(folder ? plan.totalBytes : reader.fileSize(), folder ? plan.totalBytes : reader.fileSize());
+    if (progress) progress(total, total);
 }
 
 std::optional<std::string> freeSpaceReason(const SourcePlan& plan, const std::filesystem::path& gameFolder) {

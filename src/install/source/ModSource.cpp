@@ -126,7 +126,6 @@ void readPlannedFiles(const ModSource& source, const SourcePlan& plan,
                       const std::function<void(std::size_t entry, const EntryData& data)>& take,
                       const ArchiveProgress& progress) {
     if (source.kind != SourceKind::Package) {
-        if (progress) progress(0, source.kind == SourceKind::Folder ? plan.totalBytes : source.listing.archiveBytes);
         readPlannedEntries(source.path, plan, take, progress);
         return;
     }
