@@ -19,6 +19,7 @@ void registerCommands(CLI::App& app) {
     addInstallCommands(app);
     addPackCommands(app);
     addRecordCommands(app);
+    addSwitchCommands(app);
     addTglCommands(app);
 }
 

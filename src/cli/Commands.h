@@ -22,6 +22,7 @@ void addGameCommands(CLI::App& app);
 void addInstallCommands(CLI::App& app);
 void addPackCommands(CLI::App& app);
 void addRecordCommands(CLI::App& app);
+void addSwitchCommands(CLI::App& app);
 void addTglCommands(CLI::App& app);
 
 } // namespace veltro::cli

@@ -306,20 +306,9 @@ void addInstallCommands(CLI::App& app) {
     install->add_option("--variant", installOptions.variant,
                         "The variant to install of an archive that holds several (its folder's name)");
     installFolders.addOptions(install);
-    install->add_option("--overwrite", installOptions.overwrite, "Replacing files that exist: ask, all or none")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, Overwrite>{
-            {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}}))
-        ->default_str("ask");
+    addOverwriteOption(install, installOptions);
     install->add_flag("-q,--quiet", installOptions.quiet, "Print only warnings and errors");
     install->add_flag("--json", installOptions.json, "Print the summary as JSON (see the README)");
-    install->parse_complete_callback([] {
-        // Checked before anything is written: a question nobody can answer would keep files silently.
-        if (installOptions.overwrite == Overwrite::Ask && !isTerminal(0)) {
-            throw CLI::ValidationError("--overwrite",
-                                       "ask needs a terminal to ask on, and standard input is none: pass --overwrite all "
-                                       "or --overwrite none");
-        }
-    });
     setAction(install, [] {
         installOptions.barAllowed = isTerminal(2);
         return installPackages(installList, installFolders, installOptions);

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Folders.h"
+#include "cli/RecordSupport.h"
 #include "cli/TerminalHost.h"
 
 #include "install/plan/SafeTarget.h"
@@ -19,14 +20,6 @@ namespace veltro::cli {
 namespace {
 
 using nlohmann::json;
-
-install::GameInstalledVeltros serviceFor(Folders& folders) {
-    folders.resolve();
-    return install::GameInstalledVeltros(
-        {folders.gamePath, folders.program.writable},
-        [gamePath = folders.gamePath] { std::cerr << terminalLine(install::waitingMessage(gamePath)) << std::endl; },
-        [](const install::RecoveryNote& note) { std::cerr << terminalLine("Warning: " + install::recoveryMessage(note)) << std::endl; });
-}
 
 const char* stateText(install::ChangeState state) {
     switch (state) {
@@ -88,8 +81,11 @@ int list(Folders folders, bool asJson) {
     if (asJson) {
         json out = {{"game", folders.gamePath}, {"installed", json::array()}};
         for (const auto& veltro : installed) {
-            out["installed"].push_back({{"name", veltro.name}, {"kind", install::recordKindText(veltro.kind)},
-                                        {"installed", veltro.installedAt}, {"files", veltro.files}, {"ships", veltro.ships}});
+            json item = {{"name", veltro.name}, {"kind", install::recordKindText(veltro.kind)}, {"installed", veltro.installedAt},
+                         {"files", veltro.files}, {"ships", veltro.ships}, {"state", install::installStateText(veltro.state)}};
+            if (veltro.state == install::InstallState::Disabled) item["kept bytes"] = veltro.keptBytes;
+            if (veltro.keptDamage) item["kept copy damaged"] = *veltro.keptDamage;
+            out["installed"].push_back(std::move(item));
         }
         for (const auto& record : damaged) {
             out["damaged"].push_back({{"name", record.name}, {"record", record.path}, {"cause", record.cause}});
@@ -99,12 +95,20 @@ int list(Folders folders, bool asJson) {
     }
     // Names come from package file names and record files: escaped, so none can steer the terminal.
     if (all.empty()) std::cout << install::printableName("Nothing is installed in " + folders.gamePath + ".") << "\n";
+    std::uint64_t keptBytes = 0;
     for (const auto& veltro : installed) {
+        std::string state;
+        if (veltro.state == install::InstallState::Disabled) {
+            state = veltro.keptDamage ? "; disabled, its kept copy is damaged: " + *veltro.keptDamage
+                                      : "; disabled, kept copy " + install::sizeText(veltro.keptBytes);
+            keptBytes += veltro.keptBytes;
+        }
         std::cout << install::printableName(veltro.name + "  (" + veltro.installedAt + "; " + plural(veltro.files, "file", "files") +
                                             ", " + plural(veltro.ships, "ship", "ships") +
-                                            (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "") + ")")
+                                            (veltro.kind == install::RecordKind::Framework ? "; plugin framework" : "") + state + ")")
                   << "\n";
     }
+    if (keptBytes > 0) std::cout << "Kept copies of disabled Veltros take " << install::sizeText(keptBytes) << ".\n";
     for (const auto& record : damaged) std::cout << install::printableName(record.name) << "  (damaged install record)\n";
     return damaged.empty() ? 0 : 1;
 }
@@ -181,19 +185,9 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
             continue;
         }
         const install::UninstallOutcome outcome = service.uninstall(name, force);
-        for (const auto& kept : outcome.keptChanged) {
-            std::cerr << terminalLine("Warning: " + install::keptChangeMessage(name, kept)) << "\n";
-        }
-        for (const auto& file : outcome.missingOriginals) {
-            std::cerr << terminalLine("Warning: " + install::missingOriginalMessage(file)) << "\n";
-        }
-        for (const auto& failure : outcome.failures) std::cerr << terminalLine("Critical: " + failure) << "\n";
-        if (outcome.unfinished) std::cerr << terminalLine("Critical: " + install::unfinishedRemovalMessage(name)) << "\n";
-        for (const auto& copy : outcome.compiledKept) std::cout << install::printableName(install::compiledCopyMessage(name, copy)) << "\n";
+        const bool whole = reportUndo(name, outcome, changedSince);
         if (outcome.removed) std::cout << install::printableName(install::removedMessage(name)) << "\n";
-        changedSince = changedSince || !outcome.keptChanged.empty();
-        everything = everything && outcome.removed && outcome.keptChanged.empty() && outcome.failures.empty() &&
-                     outcome.missingOriginals.empty();
+        everything = everything && whole;
     }
     if (changedSince && !force) std::cerr << terminalLine("Use --force to put back what was changed since the install as well.") << "\n";
     return everything ? 0 : 1;
@@ -206,7 +200,7 @@ void addRecordCommands(CLI::App& app) {
     static bool listJson = false;
     auto* listCommand = app.add_subcommand("list", "List the Veltros installed in the game, with date, files and ships");
     listFolders.addOptions(listCommand, false);
-    listCommand->add_flag("--json", listJson, "Print {\"game\":..,\"installed\":[{\"name\",\"kind\",\"installed\",\"files\",\"ships\"}]}");
+    listCommand->add_flag("--json", listJson, "Print {\"game\":..,\"installed\":[{\"name\",\"kind\",\"installed\",\"files\",\"ships\",\"state\"}]}");
     setAction(listCommand, [] { return list(listFolders, listJson); });
 
     static std::string showName;

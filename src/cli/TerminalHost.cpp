@@ -3,9 +3,11 @@
 #include "install/plan/ArchivePlan.h"
 #include "install/plan/SafeTarget.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <map>
 #include <istream>
 #include <ostream>
 
@@ -120,6 +122,21 @@ std::optional<std::string> TerminalHost::chooseVariant(const std::string& archiv
         throw Error("veltro", install::refusedArchiveMessage(archivePath, install::variantsReason(variants, std::nullopt)));
     }
     return options_.variant;
+}
+
+void addOverwriteOption(CLI::App* command, TerminalOptions& options) {
+    command->add_option("--overwrite", options.overwrite, "Replacing files that exist: ask, all or none")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, Overwrite>{
+            {"ask", Overwrite::Ask}, {"all", Overwrite::All}, {"none", Overwrite::None}}))
+        ->default_str("ask");
+    command->parse_complete_callback([&options] {
+        // A question nobody can answer would keep files silently.
+        if (options.overwrite == Overwrite::Ask && !isTerminal(0)) {
+            throw CLI::ValidationError("--overwrite",
+                                       "ask needs a terminal to ask on, and standard input is none: pass --overwrite all "
+                                       "or --overwrite none");
+        }
+    });
 }
 
 } // namespace veltro::cli

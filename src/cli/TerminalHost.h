@@ -2,6 +2,8 @@
 
 #include "install/apply/InstallerHost.h"
 
+#include <CLI/CLI.hpp>
+
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -62,6 +64,10 @@ private:
     int percent_ = -1;
     bool barShown_ = false;
 };
+
+// The --overwrite option of the commands that write a mod's files: ask (only where standard input
+// is a terminal, checked before anything is written), all or none.
+void addOverwriteOption(CLI::App* command, TerminalOptions& options);
 
 // A line of the command as the terminal gets it: "veltro: " and the text on one line, with the
 // control characters of names escaped, so nothing in a package can steer the terminal.

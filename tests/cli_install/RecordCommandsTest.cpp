@@ -82,8 +82,9 @@ TEST_F(RecordCommandsTest, ListGivesEachInstalledPackageWithItsFilesAndShipsOlde
     EXPECT_EQ(galaxy["files"], 2);
     EXPECT_EQ(galaxy["ships"], 1);
     EXPECT_EQ(listed["installed"][1], json({{"name", "Starfield"}, {"kind", "package"},
-                                             {"installed", listed["installed"][1]["installed"]}, {"files", 1}, {"ships", 0}}));
-    EXPECT_EQ(galaxy.size(), 5u);
+                                             {"installed", listed["installed"][1]["installed"]}, {"files", 1}, {"ships", 0},
+                                             {"state", "enabled"}}));
+    EXPECT_EQ(galaxy.size(), 6u);
 
     run = onGame({"list"}, false);
     EXPECT_EQ(run.status, 0) << run.err;

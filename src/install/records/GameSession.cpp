@@ -228,6 +228,11 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
             throw Error(kSource, "A change to the game folder " + folders_.gamePath +
                                      " that was cut short cannot be finished or taken back.  Reason: " + e.what());
         }
+        // A kept copy being made when a disable was cut short is not one yet.
+        for (const auto& entry : fs::directory_iterator(disabledFolder(), ec)) {
+            if (entry.path().filename().string().starts_with(".")) fs::remove_all(entry.path(), ec);
+        }
+        for (const InstallRecord* record : this->installed()) dropKeptCopy(record->name);
     } catch (...) {
         tidyUp();
         throw;
@@ -367,6 +372,18 @@ std::string GameSession::backupName(const InstallRecord& record, std::size_t cha
            (slash == std::string::npos ? target : target.substr(slash + 1));
 }
 
+fs::path GameSession::disabledFolder() const { return veltroFolder_ / "disabled"; }
+
+fs::path GameSession::keptCopyFolder(const std::string& name) const { return disabledFolder() / pathFromUtf8(name); }
+
+void GameSession::dropKeptCopy(const std::string& name) {
+    std::error_code ec;
+    const fs::path folder = keptCopyFolder(name);
+    if (!fs::exists(fs::symlink_status(folder, ec))) return;
+    fs::remove_all(folder, ec);
+    if (isEmptyFolder(disabledFolder())) fs::remove(disabledFolder(), ec);
+}
+
 fs::path GameSession::temporaryBeside(const fs::path& target) {
     return target.parent_path() / ("." + target.filename().string() + ".veltro-new");
 }
@@ -448,6 +465,7 @@ UninstallOutcome GameSession::finishRecord(InstallRecord& record) {
         record.state = RecordState::Unfinished;  // as it stands on disk: abandonRecord can take it back
         throw;
     }
+    dropKeptCopy(record.name);
     if (Stored* replaced = findStored(record.name, true)) return undo(*replaced, false);
     return {};
 }

@@ -169,6 +169,12 @@ public:
     NativePathResolver& resolver();
     // The folder replaced files are moved into, and the name a record's change keeps there.
     std::filesystem::path backupFolder() const;
+    // Where a disabled install keeps what it wrote (<game>\Veltro\disabled\<name>): a copy that
+    // an installed record of the same name makes stale, so the session drops it (a disable cut
+    // short before its undo began, an enable cut short after it finished, a new install).
+    std::filesystem::path keptCopyFolder(const std::string& name) const;
+    std::filesystem::path disabledFolder() const;
+    void dropKeptCopy(const std::string& name);
     static std::string backupName(const InstallRecord& record, std::size_t changeIndex, const std::string& target);
     // The temporary file a new file is written to beside its target before it is renamed.
     static std::filesystem::path temporaryBeside(const std::filesystem::path& target);

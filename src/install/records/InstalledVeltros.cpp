@@ -5,8 +5,27 @@ namespace {
 
 InstalledVeltro summaryOf(const InstallRecord& record) {
     const RecordCounts counts = countChanges(record);
-    return {record.name, record.installedAt, record.kind, counts.files, counts.ships, std::nullopt};
+    InstalledVeltro veltro;
+    veltro.name = record.name;
+    veltro.installedAt = record.installedAt;
+    veltro.kind = record.kind;
+    veltro.files = counts.files;
+    veltro.ships = counts.ships;
+    return veltro;
 }
+
+} // namespace
+
+const char* installStateText(InstallState state) {
+    switch (state) {
+    case InstallState::Enabled: return "enabled";
+    case InstallState::Disabled: return "disabled";
+    case InstallState::Damaged: return "damaged";
+    }
+    return "";
+}
+
+namespace {
 
 } // namespace
 
@@ -32,10 +51,19 @@ std::vector<InstalledVeltro> GameInstalledVeltros::list() {
     return inSession(folders_, onWait_, onRecovered_, [](GameSession& session) {
         std::vector<InstalledVeltro> list;
         for (const InstallRecord* record : session.installed()) list.push_back(summaryOf(*record));
+        for (const DisabledInstall& disabled : disabledInstalls(session)) {
+            InstalledVeltro veltro = summaryOf(disabled.record);
+            veltro.name = disabled.name;
+            veltro.state = InstallState::Disabled;
+            veltro.keptBytes = disabled.keptBytes;
+            veltro.keptDamage = disabled.damage;
+            list.push_back(std::move(veltro));
+        }
         for (const DamagedRecord& damaged : session.damaged()) {
             InstalledVeltro veltro;
             veltro.name = damaged.name;
             veltro.damaged = damaged;
+            veltro.state = InstallState::Damaged;
             list.push_back(std::move(veltro));
         }
         return list;
@@ -60,7 +88,22 @@ std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::s
 
 UninstallOutcome GameInstalledVeltros::uninstall(const std::string& name, bool force) {
     return inSession(folders_, onWait_, onRecovered_,
-                     [&](GameSession& session) { return session.uninstall(name, force); });
+                     [&](GameSession& session) {
+                         if (!session.find(name) && removeDisabled(session, name)) {
+                             UninstallOutcome removed;
+                             removed.removed = true;
+                             return removed;
+                         }
+                         return session.uninstall(name, force);
+                     });
+}
+
+DisableOutcome GameInstalledVeltros::disable(const std::string& name) {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return disableInstall(session, name); });
+}
+
+EnableOutcome GameInstalledVeltros::enable(const std::string& name, InstallerHost& host) {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return enableInstall(session, name, host); });
 }
 
 std::string GameInstalledVeltros::forget(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/records/GameSession.h"
+#include "install/switching/Switching.h"
 
 #include <optional>
 #include <string>
@@ -12,6 +13,14 @@
 // from a crash first).
 namespace veltro::install {
 
+// Whether an install is in the game now.
+enum class InstallState {
+    Enabled,
+    Disabled,  // undone, with what it wrote kept to enable it again
+    Damaged,   // its install record cannot be used
+};
+const char* installStateText(InstallState state);  // "enabled", "disabled", "damaged"
+
 struct InstalledVeltro {
     std::string name;
     std::string installedAt;  // UTC, "2026-12-13T04:10:00Z"
@@ -19,6 +28,9 @@ struct InstalledVeltro {
     std::size_t files = 0;    // game files it wrote or removed
     std::size_t ships = 0;    // ship tables it wrote
     std::optional<DamagedRecord> damaged;  // a damaged record: nothing else of it is known
+    InstallState state = InstallState::Enabled;
+    std::uint64_t keptBytes = 0;           // disabled: what its kept copy takes
+    std::optional<std::string> keptDamage{};  // disabled: why its kept copy cannot be enabled
 };
 
 struct InstalledVeltroDetails {
@@ -50,6 +62,9 @@ public:
     UninstallOutcome uninstall(const std::string& name, bool force) override;
     // GameSession::forget.
     std::string forget(const std::string& name);
+    // Switching/Switching.h, each in a session of its own.
+    DisableOutcome disable(const std::string& name);
+    EnableOutcome enable(const std::string& name, InstallerHost& host);
 
 private:
     GameFolders folders_;

@@ -410,11 +410,86 @@ private:
                 outcome_.keptChanged.push_back({std::string(tableName(entry.table)) + " entry " + entry.key, {}});
                 return;
             }
+            noteWholeTableAbove(entry);
             setEntryText(session_.table(entry.table).Strings(), entry.key, entry.before);
             session_.markTableChanged(entry.table);
         } catch (const std::exception& e) {
             outcome_.failures.push_back(std::string("The entry ") + entry.key + " of " + tableName(entry.table) +
                                         " could not be put back.  Reason: " + e.what());
+        }
+    }
+
+    // A later install that wrote the whole table our entry is in: it registered ours again in the
+    // table it wrote, and the table it replaced holds ours too. Both lose ours with us, and that
+    // install still holds its table: the record takes the table without ours as what it wrote.
+    struct TableAbove {
+        Stored* writer = nullptr;
+        FileChange* file = nullptr;
+        bool asLeft = false;  // the table stood as that install left it (only later entries set since)
+        std::vector<const EntryChange*> ours;
+    };
+
+    void noteWholeTableAbove(const EntryChange& entry) {
+        const int slot = static_cast<int>(entry.table);
+        if (!tablesAboveSeen_[slot]) {
+            tablesAboveSeen_[slot] = true;
+            const ChangeKey key = gameFileKey(tablePath(entry.table));
+            for (const auto& other : session_.records_) {
+                if (other.get() == &stored_ || other->replaced || other->record.sequence <= record_.sequence) continue;
+                if (tablesAbove_[slot].writer && tablesAbove_[slot].writer->record.sequence > other->record.sequence) continue;
+                for (RecordedChange& change : other->record.changes) {
+                    auto* file = std::get_if<FileChange>(&change);
+                    if (file && file->root == FileRoot::Game && file->written && changeKey(change) == key) {
+                        tablesAbove_[slot].writer = other.get();
+                        tablesAbove_[slot].file = file;
+                    }
+                }
+            }
+            if (TableAbove& above = tablesAbove_[slot]; above.writer) {
+                const std::string current = tableAsItStands(entry.table, session_.resolve(above.writer->record, *above.file));
+                above.asLeft = onlyLayersAbove(current, *above.file, entry.table,
+                                               entryLayersAbove(session_.records_, *above.writer, entry.table));
+            }
+        }
+        if (tablesAbove_[slot].writer) tablesAbove_[slot].ours.push_back(&entry);
+    }
+
+    // Before the tables are written: the table the later install replaced loses our entries.
+    void takeOursOutOfReplacedTables() {
+        for (TglTable table : {TglTable::Ships, TglTable::QuickBattle}) {
+            TableAbove& above = tablesAbove_[static_cast<int>(table)];
+            if (!above.writer || !above.file->backup) continue;
+            const fs::path backup = session_.backupFolder() / *above.file->backup;
+            try {
+                tgl::TGLStrings earlier = tgl::TGLFileRep().ReadBytes(readWholeFile(backup), tableName(table));
+                for (const EntryChange* entry : above.ours) setEntryText(earlier, entry->key, entry->before);
+                std::string bytes;
+                tgl::TGLFileRep().WriteBytes(earlier, [&](std::string_view piece) { bytes += piece; });
+                writeFileAtomically(backup, bytes, false);
+            } catch (const std::exception&) {
+                // Not a table the game can read: it comes back as it is when that install goes.
+            }
+        }
+    }
+
+    // After the tables are written: what the later install holds is the table as it stands now.
+    void handTablesAboveTheirNewContent() {
+        for (TglTable table : {TglTable::Ships, TglTable::QuickBattle}) {
+            TableAbove& above = tablesAbove_[static_cast<int>(table)];
+            if (!above.writer || !above.asLeft) continue;
+            std::string current;
+            if (!readWholeFile(session_.resolve(above.writer->record, *above.file), current)) continue;
+            const std::vector<EntryLayer> layers = entryLayersAbove(session_.records_, *above.writer, table);
+            RegisteredShips found;
+            for (const EntryLayer& layer : layers) found.entries.emplace_back(layer.lowest->key, layer.lowest->before);
+            try {
+                const std::string written = layers.empty() ? current : withShipsAgain(current, tableName(table), found);
+                above.file->written = FileFingerprint{written.size(), contentHash(written)};
+                session_.save(*above.writer);
+            } catch (const std::exception& e) {
+                outcome_.failures.push_back(std::string("The install record of \"") + above.writer->record.name +
+                                            "\" could not learn the table it holds now.  Reason: " + e.what());
+            }
         }
     }
 
@@ -475,6 +550,7 @@ private:
                 }
             }
         }
+        takeOursOutOfReplacedTables();
         try {
             session_.writeTables();
         } catch (const std::exception& e) {
@@ -482,6 +558,7 @@ private:
             outcome_.unfinished = true;
             return;
         }
+        handTablesAboveTheirNewContent();
         session_.erase(stored_);
         outcome_.removed = true;
     }
@@ -527,6 +604,8 @@ private:
     std::unordered_set<Stored*> handedOn_;
     std::vector<const FolderChange*> folders_;
     std::vector<Superseded> superseded_;
+    bool tablesAboveSeen_[2] = {false, false};
+    TableAbove tablesAbove_[2];
     UninstallOutcome outcome_;
 };
 

@@ -193,6 +193,32 @@ TEST_F(ReplacedTableTest, TableThenShipUninstalledInEitherOrderEndsWhereItStarte
     }
 }
 
+// The other way up: a ship installed first, then a table that replaces the one it is registered
+// in (the ship registered again in the new one). The ship's uninstall takes it out of the table
+// that stands and of the one kept under it, and the table's install holds its table without the
+// ship; either order ends byte for byte where it started.
+TEST_F(ReplacedTableTest, ShipThenTableUninstalledInEitherOrderEndsWhereItStarted) {
+    for (const Case& c : cases()) {
+        for (const bool shipFirst : {true, false}) {
+            SCOPED_TRACE(std::string(tableName(c.table)) + " replaced by " + sourceName(c.source) +
+                         (shipFirst ? ", the ship uninstalled first" : ", the table uninstalled first"));
+            fs::remove_all(root);
+            SetUp();
+            const GameTree start = state();
+            install(c.source, "Fleet", {{"\\ShipTGLs\\Fleet.TGL", shipTableBytes("Fleet", "v1")}, {"\\scripts\\Ships\\Fleet.py", "fleet"}});
+            install(c.source, "Tables", {{tableTarget(c.source, c.table), modTable(c.table)}});
+            for (const std::string& name : shipFirst ? std::vector<std::string>{"Fleet", "Tables"} : std::vector<std::string>{"Tables", "Fleet"}) {
+                const UninstallOutcome outcome = uninstall(name);
+                EXPECT_TRUE(outcome.removed) << name;
+                EXPECT_TRUE(outcome.keptChanged.empty()) << name;
+                EXPECT_TRUE(outcome.failures.empty()) << name << ": " << testing::PrintToString(outcome.failures);
+            }
+            const GameTree end = state();
+            EXPECT_TRUE(end == start) << treeDifference(start, end);
+        }
+    }
+}
+
 // A package that replaces the table and registers a ship of its own in it, with a later ship on
 // top: its uninstall takes its own ship out with the table and registers the later one again.
 TEST_F(ReplacedTableTest, ATableWithAShipOfTheSamePackageComesOutWhole) {

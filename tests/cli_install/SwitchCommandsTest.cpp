@@ -1,0 +1,128 @@
+#include "cli_install/CliGameTest.h"
+#include "install/InstallerTestSupport.h"
+#include "support/TglTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+using veltro::test::makePackage;
+using veltro::test::ProgramRun;
+using veltro::test::readFile;
+using veltro::test::shipTableBytes;
+using veltro::test::treeOf;
+using veltro::test::writeFile;
+
+namespace {
+
+class SwitchCommandsTest : public veltro::test::CliGameTest {
+protected:
+    void SetUp() override {
+        CliGameTest::SetUp();
+        veltro::test::writeTglTable(game / "data" / "TGL" / "Ships.TGL", {{"Akira", "Akira", "a.wav"}});
+        veltro::test::writeTglTable(game / "data" / "TGL" / "QuickBattle" / "QuickBattle.TGL", {{"Akira", "QB Akira", "qa.wav"}});
+        writeFile(game / "scripts" / "shared.py", "the game's own");
+    }
+
+    void installPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        const ProgramRun run = install({package(name + ".Veltro", makePackage(files)), "--overwrite", "all"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+
+    // The game and the ship tables as the player has them, without our own books.
+    std::map<std::string, std::string> played() {
+        std::map<std::string, std::string> tree;
+        for (auto& [path, bytes] : treeOf(game)) {
+            if (!path.starts_with("Veltro")) tree[path] = bytes;
+        }
+        for (auto& [path, bytes] : treeOf(program / "ShipTGLs")) tree["ShipTGLs/" + path] = bytes;
+        return tree;
+    }
+
+    std::string states() {
+        const ProgramRun run = onGame({"list", "--json"}, false);
+        std::string text;
+        const json listed = json::parse(run.out);
+        for (const json& veltro : listed["installed"]) {
+            text += veltro["name"].get<std::string>() + ":" + veltro["state"].get<std::string>() + " ";
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+// The player's whole round: two mods, a profile of them, the game as it came for a match, the
+// mods back without their packages; a mod disabled shows so in the list and is removed whole by
+// an uninstall.
+TEST_F(SwitchCommandsTest, AMatchWithoutModsAndTheModsBackWithoutTheirPackages) {
+    const auto start = played();
+    installPackage("Fleet", {{"\\scripts\\shared.py", "fleet's"}, {"\\ShipTGLs\\Fleet.TGL", shipTableBytes("Fleet", "v1")}});
+    installPackage("Wing", {{"\\scripts\\Wing.py", "wing"}});
+    const auto modded = played();
+
+    ProgramRun run = onGame({"profile", "save", "modded"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("The profile \"modded\" keeps 2 enabled Veltros."));
+    run = onGame({"profile", "use", "none", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Veltro \"Wing\" has been disabled"));
+    EXPECT_EQ(played(), start);
+    EXPECT_EQ(states(), "Fleet:disabled Wing:disabled ");
+
+    fs::remove_all(packages);
+    run = onGame({"profile", "use", "modded", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Veltro \"Fleet\" has been enabled again!"));
+    EXPECT_EQ(played(), modded);
+    run = onGame({"profile", "list"}, false);
+    EXPECT_THAT(run.out, HasSubstr("modded  (\"Fleet\", \"Wing\")  [in use]"));
+    EXPECT_THAT(run.out, HasSubstr("none  (every Veltro disabled)\n"));
+
+    run = onGame({"disable", "Wing"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = onGame({"list"}, false);
+    EXPECT_THAT(run.out, HasSubstr("Wing  ("));
+    EXPECT_THAT(run.out, HasSubstr("; disabled, kept copy 6 bytes)"));
+    EXPECT_THAT(run.out, HasSubstr("Kept copies of disabled Veltros take 6 bytes."));
+    run = onGame({"uninstall", "Wing"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(states(), "Fleet:enabled ");
+    EXPECT_FALSE(fs::exists(game / "Veltro" / "disabled"));
+}
+
+// What cannot be switched says why and exits 1; the others named with it are switched all the same.
+TEST_F(SwitchCommandsTest, WhatCannotBeSwitchedIsNamedAndTheRestIsSwitched) {
+    installPackage("Fleet", {{"\\scripts\\shared.py", "fleet's"}});
+    installPackage("Wing", {{"\\scripts\\Wing.py", "wing"}});
+    ProgramRun run = onGame({"disable", "Nothing", "Wing"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Critical: No Veltro named \"Nothing\" is installed in "));
+    EXPECT_EQ(states(), "Fleet:enabled Wing:disabled ");
+
+    run = onGame({"enable", "Fleet", "Wing", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Veltro \"Fleet\" is enabled already."));
+    EXPECT_EQ(states(), "Fleet:enabled Wing:enabled ");
+
+    // A file changed by hand while disabled, and no terminal to ask on: kept, and said so.
+    onGame({"disable", "Fleet"});
+    writeFile(game / "scripts" / "shared.py", "the player's");
+    run = onGame({"enable", "Fleet"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("ask needs a terminal"));
+    run = onGame({"enable", "Fleet", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("1 file that stood where \"Fleet\" writes was kept as it was."));
+    EXPECT_EQ(readFile(game / "scripts" / "shared.py"), "the player's");
+
+    run = onGame({"profile", "use", "elsewhere", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("No profile named \"elsewhere\" is saved for "));
+    run = onGame({"profile", "save", "none"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("\"none\" always stands for the game with every Veltro disabled"));
+}
