@@ -63,7 +63,8 @@ const char* shipText(install::ShipState state) {
 std::string targetVerdict(const install::CheckedTarget& target) {
     switch (target.state) {
     case install::TargetState::New: return "new";
-    case install::TargetState::Replaces: return "replaces an existing file";
+    case install::TargetState::Replaces:
+        return target.owner.empty() ? "replaces an existing file" : "replaces " + target.entry.targetPath + ", written by Veltro \"" + target.owner + "\"";
     case install::TargetState::Identical: return "identical to what is there";
     case install::TargetState::Empty: return "empty: installs no file";
     case install::TargetState::Refused: return "refused: " + target.reason;
@@ -138,6 +139,7 @@ json checkJson(const install::PackageCheck& checked) {
         if (target.entry.isShipTable) item["ship"] = target.entry.shipId;
         if (target.ship) item["registration"] = shipText(*target.ship);
         if (!target.reason.empty()) item["reason"] = target.reason;
+        if (!target.owner.empty()) item["owner"] = target.owner;
         if (!target.note.empty()) item["note"] = target.note;
         if (target.through) item["lands"] = target.through->lands;
         if (target.compiledCopies > 0) item["compiled copies"] = target.compiledCopies;

@@ -4,13 +4,17 @@
 #include "cli/TerminalHost.h"
 
 #include "install/plan/SafeTarget.h"
+#include "install/records/FileOwner.h"
 #include "install/records/InstalledVeltros.h"
 #include "platform/CodePage.h"
+#include "platform/ContentHash.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 namespace veltro::cli {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 const char* stateText(install::ChangeState state) {
@@ -193,9 +198,53 @@ int uninstall(const std::vector<std::string>& names, Folders folders, bool force
     return everything ? 0 : 1;
 }
 
+// A game file as records name it: a path inside the game folder, or one relative to it.
+std::string gameTarget(const std::string& given, const std::string& gamePath) {
+    const fs::path path = pathFromUtf8(given);
+    fs::path relative = path;
+    if (path.is_absolute()) {
+        relative = path.lexically_normal().lexically_relative(nativePath(gamePath).lexically_normal());
+    }
+    std::string target;
+    for (const fs::path& part : relative) {
+        const std::string text = utf8PathText(part);
+        if (text.empty() || text == "." || text == "/" || text == "\\") continue;
+        if (text == "..") target.clear();
+        if (text == "..") break;
+        target += "\\" + text;
+    }
+    if (target.empty() || relative.empty() || *relative.begin() == "..") {
+        throw Error("veltro owner", given + " is not a file in the game folder " + gamePath + ".");
+    }
+    return install::recordedTarget(target);
+}
+
+int owner(const std::vector<std::string>& paths, Folders folders) {
+    folders.resolve();
+    const std::vector<install::InstallRecord> records = install::readInstalledRecords(folders.gamePath);
+    std::vector<const install::InstallRecord*> installed;
+    for (const auto& record : records) installed.push_back(&record);
+    NativePathResolver resolver;
+    bool allThere = true;
+    for (const std::string& path : paths) {
+        const std::string target = gameTarget(path, folders.gamePath);
+        const install::FileOwner found = install::ownerOf(installed, target, [&] { return fingerprintFile(resolver.resolve(folders.gamePath + target)); });
+        std::cout << install::printableName(install::ownerText(target, found)) << "\n";
+        allThere = allThere && found.state != install::FileOwner::State::Missing;
+    }
+    return allThere ? 0 : 1;
+}
+
 } // namespace
 
 void addRecordCommands(CLI::App& app) {
+    static std::vector<std::string> ownerPaths;
+    static Folders ownerFolders;
+    auto* ownerCommand = app.add_subcommand("owner", "Name the installed Veltro whose content each game file holds now");
+    ownerCommand->add_option("PATH", ownerPaths, "Game files: inside the game folder, or relative to it (scripts/Main.py)")->required();
+    ownerFolders.addOptions(ownerCommand, false);
+    setAction(ownerCommand, [] { return owner(ownerPaths, ownerFolders); });
+
     static Folders listFolders;
     static bool listJson = false;
     auto* listCommand = app.add_subcommand("list", "List the Veltros installed in the game, with date, files and ships");

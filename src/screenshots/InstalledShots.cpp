@@ -25,6 +25,9 @@ public:
         add("Veltro Scout", "2026-12-12T08:15:00Z", {"\\scripts\\Custom\\Ships\\VeltroScout.py"}, {"VeltroScout"});
         add("Nebula Pack", "2026-12-13T04:10:00Z", {"\\data\\Backgrounds\\nebula1.tga", "\\data\\Backgrounds\\nebula2.tga"},
             {});
+        // Switched off for a match, its files kept.
+        packages_.back().summary.state = install::InstallState::Disabled;
+        packages_.back().summary.keptBytes = 2'516'582;
     }
 
     std::vector<install::InstalledVeltro> list() override {
@@ -38,6 +41,8 @@ public:
         return std::nullopt;
     }
     install::UninstallOutcome uninstall(const std::string&, bool) override { return {}; }
+    install::DisableOutcome disable(const std::string&) override { return {}; }
+    install::EnableOutcome enable(const std::string&, install::InstallerHost&) override { return {}; }
 
 private:
     void add(const std::string& name, const std::string& at, const std::vector<std::string>& files,

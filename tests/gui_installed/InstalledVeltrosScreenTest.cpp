@@ -162,6 +162,46 @@ TEST_F(InstalledVeltrosTest, UninstallAsksAndOnYesRemovesThePackageAndSaysSo) {
     EXPECT_EQ(s->selectedName(), "");
 }
 
+// Off and on again with the screen's switch: a click on the row, a click on the button; the row,
+// the state line and the caption follow, and the assistant says each result.
+TEST_F(InstalledVeltrosTest, TheSwitchDisablesAndEnablesTheSelectedVeltroAndShowsItsState) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    EXPECT_FALSE(s->cmdSwitch()->isEnabled());
+    select(s, "Scout");
+    ASSERT_TRUE(s->cmdSwitch()->isEnabled());
+    EXPECT_EQ(s->cmdSwitch()->text(), "Disable Veltro");
+    shell->services.said.clear();
+    shell->services.sounds.clear();
+
+    QTest::mouseClick(s->cmdSwitch(), Qt::LeftButton, Qt::NoModifier, s->cmdSwitch()->rect().center());
+
+    EXPECT_EQ(game.switched, std::vector<std::string>{"-Scout"});
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Veltro \"Scout\" has been disabled; its files are kept to enable it again.", "Information"}}));
+    EXPECT_EQ(shell->services.sounds.front().first, "Click.wav");
+    // Still selected, shown as out of the game.
+    ASSERT_EQ(s->selectedName(), "Scout");
+    EXPECT_EQ(s->lstInstalled()->currentItem()->foreground().color(), QColor::fromRgb(ui::kDisabledRowColour));
+    EXPECT_TRUE(s->lblDate()->text().endsWith("; disabled, its files kept (2.0 KB)")) << s->lblDate()->text().toStdString();
+    EXPECT_EQ(s->cmdSwitch()->text(), "Enable Veltro");
+    EXPECT_FALSE(s->cmdReadMe()->isEnabled());
+
+    shell->services.said.clear();
+    QTest::mouseClick(s->cmdSwitch(), Qt::LeftButton, Qt::NoModifier, s->cmdSwitch()->rect().center());
+    EXPECT_EQ(game.switched, (std::vector<std::string>{"-Scout", "+Scout"}));
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Veltro \"Scout\" has been enabled again!", "Information"}}));
+    EXPECT_EQ(s->cmdSwitch()->text(), "Disable Veltro");
+    EXPECT_FALSE(s->lblDate()->text().contains("disabled"));
+
+    // A switch that fails says why, and the Veltro stays as it was.
+    game.failWith = "Veltro \"Scout\" was not disabled: what it wrote cannot be kept.";
+    shell->services.said.clear();
+    QTest::mouseClick(s->cmdSwitch(), Qt::LeftButton, Qt::NoModifier, s->cmdSwitch()->rect().center());
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{{*game.failWith, "Critical"}}));
+    EXPECT_EQ(s->cmdSwitch()->text(), "Disable Veltro");
+}
+
 TEST_F(InstalledVeltrosTest, UninstallAnsweredNoOrWithNothingSelectedRemovesNothing) {
     InstalledVeltrosScreen* s = openFromMenu();
 

@@ -33,6 +33,28 @@ install::UninstallOutcome FakeInstalledVeltros::uninstall(const std::string& nam
     return result;
 }
 
+install::DisableOutcome FakeInstalledVeltros::disable(const std::string& name) {
+    switched.push_back("-" + name);
+    if (failWith) throw Error("veltro", *failWith);
+    install::DisableOutcome result;
+    for (auto& package : packages) {
+        if (package.summary.name != name) continue;
+        package.summary.state = install::InstallState::Disabled;
+        package.summary.keptBytes = 2048;
+        result.undone.removed = true;
+    }
+    return result;
+}
+
+install::EnableOutcome FakeInstalledVeltros::enable(const std::string& name, install::InstallerHost&) {
+    switched.push_back("+" + name);
+    if (failWith) throw Error("veltro", *failWith);
+    for (auto& package : packages) {
+        if (package.summary.name == name) package.summary.state = install::InstallState::Enabled;
+    }
+    return {};
+}
+
 install::InstalledVeltroDetails installedPackage(const std::string& name, const std::string& installedAt,
                                                  const std::vector<std::string>& files,
                                                  const std::vector<std::string>& ships) {

@@ -22,6 +22,10 @@ public:
     std::vector<install::InstalledVeltro> list() override;
     std::optional<install::InstalledVeltroDetails> details(const std::string& name) override;
     install::UninstallOutcome uninstall(const std::string& name, bool force) override;
+    // Switch the package's state; raise failWith when it is set.
+    install::DisableOutcome disable(const std::string& name) override;
+    install::EnableOutcome enable(const std::string& name, install::InstallerHost& host) override;
+    std::vector<std::string> switched;  // "-name" disabled, "+name" enabled
 };
 
 // A package record: game files by target, ship tables by ship id.

@@ -3,6 +3,7 @@
 #include "install/plan/ArchivePlan.h"
 #include "install/plan/SafeTarget.h"
 #include "install/plan/SourcePlan.h"
+#include "install/records/FileOwner.h"
 #include "install/records/GameSession.h"
 #include "install/records/RecordedInstall.h"
 #include "install/source/ArchiveReader.h"
@@ -159,9 +160,10 @@ std::string noVariantChosenMessage(const std::string& title, std::size_t variant
            "\" was chosen, so nothing of it was installed.";
 }
 
-std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro) {
-    return printableName(targetPath) + " already exists!!!  Would you like to Overwrite it with the one from \"" + printableName(veltro) +
-           "\"???";
+std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro, const std::string& owner) {
+    const std::string whose = owner.empty() ? std::string() : " (written by Veltro \"" + printableName(owner) + "\")";
+    return printableName(targetPath) + " already exists!!!" + whose + "  Would you like to Overwrite it with the one from \"" +
+           printableName(veltro) + "\"???";
 }
 
 std::string extractErrorMessage(const std::string& cause) {
@@ -557,7 +559,10 @@ void PackageInstaller::installGameFile(Installing& package, std::optional<std::s
     // it would get: it is written all the same, so this install holds it when the one that
     // brought it first is taken out.
     if (lastAnswer_ != Answer::All && exists && !ownedByReplaced() && !sameAsThere()) {
-        lastAnswer_ = host_.ask(overwriteQuestion(entry.targetPath, package.title), MessageKind::Warning);
+        const FileOwner owner = ownerOf(session_->installed(), entry.targetPath, [&] { return fingerprintFile(target()); });
+        lastAnswer_ = host_.ask(overwriteQuestion(entry.targetPath, package.title,
+                                                  owner.state == FileOwner::State::WrittenBy ? owner.install : std::string()),
+                                MessageKind::Warning);
         if (lastAnswer_ != Answer::Yes && lastAnswer_ != Answer::All) {
             ++outcome.filesSkipped;
             return;

@@ -40,7 +40,8 @@ std::vector<std::string> sourceFilePatterns();
 
 // The question before a file of the game is replaced: the file by its path in the game, and the
 // Veltro whose file would take its place.
-std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro);
+// `owner`: the installed Veltro that wrote the file there, when it is unchanged.
+std::string overwriteQuestion(const std::string& targetPath, const std::string& veltro, const std::string& owner = {});
 
 // The one question put over the list of an archive's variants: "Archive "Bridge Pack" holds 2
 // variants of the mod: "Option A" and "Option B".  Which one would you like to install???"

@@ -6,6 +6,7 @@
 #include "install/plan/ArchivePlan.h"
 #include "install/plan/CompiledScripts.h"
 #include "install/plan/SafeTarget.h"
+#include "install/records/FileOwner.h"
 #include "install/records/ChangeKey.h"
 #include "install/records/GameSession.h"
 #include "install/source/ModSource.h"
@@ -235,6 +236,10 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
                                    std::string_view(existing_).starts_with(content) && existing_.ends_with("\r\n");
             target.state = identical ? TargetState::Identical : TargetState::Replaces;
         }
+        if (target.state == TargetState::Replaces) {
+            const FileOwner owner = ownerOf(installedRecords(), targetPath, [&] { return fingerprintFile(path); });
+            if (owner.state == FileOwner::State::WrittenBy) target.owner = owner.install;
+        }
         // Even an identical script is written anew, with a new time: the copies of the old one go stale.
         const std::optional<std::int64_t> modified = modificationTime(path);
         for (const std::string& copy : modified ? compiledTargetsOf(target.entry.targetPath) : std::vector<std::string>{}) {
@@ -312,11 +317,15 @@ void InstallCheck::checkShip(CheckedTarget& target, const PlannedEntry& planned)
     earlier_.registered(*entries);
 }
 
-void InstallCheck::checkTableReplacement(CheckedTarget& target, TglTable table) {
+std::vector<const InstallRecord*> InstallCheck::installedRecords() {
     if (!installed_) installed_ = readInstalledRecords(folders_.gamePath);
     std::vector<const InstallRecord*> installed;
     for (const InstallRecord& record : *installed_) installed.push_back(&record);
-    const RegisteredShips ships = registeredShips(installed, table);
+    return installed;
+}
+
+void InstallCheck::checkTableReplacement(CheckedTarget& target, TglTable table) {
+    const RegisteredShips ships = registeredShips(installedRecords(), table);
     try {
         withShipsAgain(target.entry, table, ships);
     } catch (const Error& e) {

@@ -81,6 +81,8 @@ struct CheckedTarget {
     // A script that replaces one: the game's compiled copies of the script there now, which the
     // game compiles anew after the install.
     std::size_t compiledCopies = 0;
+    // Replaces: the installed Veltro whose file, unchanged, it replaces.
+    std::string owner{};
 };
 
 struct PackageCheck {
@@ -126,6 +128,8 @@ private:
     bool readGameTables();
     // A game table the target replaces: what that does to the ships registered in the old one.
     void checkTableReplacement(CheckedTarget& target, TglTable table);
+    // The game's installed records, read once (without the lock: a check changes nothing).
+    std::vector<const InstallRecord*> installedRecords();
 
     CheckFolders folders_;
     EarlierSources earlier_;

@@ -1,5 +1,7 @@
 #include "install/records/InstalledVeltros.h"
 
+#include "platform/CodePage.h"
+
 namespace veltro::install {
 namespace {
 
@@ -74,6 +76,21 @@ std::optional<InstalledVeltroDetails> GameInstalledVeltros::details(const std::s
     return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) -> std::optional<InstalledVeltroDetails> {
         const InstallRecord* record = session.find(name);
         if (!record) {
+            for (const DisabledInstall& disabled : disabledInstalls(session)) {
+                if (!codepage::equalsIgnoreCaseUtf8(disabled.name, name)) continue;
+                InstalledVeltroDetails details;
+                details.summary = summaryOf(disabled.record);
+                details.summary.name = disabled.name;
+                details.summary.state = InstallState::Disabled;
+                details.summary.keptBytes = disabled.keptBytes;
+                details.summary.keptDamage = disabled.damage;
+                details.packagePath = disabled.record.packagePath;
+                details.packageHash = disabled.record.packageHash;
+                details.variant = disabled.record.variant;
+                // What it will write again when it is enabled.
+                for (const RecordedChange& change : disabled.record.changes) details.changes.push_back({change, ChangeState::AsInstalled, {}});
+                return details;
+            }
             const DamagedRecord* damaged = session.findDamaged(name);
             if (!damaged) return std::nullopt;
             InstalledVeltroDetails details;

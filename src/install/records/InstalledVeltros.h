@@ -48,6 +48,9 @@ public:
     virtual std::vector<InstalledVeltro> list() = 0;
     virtual std::optional<InstalledVeltroDetails> details(const std::string& name) = 0;
     virtual UninstallOutcome uninstall(const std::string& name, bool force) = 0;
+    // Switching/Switching.h: an enabled install off, a disabled one on again.
+    virtual DisableOutcome disable(const std::string& name) = 0;
+    virtual EnableOutcome enable(const std::string& name, InstallerHost& host) = 0;
 };
 
 // The service over a game folder on disk. `onWait` and `onRecovered` tell the user when a call
@@ -62,9 +65,9 @@ public:
     UninstallOutcome uninstall(const std::string& name, bool force) override;
     // GameSession::forget.
     std::string forget(const std::string& name);
-    // Switching/Switching.h, each in a session of its own.
-    DisableOutcome disable(const std::string& name);
-    EnableOutcome enable(const std::string& name, InstallerHost& host);
+    // Each in a session of its own.
+    DisableOutcome disable(const std::string& name) override;
+    EnableOutcome enable(const std::string& name, InstallerHost& host) override;
 
 private:
     GameFolders folders_;

@@ -1,5 +1,6 @@
 #include "install/records/InstalledVeltrosScreenModel.h"
 
+#include "effects/SoundFlags.h"
 #include "install/plan/ArchivePlan.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -56,13 +57,17 @@ InstalledVeltroShown showInstalled(const InstalledVeltroDetails& details) {
     }
     shown.date = shownDate(details.summary.installedAt);
     shown.variant = details.variant;
+    if (details.summary.state == InstallState::Disabled) {
+        shown.state = details.summary.keptDamage ? "disabled, its kept copy is damaged: " + *details.summary.keptDamage
+                                                 : "disabled, its files kept (" + sizeText(details.summary.keptBytes) + ")";
+    }
     const std::string documents = documentsFolder(details.summary.name);
     for (const ChangeStatus& status : details.changes) {
         const auto* file = std::get_if<FileChange>(&status.change);
         if (file == nullptr) continue;
         if (file->root == FileRoot::Game) shown.files.push_back(fileLine(*file, status));
         else shown.ships.push_back(shipOf(file->target));
-        if (file->root == FileRoot::Game && file->target.size() > documents.size() &&
+        if (details.summary.state == InstallState::Enabled && file->root == FileRoot::Game && file->target.size() > documents.size() &&
             codepage::equalsIgnoreCaseUtf8(std::string_view(file->target).substr(0, documents.size()), documents))
             shown.documents.push_back(file->target);
     }
@@ -107,6 +112,57 @@ std::string notRemovedMessage(const std::string& name, const std::vector<std::st
 
 std::string notPutBackMessage(const std::string& name, const std::vector<std::string>& reasons) {
     return "Not everything Veltro \"" + name + "\" changed could be put back!  " + joined(reasons, "  ");
+}
+
+namespace {
+
+// The assistant as the host of an enable: its questions are the install's overwrite questions.
+class AssistantHost final : public InstallerHost {
+public:
+    explicit AssistantHost(InstalledVeltrosServices& services) : services_(services) {}
+    void playSound(const std::string&, std::uint32_t) override {}
+    void say(const std::string& message, MessageKind kind) override { services_.say(message, kind); }
+    Answer ask(const std::string& question, MessageKind kind) override { return services_.ask(question, kind); }
+    void messageBox(const std::string& text, const std::string&, MessageBoxIcon) override { services_.say(text, MessageKind::Critical); }
+
+private:
+    InstalledVeltrosServices& services_;
+};
+
+} // namespace
+
+std::string switchCaption(InstallState state) { return state == InstallState::Disabled ? "Enable Veltro" : "Disable Veltro"; }
+
+SwitchResult switchAsked(const std::string& name, InstalledVeltrosServices& services) {
+    if (name.empty()) return SwitchResult::NothingSelected;
+    try {
+        const std::vector<InstalledVeltro> listed = services.installed().list();
+        const auto veltro = std::find_if(listed.begin(), listed.end(), [&](const InstalledVeltro& v) { return v.name == name; });
+        if (veltro == listed.end() || veltro->state == InstallState::Damaged) return SwitchResult::NothingSelected;
+        services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
+        if (veltro->state == InstallState::Disabled) {
+            AssistantHost host(services);
+            const EnableOutcome outcome = services.installed().enable(name, host);
+            services.say(enabledMessage(name), MessageKind::Information);
+            return outcome.filesSkipped == 0 ? SwitchResult::Enabled : SwitchResult::EnabledKeepingFiles;
+        }
+        const DisableOutcome outcome = services.installed().disable(name);
+        if (!outcome.undone.removed) {
+            std::vector<std::string> reasons = outcome.undone.failures;
+            if (outcome.undone.unfinished) reasons.push_back(unfinishedRemovalMessage(name));
+            services.say(notRemovedMessage(name, reasons), MessageKind::Critical);
+            return SwitchResult::Failed;
+        }
+        services.say(disabledMessage(name), MessageKind::Information);
+        for (const std::string& path : outcome.notKept) services.say(notKeptMessage(name, path), MessageKind::Warning);
+        if (!outcome.undone.keptChanged.empty()) services.say(keptChangesMessage(name, outcome.undone.keptChanged), MessageKind::Warning);
+        return SwitchResult::Disabled;
+    } catch (const Error& error) {
+        services.say(error.description(), MessageKind::Critical);
+    } catch (const std::exception& error) {
+        services.say(error.what(), MessageKind::Critical);
+    }
+    return SwitchResult::Failed;
 }
 
 UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices& services) {

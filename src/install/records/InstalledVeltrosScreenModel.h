@@ -27,6 +27,7 @@ public:
 struct InstalledVeltroShown {
     std::string date;                  // "2026-12-13 04:10 UTC"
     std::string variant;               // of an archive that holds several: the one installed
+    std::string state;                 // empty when enabled; "disabled, its files kept (2.4 MB)"
     std::vector<std::string> files;    // "\scripts\X.py", with what became of it since
     std::vector<std::string> ships;    // ship ids whose tables it wrote
     // Its documents (a mod's readme), kept with it: paths in the game ("\Veltro\docs\X\readme.txt").
@@ -53,6 +54,20 @@ enum class UninstallResult {
 // Asks before removing `name` (empty when nothing is selected), removes it on "Yes", and has the
 // assistant say how it went.
 UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices& services);
+
+enum class SwitchResult {
+    NothingSelected,
+    Disabled,
+    Enabled,
+    EnabledKeepingFiles,  // the player kept files that stood where it writes
+    Failed,
+};
+
+// Switches `name` off when it is enabled and on again when it is disabled (asking the install's
+// overwrite questions), with the click's sound, and has the assistant say how it went.
+SwitchResult switchAsked(const std::string& name, InstalledVeltrosServices& services);
+// The switch button's caption for an install in `state`: "Disable Veltro" or "Enable Veltro".
+std::string switchCaption(InstallState state);
 
 // The assistant's texts after an uninstall that did not go through cleanly.
 std::string keptChangesMessage(const std::string& name, const std::vector<KeptChange>& kept);

@@ -4,6 +4,7 @@
 #include "install/apply/ShipRegistration.h"
 #include "install/records/ChangeKey.h"
 #include "install/records/ChangeSteps.h"
+#include "install/records/FileOwner.h"
 #include "install/records/RecordedInstall.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -360,7 +361,10 @@ EnableOutcome enableInstall(GameSession& session, const std::string& name, Insta
                     const bool asLeft = standing != kept.standing.end() && standing->second == now;
                     const auto& planned = std::get<FileChange>(install.record().changes[step.change]);
                     if (!asLeft && now != planned.written) {
-                        lastAnswer = host.ask(overwriteQuestion(file.target, name), MessageKind::Warning);
+                        const FileOwner owner = ownerOf(session.installed(), file.target, [&] { return now; });
+                        lastAnswer = host.ask(overwriteQuestion(file.target, name,
+                                                                owner.state == FileOwner::State::WrittenBy ? owner.install : std::string()),
+                                              MessageKind::Warning);
                         if (lastAnswer != Answer::Yes && lastAnswer != Answer::All) {
                             ++outcome.filesSkipped;
                             continue;

@@ -86,16 +86,24 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
                        Qt::black, Qt::AlignRight | Qt::AlignVCenter));
     lstShips_ = addList(QStringLiteral("lstShips"), 2, 4080, 3165, 2655, 900, rgb(0xC0C0FF));
     // The mod's own readme, kept with its install rather than in the game.
-    cmdReadMe_ = new QPushButton(QStringLiteral("Read Me"), fraVeltro_);
-    cmdReadMe_->setObjectName(QStringLiteral("cmdReadMe"));
-    cmdReadMe_->setGeometry(twipsRect(3240, 4230, 1560, 300));
-    cmdReadMe_->setFont(commandFont);
-    cmdReadMe_->setCursor(Qt::PointingHandCursor);
-    cmdReadMe_->setStyleSheet(QStringLiteral("QPushButton { color: black; background: #FF9900; border: none; border-radius: 9px; }"
+    // The screen's pill buttons, in the LCARS orange of its labels.
+    const auto addPill = [&](const QString& name, const QString& caption, double top) {
+        auto* button = new QPushButton(caption, fraVeltro_);
+        button->setObjectName(name);
+        button->setGeometry(twipsRect(3240, top, 1560, 300));
+        button->setFont(commandFont);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: black; background: #FF9900; border: none; border-radius: 9px; }"
                                              "QPushButton:hover, QPushButton:focus { background: #FFCC66; }"
                                              "QPushButton:disabled { color: #404040; background: #664C33; }"));
-    cmdReadMe_->setEnabled(false);
+        button->setEnabled(false);
+        return button;
+    };
+    cmdReadMe_ = addPill(QStringLiteral("cmdReadMe"), QStringLiteral("Read Me"), 4230);
     connect(cmdReadMe_, &QPushButton::clicked, this, &InstalledVeltrosScreen::readMe);
+    // Off and on again without the mod's file: what it wrote is kept in the game's Veltro folder.
+    cmdSwitch_ = addPill(QStringLiteral("cmdSwitch"), QString::fromStdString(install::switchCaption(install::InstallState::Enabled)), 4590);
+    connect(cmdSwitch_, &QPushButton::clicked, this, [this] { switchSelected(); });
 
     QLabel* face0 = addImage(QStringLiteral("imgCommand"), 0, 4920, 4200, 1650, 285, false);
     QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 4920, 4560, 1650, 285, false);
@@ -170,8 +178,14 @@ void InstalledVeltrosScreen::refresh() {
     const QString keep = QString::fromStdString(selectedName());
     lstInstalled_->clear();
     continueOnError([&] {
-        for (const install::InstalledVeltro& veltro : veltros_->installed().list())
-            lstInstalled_->addItem(QString::fromStdString(veltro.name));
+        for (const install::InstalledVeltro& veltro : veltros_->installed().list()) {
+            auto* item = new QListWidgetItem(QString::fromStdString(veltro.name), lstInstalled_);
+            item->setData(Qt::UserRole, static_cast<int>(veltro.state));
+            if (veltro.state == install::InstallState::Disabled) {
+                item->setForeground(rgb(kDisabledRowColour));
+                item->setToolTip(QStringLiteral("Disabled: its files are kept to enable it again"));
+            }
+        }
     });
     const auto same = lstInstalled_->findItems(keep, Qt::MatchExactly);
     if (!keep.isEmpty() && !same.isEmpty()) lstInstalled_->setCurrentItem(same.front());
@@ -184,6 +198,7 @@ void InstalledVeltrosScreen::showSelected() {
     lblDate_->clear();
     document_.reset();
     cmdReadMe_->setEnabled(false);
+    cmdSwitch_->setEnabled(false);
     const std::string name = selectedName();
     if (name.empty()) {
         if (lstInstalled_->count() == 0) lblDate_->setText(QStringLiteral("No Veltro is installed"));
@@ -195,7 +210,13 @@ void InstalledVeltrosScreen::showSelected() {
         const install::InstalledVeltroShown shown = install::showInstalled(*details);
         QString date = QStringLiteral("Installed ") + QString::fromStdString(shown.date);
         if (!shown.variant.empty()) date += QStringLiteral(", variant ") + QString::fromStdString(shown.variant);
+        if (!shown.state.empty()) date += QStringLiteral("; ") + QString::fromStdString(shown.state);
         lblDate_->setText(date);
+        lblDate_->setToolTip(date);
+        if (details->summary.state != install::InstallState::Damaged) {
+            cmdSwitch_->setText(QString::fromStdString(install::switchCaption(details->summary.state)));
+            cmdSwitch_->setEnabled(true);
+        }
         for (const std::string& file : shown.files) addElided(lstFiles_, QString::fromStdString(file));
         for (const std::string& ship : shown.ships) lstShips_->addItem(QString::fromStdString(ship));
         document_ = install::documentToOpen(shown);
@@ -225,6 +246,22 @@ install::UninstallResult InstalledVeltrosScreen::uninstallSelected() {
     uninstalling_ = false;
     if (result != install::UninstallResult::NothingSelected && result != install::UninstallResult::Declined)
         refresh();
+    return result;
+}
+
+install::SwitchResult InstalledVeltrosScreen::switchSelected() {
+    // The overwrite question's modal loop keeps events flowing: one switch at a time.
+    if (switching_) return install::SwitchResult::NothingSelected;
+    switching_ = true;
+    install::SwitchResult result = install::SwitchResult::NothingSelected;
+    try {
+        result = install::switchAsked(selectedName(), *veltros_);
+    } catch (...) {
+        switching_ = false;
+        throw;
+    }
+    switching_ = false;
+    if (result != install::SwitchResult::NothingSelected) refresh();
     return result;
 }
 

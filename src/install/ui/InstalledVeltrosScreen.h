@@ -18,6 +18,8 @@ namespace veltro::ui {
 class MainWindow;
 
 inline constexpr const char* kInstalledVeltrosStatus = "Remove an installed Veltro here...";
+// The colour of a disabled Veltro's row: still there, but out of the game.
+inline constexpr unsigned kDisabledRowColour = 0x808080;
 
 // The screen's services over the program's: the assistant and the sounds of the shell, and the
 // installs of one game.
@@ -53,6 +55,8 @@ public:
 
     // lblUninstall's click.
     install::UninstallResult uninstallSelected();
+    // cmdSwitch's click: the selected Veltro off, or on again.
+    install::SwitchResult switchSelected();
     // lblExit's click.
     void exitScreen();
     // Load_Timer's tick.
@@ -66,6 +70,8 @@ public:
     QLabel* lblDate() const { return lblDate_; }
     // Opens the selected Veltro's readme (or its documents' folder) with the system's opener.
     QPushButton* cmdReadMe() const { return cmdReadMe_; }
+    // "Disable Veltro" or "Enable Veltro", by the selected Veltro's state.
+    QPushButton* cmdSwitch() const { return cmdSwitch_; }
     QTimer* loadTimer() { return &loadTimer_; }
     const effects::ScreenUnroll& unroll() const { return unroll_; }
     std::string selectedName() const;
@@ -88,10 +94,12 @@ private:
     QListWidget* lstShips_ = nullptr;
     QLabel* lblDate_ = nullptr;
     QPushButton* cmdReadMe_ = nullptr;
+    QPushButton* cmdSwitch_ = nullptr;
     std::optional<std::string> document_;  // what Read Me opens for the selected Veltro
     QTimer loadTimer_;
     effects::ScreenUnroll unroll_;
     bool uninstalling_ = false;
+    bool switching_ = false;
 };
 
 // The screen over the game folder the program has found; the assistant tells when it waits for
