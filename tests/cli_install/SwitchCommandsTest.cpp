@@ -126,3 +126,37 @@ TEST_F(SwitchCommandsTest, WhatCannotBeSwitchedIsNamedAndTheRestIsSwitched) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("\"none\" always stands for the game with every Veltro disabled"));
 }
+
+// Who wrote what: owner names the install whose content a file holds, or says the file is the
+// game's own, changed since, or not there; check names the install a file would replace.
+TEST_F(SwitchCommandsTest, OwnerAndCheckNameTheInstallThatWroteAFile) {
+    installPackage("Fleet Mod 1.2", {{"\\scripts\\shared.py", "fleet's"}, {"\\scripts\\Fleet.py", "fleet"}});
+    writeFile(game / "scripts" / "Fleet.py", "the player's");
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"scripts/shared.py", "\\scripts\\shared.py: written by Veltro \"Fleet Mod 1.2\""},
+        {(game / "SCRIPTS" / "Shared.py").string(), "\\SCRIPTS\\Shared.py: written by Veltro \"Fleet Mod 1.2\""},
+        {"scripts\\Fleet.py", "\\scripts\\Fleet.py: changed since Veltro \"Fleet Mod 1.2\" last wrote or removed it"},
+        {"stbc.exe", "\\stbc.exe: the game's own; no installed Veltro changed it"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = onGame({"owner", c.path}, false);
+        EXPECT_EQ(run.status, 0) << c.path << ": " << run.err;
+        EXPECT_EQ(run.out, c.says + "\n");
+    }
+    ProgramRun run = onGame({"owner", "scripts/Nothing.py"}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, HasSubstr("there is no such file in the game"));
+    run = onGame({"owner", (root / "elsewhere.py").string()}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("is not a file in the game folder"));
+
+    const std::string newer = package("Fleet Mod 1.3.Veltro", makePackage({{"\\scripts\\shared.py", "fleet 1.3"}}));
+    run = onGame({"check", newer});
+    EXPECT_THAT(run.out, HasSubstr("replaces \\scripts\\shared.py, written by Veltro \"Fleet Mod 1.2\""));
+    run = onGame({"check", newer, "--json"});
+    EXPECT_THAT(run.out, HasSubstr("\"owner\": \"Fleet Mod 1.2\""));
+}

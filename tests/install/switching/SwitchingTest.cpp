@@ -325,3 +325,16 @@ TEST_F(SwitchingTest, ProfilesAreSavedListedAndDeleted) {
     EXPECT_FALSE(deleteProfile(session, "Match"));
     EXPECT_TRUE(savedProfiles(session).empty());
 }
+
+// The overwrite question names the installed Veltro whose file would be replaced.
+TEST_F(SwitchingTest, TheOverwriteQuestionNamesTheInstallThatWroteTheFile) {
+    install(Source::Package, "Fleet Mod 1.2", {{"\\scripts\\Main.py", "fleet's main"}});
+    host.answers = {"Yes"};
+    host.asked.clear();
+    PackageInstaller installer(InstallerSetup{game.string(), program.string()}, host);
+    writeFile(sources / "Dock.Veltro", makePackage({{"\\scripts\\Main.py", "dock's main"}}));
+    installer.InstallSelectedPackages({{sources.string(), "Dock.Veltro", true}});
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0], "\\scripts\\Main.py already exists!!! (written by Veltro \"Fleet Mod 1.2\")  Would you like to "
+                             "Overwrite it with the one from \"Dock\"???");
+}
