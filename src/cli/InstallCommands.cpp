@@ -44,6 +44,7 @@ const char* stateText(install::TargetState state) {
     case install::TargetState::Fails: return "fails";
     case install::TargetState::LeftOut: return "left out";
     case install::TargetState::Document: return "document";
+    case install::TargetState::Removed: return "removed";
     }
     return "";
 }
@@ -71,6 +72,7 @@ std::string targetVerdict(const install::CheckedTarget& target) {
     case install::TargetState::Fails: return "fails: " + target.reason;
     case install::TargetState::LeftOut: return "left out: " + target.reason;
     case install::TargetState::Document: return "document: kept with the install, not in the game";
+    case install::TargetState::Removed: return "removed: only Veltro \"" + target.owner + "\" has it, and it goes with it";
     case install::TargetState::Unchecked: break;
     }
     return "";
@@ -150,12 +152,13 @@ json checkJson(const install::PackageCheck& checked) {
     return out;
 }
 
-int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson, const std::string& variant) {
+int checkPackages(const std::vector<std::string>& packages, Folders folders, bool asJson, const std::string& variant,
+                  const std::string& replaces) {
     // Checked against a game only when one is named or found; the package alone otherwise. One
     // check for the whole run: each package is held against what the ones before it would leave.
     folders.resolve(false);
     install::InstallCheck check({folders.gamePath, folders.program.writable,
-                                 variant.empty() ? std::nullopt : std::optional<std::string>(variant)});
+                                 variant.empty() ? std::nullopt : std::optional<std::string>(variant), replaces});
     bool installable = true;
     json results = json::array();
     for (const std::string& package : packages) {
@@ -187,8 +190,13 @@ int checkPackages(const std::vector<std::string>& packages, Folders folders, boo
     return installable ? 0 : 1;
 }
 
-int installPackages(const std::vector<std::string>& packages, Folders folders, const TerminalOptions& options) {
+int installPackages(const std::vector<std::string>& packages, Folders folders, const TerminalOptions& options,
+                    const std::string& replaces) {
     folders.resolve();
+    if (!replaces.empty() && packages.size() != 1) {
+        throw Error("veltro", "--replaces takes the place of one Veltro with one package, archive or folder; " +
+                                  std::to_string(packages.size()) + " were named.");
+    }
     std::vector<install::PackageListEntry> entries;
     for (const std::string& package : packages) {
         fs::path path = fs::absolute(pathFromUtf8(package));
@@ -205,6 +213,7 @@ int installPackages(const std::vector<std::string>& packages, Folders folders, c
     setup.gamePath = folders.gamePath;
     setup.program = folders.program;
     setup.shipBatch = install::ShipBatch::WholeRun;
+    setup.replaces = replaces;
     install::PackageInstaller installer(setup, host);
     const install::InstallSummary summary = installer.InstallSelectedPackages(entries);
 
@@ -296,15 +305,20 @@ void addInstallCommands(CLI::App& app) {
     static std::string checkVariant;
     check->add_option("PACKAGE", checkList, "Package files (.Veltro) and mod archives (zip, 7z, rar, tar)")->required();
     check->add_option("--variant", checkVariant, "The variant to install of an archive that holds several (its folder's name)");
+    static std::string checkReplaces;
+    check->add_option("--replaces", checkReplaces, "An installed Veltro the package would take the place of (its older version)");
     checkFolders.addOptions(check);
     check->add_flag("--json", checkAsJson, "Print the result as JSON (see the README)");
-    setAction(check, [] { return checkPackages(checkList, checkFolders, checkAsJson, checkVariant); });
+    setAction(check, [] { return checkPackages(checkList, checkFolders, checkAsJson, checkVariant, checkReplaces); });
 
     auto* install = app.add_subcommand("install", "Install packages into the game");
     static std::vector<std::string> installList;
     static Folders installFolders;
     static TerminalOptions installOptions;
     install->add_option("PACKAGE", installList, "Package files (.Veltro) and mod archives (zip, 7z, rar, tar)")->required();
+    static std::string installReplaces;
+    install->add_option("--replaces", installReplaces,
+                        "An installed Veltro this one takes the place of (its older version): what only the old one has goes");
     install->add_option("--variant", installOptions.variant,
                         "The variant to install of an archive that holds several (its folder's name)");
     installFolders.addOptions(install);
@@ -313,7 +327,7 @@ void addInstallCommands(CLI::App& app) {
     install->add_flag("--json", installOptions.json, "Print the summary as JSON (see the README)");
     setAction(install, [] {
         installOptions.barAllowed = isTerminal(2);
-        return installPackages(installList, installFolders, installOptions);
+        return installPackages(installList, installFolders, installOptions, installReplaces);
     });
 
     auto* ship = app.add_subcommand("ship", "Register ships in the game's string tables, or take them out");

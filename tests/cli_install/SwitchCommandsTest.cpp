@@ -160,3 +160,42 @@ TEST_F(SwitchCommandsTest, OwnerAndCheckNameTheInstallThatWroteAFile) {
     run = onGame({"check", newer, "--json"});
     EXPECT_THAT(run.out, HasSubstr("\"owner\": \"Fleet Mod 1.2\""));
 }
+
+// A new version in place of the old: what only the old one had goes, what both have goes straight
+// from the old content to the new, and the new one's uninstall gives the game as before the old.
+TEST_F(SwitchCommandsTest, ANewVersionReplacesTheOldAndItsUninstallGivesTheGameAsBeforeTheOld) {
+    writeFile(game / "scripts" / "b.py", "the game's b");
+    const auto start = played();
+    installPackage("Fleet Mod 1.2", {{"\\scripts\\a.py", "a"}, {"\\scripts\\b.py", "b"}, {"\\scripts\\c.py", "c"}});
+    const std::string newer = package("Fleet Mod 1.3.Veltro", makePackage({{"\\scripts\\b.py", "b'"}, {"\\scripts\\c.py", "c"},
+                                                                           {"\\scripts\\d.py", "d"}}));
+    ProgramRun run = onGame({"check", newer, "--replaces", "Fleet Mod 1.2", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> states;
+    const json checked = json::parse(run.out);
+    for (const json& target : checked["packages"][0]["targets"]) states[target["target"]] = target["state"];
+    EXPECT_EQ(states, (std::map<std::string, std::string>{{"\\scripts\\a.py", "removed"}, {"\\scripts\\b.py", "replaces"},
+                                                         {"\\scripts\\c.py", "identical"}, {"\\scripts\\d.py", "new"}}));
+    run = onGame({"check", newer, "--replaces", "Fleet Mod 1.2"});
+    EXPECT_THAT(run.out, HasSubstr("removed: only Veltro \"Fleet Mod 1.2\" has it, and it goes with it"));
+
+    // Not asked about the old version's files: they are its to take over.
+    run = install({newer, "--replaces", "Fleet Mod 1.2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(game / "scripts" / "a.py"));
+    EXPECT_EQ(readFile(game / "scripts" / "b.py"), "b'\r\n");
+    EXPECT_EQ(readFile(game / "scripts" / "d.py"), "d\r\n");
+    EXPECT_EQ(states.size(), 4u);
+    run = onGame({"list", "--json"}, false);
+    EXPECT_EQ(json::parse(run.out)["installed"].size(), 1u);
+    EXPECT_EQ(json::parse(run.out)["installed"][0]["name"], "Fleet Mod 1.3");
+
+    run = onGame({"uninstall", "Fleet Mod 1.3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(played(), start);
+
+    run = install({newer, "--replaces", "Nothing"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("No Veltro named \"Nothing\" is installed in "));
+    EXPECT_FALSE(fs::exists(game / "scripts" / "d.py"));
+}

@@ -157,7 +157,7 @@ TEST_F(PackagerTest, TwoSelectedPackagesInstallInListOrderEachAskingItsOwnQuesti
 
     const auto summary = screen->installSelectedPackages();
 
-    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\one.txt already exists!!!  Would you like to Overwrite it with the one from \"A First\"???", "\\one.txt already exists!!!  Would you like to Overwrite it with the one from \"B Second\"???", "\\two.txt already exists!!!  Would you like to Overwrite it with the one from \"B Second\"???"}));
+    EXPECT_EQ(shell->services.asked, (std::vector<std::string>{"\\one.txt already exists!!!  Would you like to Overwrite it with the one from \"A First\"???", "\\one.txt already exists!!! (written by Veltro \"A First\")  Would you like to Overwrite it with the one from \"B Second\"???", "\\two.txt already exists!!! (written by Veltro \"A First\")  Would you like to Overwrite it with the one from \"B Second\"???"}));
     ASSERT_EQ(summary.packages.size(), 2u);
     EXPECT_EQ(summary.packages[0].path.substr(summary.packages[0].path.size() - 14), "A First.Veltro");
     EXPECT_EQ(readFile(game / "one.txt"), "A1\r\n");

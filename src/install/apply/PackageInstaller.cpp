@@ -15,6 +15,7 @@
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -164,6 +165,41 @@ std::string overwriteQuestion(const std::string& targetPath, const std::string& 
     const std::string whose = owner.empty() ? std::string() : " (written by Veltro \"" + printableName(owner) + "\")";
     return printableName(targetPath) + " already exists!!!" + whose + "  Would you like to Overwrite it with the one from \"" +
            printableName(veltro) + "\"???";
+}
+
+namespace {
+
+// A name without the version at its end: "Fleet Mod" for "Fleet Mod 1.2", "Fleet Mod v1.3",
+// "Fleet_Mod-2"; the name itself when it ends in none.
+std::string withoutVersion(const std::string& name) {
+    std::size_t end = name.size();
+    while (end > 0 && (std::isdigit(static_cast<unsigned char>(name[end - 1])) || name[end - 1] == '.')) --end;
+    if (end == name.size() || !std::any_of(name.begin() + static_cast<std::ptrdiff_t>(end), name.end(),
+                                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        return name;
+    }
+    if (end > 0 && (name[end - 1] == 'v' || name[end - 1] == 'V')) --end;
+    if (end == 0 || !(name[end - 1] == ' ' || name[end - 1] == '_' || name[end - 1] == '-')) return name;
+    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '_' || name[end - 1] == '-')) --end;
+    return name.substr(0, end);
+}
+
+} // namespace
+
+std::optional<std::string> otherVersionOf(const std::string& name, const std::vector<const InstallRecord*>& installed) {
+    const std::string base = withoutVersion(name);
+    if (base == name || base.empty()) return std::nullopt;
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
+        const InstallRecord& record = **it;
+        if (record.kind == RecordKind::Framework || codepage::equalsIgnoreCaseUtf8(record.name, name)) continue;
+        const std::string other = withoutVersion(record.name);
+        if (other != record.name && codepage::equalsIgnoreCaseUtf8(other, base)) return record.name;
+    }
+    return std::nullopt;
+}
+
+std::string replaceVersionQuestion(const std::string& installed) {
+    return "Replace Veltro \"" + printableName(installed) + "\" with it?";
 }
 
 std::string extractErrorMessage(const std::string& cause) {
@@ -356,9 +392,20 @@ void PackageInstaller::installSource(const PackageListEntry& entry, std::size_t 
     package->outcome = outcomeIndex;
     package->wholeOrNothing = wholeOrNothing;
     package->path = path;
-    if (const InstallRecord* earlier = wholeOrNothing ? session_->find(source.title) : nullptr) package->replaces = earlier->name;
+    std::string replaces = setup_.replaces;
+    if (replaces.empty() && setup_.offerToReplaceOlderVersions && !session_->find(source.title)) {
+        if (auto older = otherVersionOf(source.title, session_->installed());
+            older && host_.ask(replaceVersionQuestion(*older), MessageKind::Question) == Answer::Yes) {
+            replaces = *older;
+        }
+    }
+    if (!replaces.empty()) {
+        if (const InstallRecord* old = session_->find(replaces)) package->replaces = old->name;
+    } else if (const InstallRecord* earlier = wholeOrNothing ? session_->find(source.title) : nullptr) {
+        package->replaces = earlier->name;
+    }
     package->record = std::make_unique<RecordedInstall>(*session_, source.title, source.recordKind(),
-                                                        utf8PathText(nativePath(path)), source.recordedHash());
+                                                        utf8PathText(nativePath(path)), source.recordedHash(), replaces);
     if (variant) package->record->record().variant = *variant;
     std::vector<std::optional<std::size_t>> changeOf(plan.entries.size());
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {

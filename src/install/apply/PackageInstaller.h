@@ -50,6 +50,12 @@ std::string variantQuestion(const std::string& archiveName, const std::vector<st
 // of "Bridge Pack" was chosen, so nothing of it was installed."
 std::string noVariantChosenMessage(const std::string& title, std::size_t variants);
 
+// The installed Veltro that `name` is another version of: the same name but for a version at
+// the end ("Fleet Mod 1.2" for "Fleet Mod v1.3"; the letter case aside); nothing when there is none.
+std::optional<std::string> otherVersionOf(const std::string& name, const std::vector<const InstallRecord*>& installed);
+// "Replace Veltro "Fleet Mod 1.2" with it?"
+std::string replaceVersionQuestion(const std::string& installed);
+
 // One entry of the package list as the screen shows it.
 struct PackageListEntry {
     std::string folder;  // the list's folder, without a closing backslash
@@ -111,6 +117,12 @@ struct InstallerSetup {
     ProgramFolders program;  // its sounds; the ShipTGLs folder the ship tables go to
     std::int32_t readChunkSize = kDefaultReadChunkSize;
     ShipBatch shipBatch = ShipBatch::PerPackage;
+    // An installed Veltro of another name that the source takes the place of (a new version of a
+    // mod): what only the old one wrote is undone, and the new one's record keeps what stood before it.
+    std::string replaces{};
+    // Ask before a source whose name differs from an installed Veltro's only by the version at
+    // its end ("Fleet Mod v1.3", "Fleet Mod 1.2") whether it takes that one's place.
+    bool offerToReplaceOlderVersions = false;
 };
 
 class PackageInstaller {

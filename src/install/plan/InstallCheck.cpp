@@ -6,8 +6,8 @@
 #include "install/plan/ArchivePlan.h"
 #include "install/plan/CompiledScripts.h"
 #include "install/plan/SafeTarget.h"
-#include "install/records/FileOwner.h"
 #include "install/records/ChangeKey.h"
+#include "install/records/FileOwner.h"
 #include "install/records/GameSession.h"
 #include "install/source/ModSource.h"
 #include "platform/CodePage.h"
@@ -143,12 +143,46 @@ PackageCheck InstallCheck::check(const std::string& path) {
             // The same size stood for identical until the bytes are compared.
             if (target.state == TargetState::Identical && target.entry.exact && !compareWithGame(target, data)) {
                 target.state = TargetState::Replaces;
+                noteOwner(target);
             }
         });
     } catch (const Error& e) {
         result.problem = refusedArchiveMessage(path, e.description());
     }
+    if (!folders_.replaces.empty() && !folders_.gamePath.empty()) listReplaced(result);
     return result;
+}
+
+void InstallCheck::listReplaced(PackageCheck& result) {
+    const std::vector<const InstallRecord*> installed = installedRecords();
+    const auto old = std::find_if(installed.begin(), installed.end(), [&](const InstallRecord* record) {
+        return codepage::equalsIgnoreCaseUtf8(record->name, folders_.replaces);
+    });
+    if (old == installed.end()) {
+        result.problem = "No Veltro named \"" + folders_.replaces + "\" is installed in " + folders_.gamePath + ", so there is nothing to replace.";
+        return;
+    }
+    std::unordered_set<ChangeKey, ChangeKeyHash> written;
+    for (const CheckedTarget& target : result.targets) {
+        if (target.entry.targetPath.empty()) continue;
+        FileChange change{target.entry.isShipTable ? FileRoot::Program : FileRoot::Game, recordedTarget(target.entry.targetPath),
+                          std::nullopt, std::nullopt, std::nullopt};
+        written.insert(changeKey(change));
+    }
+    // What only the old version wrote is undone with it: named once, in the order it was written.
+    std::unordered_set<ChangeKey, ChangeKeyHash> named;
+    for (const RecordedChange& change : (*old)->changes) {
+        const auto* file = std::get_if<FileChange>(&change);
+        if (!file || !file->written || written.count(changeKey(change)) || !named.insert(changeKey(change)).second) continue;
+        CheckedTarget removed;
+        removed.entry.targetPath = file->target;
+        removed.entry.isShipTable = file->root == FileRoot::Program;
+        removed.entry.size = file->written->size;
+        removed.entry.exact = true;
+        removed.state = TargetState::Removed;
+        removed.owner = (*old)->name;
+        result.targets.push_back(std::move(removed));
+    }
 }
 
 CheckedTarget InstallCheck::checkEntry(const PlannedEntry& planned) {
@@ -236,10 +270,7 @@ void InstallCheck::checkGameFile(CheckedTarget& target) {
                                    std::string_view(existing_).starts_with(content) && existing_.ends_with("\r\n");
             target.state = identical ? TargetState::Identical : TargetState::Replaces;
         }
-        if (target.state == TargetState::Replaces) {
-            const FileOwner owner = ownerOf(installedRecords(), targetPath, [&] { return fingerprintFile(path); });
-            if (owner.state == FileOwner::State::WrittenBy) target.owner = owner.install;
-        }
+        if (target.state == TargetState::Replaces) noteOwner(target);
         // Even an identical script is written anew, with a new time: the copies of the old one go stale.
         const std::optional<std::int64_t> modified = modificationTime(path);
         for (const std::string& copy : modified ? compiledTargetsOf(target.entry.targetPath) : std::vector<std::string>{}) {
@@ -315,6 +346,13 @@ void InstallCheck::checkShip(CheckedTarget& target, const PlannedEntry& planned)
     const bool registered = isShipRegistered(ships_->Strings(), *entries) || earlier_.registers(*entries);
     target.ship = registered ? ShipState::AlreadyRegistered : ShipState::New;
     earlier_.registered(*entries);
+}
+
+void InstallCheck::noteOwner(CheckedTarget& target) {
+    const std::string& targetPath = target.entry.targetPath;
+    const FileOwner owner = ownerOf(installedRecords(), targetPath,
+                                    [&] { return fingerprintFile(resolver_->resolve(folders_.gamePath + targetPath)); });
+    if (owner.state == FileOwner::State::WrittenBy) target.owner = owner.install;
 }
 
 std::vector<const InstallRecord*> InstallCheck::installedRecords() {

@@ -61,6 +61,7 @@ enum class TargetState {
     Fails,      // the install would fail to write it (reason)
     LeftOut,    // an archive's entry outside its game root: not installed
     Document,   // a mod's own document, kept with its install in \Veltro\docs\<name>\ (the target)
+    Removed,    // written by the install the source replaces (owner), which the source does not have: undone
 };
 
 enum class ShipState {
@@ -81,7 +82,7 @@ struct CheckedTarget {
     // A script that replaces one: the game's compiled copies of the script there now, which the
     // game compiles anew after the install.
     std::size_t compiledCopies = 0;
-    // Replaces: the installed Veltro whose file, unchanged, it replaces.
+    // Replaces: the installed Veltro whose file, unchanged, it replaces; Removed: the one replaced.
     std::string owner{};
 };
 
@@ -101,6 +102,8 @@ struct CheckFolders {
     std::string programFolder;  // holds ShipTGLs (the program's writable folder)
     // The variant of an archive that holds several (the name of its folder).
     std::optional<std::string> variant{};
+    // The installed Veltro of another name that the source would take the place of.
+    std::string replaces{};
 };
 
 class InstallCheck {
@@ -128,6 +131,10 @@ private:
     bool readGameTables();
     // A game table the target replaces: what that does to the ships registered in the old one.
     void checkTableReplacement(CheckedTarget& target, TglTable table);
+    // The installed Veltro that wrote the file the target replaces, when it is unchanged.
+    void noteOwner(CheckedTarget& target);
+    // With `replaces`: what the replaced install wrote that the source does not have.
+    void listReplaced(PackageCheck& result);
     // The game's installed records, read once (without the lock: a check changes nothing).
     std::vector<const InstallRecord*> installedRecords();
 

@@ -343,6 +343,15 @@ const InstallRecord* GameSession::find(const std::string& name) const {
     return stored && stored->record.state == RecordState::Finished ? &stored->record : nullptr;
 }
 
+GameSession::Stored* GameSession::findReplacedFor(const std::string& installName) const {
+    for (const auto& stored : records_) {
+        if (!stored->replaced) continue;
+        const std::string& by = stored->record.replacedBy.empty() ? stored->record.name : stored->record.replacedBy;
+        if (codepage::equalsIgnoreCaseUtf8(by, installName)) return stored.get();
+    }
+    return nullptr;
+}
+
 GameSession::Stored* GameSession::findStored(const std::string& name, bool replaced) const {
     for (const auto& stored : records_) {
         if (stored->replaced == replaced && codepage::equalsIgnoreCaseUtf8(stored->record.name, name)) return stored.get();
@@ -409,13 +418,25 @@ void GameSession::erase(Stored& stored) {
     records_.erase(std::find_if(records_.begin(), records_.end(), [&](const auto& s) { return s.get() == &stored; }));
 }
 
-InstallRecord& GameSession::beginRecord(InstallRecord plan) {
+InstallRecord& GameSession::beginRecord(InstallRecord plan, const std::string& replaces) {
     if (const DamagedRecord* damaged = findDamaged(plan.name)) {
         throw RecordError(kSource, "\"" + plan.name + "\" cannot be installed while its install record is damaged.  " +
                                        damagedRecordMessage(*damaged));
     }
-    if (Stored* earlier = findStored(plan.name, false)) {
-        if (earlier->record.kind != plan.kind) {
+    const bool otherName = !replaces.empty() && !codepage::equalsIgnoreCaseUtf8(replaces, plan.name);
+    if (otherName) {
+        const Stored* old = findStored(replaces, false);
+        if (!old || old->record.state != RecordState::Finished || old->record.kind == RecordKind::Framework) {
+            throw Error(kSource, "No Veltro named \"" + replaces + "\" is installed in " + folders_.gamePath + ", so \"" + plan.name +
+                                     "\" has nothing to replace.");
+        }
+        if (findStored(plan.name, false)) {
+            throw Error(kSource, "\"" + plan.name + "\" is installed already; it cannot take the place of \"" + replaces +
+                                     "\" as well.  Uninstall one of them first.");
+        }
+    }
+    if (Stored* earlier = findStored(otherName ? replaces : plan.name, false)) {
+        if (!otherName && earlier->record.kind != plan.kind) {
             throw Error(kSource, "\"" + plan.name + "\" is already installed as " +
                                      (earlier->record.kind == RecordKind::Framework ? "part of the plugin framework"
                                                                                      : "a package") +
@@ -428,6 +449,10 @@ InstallRecord& GameSession::beginRecord(InstallRecord plan) {
                    ec);
         if (ec) throw Error(kSource, "The install record of \"" + plan.name + "\" cannot be put aside.  Reason: " + ec.message());
         earlier->replaced = true;
+        // Renamed first: a crash before this is saved finds the old record aside for nobody, and
+        // the new one not saved yet, so the old one is put back.
+        earlier->record.replacedBy = otherName ? plan.name : std::string();
+        if (otherName) save(*earlier);
     }
     // The sequence names the new record's backups: it must not be one that a damaged record, or
     // a backup nobody could read the owner of, has used.
@@ -466,7 +491,7 @@ UninstallOutcome GameSession::finishRecord(InstallRecord& record) {
         throw;
     }
     dropKeptCopy(record.name);
-    if (Stored* replaced = findStored(record.name, true)) return undo(*replaced, false);
+    if (Stored* replaced = findReplacedFor(record.name)) return undo(*replaced, false);
     return {};
 }
 
@@ -574,9 +599,10 @@ void GameSession::recover() {
     }
     for (Stored* stored : replaced) {
         const std::string name = stored->record.name;
+        const std::string by = stored->record.replacedBy.empty() ? name : stored->record.replacedBy;
         // Whether the new install finished is not known while its record is damaged.
-        if (findDamaged(name)) continue;
-        if (findStored(name, false)) {
+        if (findDamaged(by)) continue;
+        if (findStored(by, false)) {
             undo(*stored, false);
             recovered_.push_back({name, RecoveryNote::Action::RemovalEnded});
         } else {
@@ -590,6 +616,14 @@ void GameSession::reinstate(Stored& replaced) {
     std::error_code ec;
     fs::rename(folder / recordFileName(replaced.record.name, true), folder / recordFileName(replaced.record.name, false), ec);
     replaced.replaced = false;
+    if (!replaced.record.replacedBy.empty()) {
+        replaced.record.replacedBy.clear();
+        try {
+            save(replaced);
+        } catch (const RecordError&) {
+            // Installed again either way: the name is read only from a record put aside.
+        }
+    }
 }
 
 void GameSession::abandonRecord(InstallRecord& record) {
@@ -597,7 +631,7 @@ void GameSession::abandonRecord(InstallRecord& record) {
     for (const auto& stored : records_) {
         if (&stored->record != &record) continue;
         rollBack(*stored);
-        if (Stored* replaced = findStored(name, true)) reinstate(*replaced);
+        if (Stored* replaced = findReplacedFor(name)) reinstate(*replaced);
         return;
     }
 }

@@ -146,7 +146,9 @@ public:
     // of the same name that is installed is put aside, to be undone under the new one when the
     // new one is finished. Returns the record to plan into; saveRecord then saves the plan
     // before anything is changed.
-    InstallRecord& beginRecord(InstallRecord plan);
+    // `replaces`: the installed record of another name that the new one takes the place of in the
+    // same way (raises veltro::Error when there is none).
+    InstallRecord& beginRecord(InstallRecord plan, const std::string& replaces = {});
     // Whether the game file at `target` is, unchanged, what the install that `record` takes
     // the place of wrote there last. It is no file of the player's: the new install writes over
     // it without asking, as keeping it would leave a file that the undo of its writer removes.
@@ -196,6 +198,8 @@ public:
 
 private:
     Stored* findStored(const std::string& name, bool replaced) const;
+    // The record put aside for the install named `installName`.
+    Stored* findReplacedFor(const std::string& installName) const;
     void save(Stored& stored);
     void erase(Stored& stored);
     void recover();

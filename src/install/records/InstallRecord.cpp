@@ -135,6 +135,7 @@ json toJson(const InstallRecord& record) {
     if (hasSource(record.kind)) out["package"] = {{"path", record.packagePath}, {"hash", record.packageHash}};
     if (!record.programFolder.empty()) out["programFolder"] = record.programFolder;
     if (!record.variant.empty()) out["variant"] = record.variant;
+    if (!record.replacedBy.empty()) out["replacedBy"] = record.replacedBy;
     json changes = json::array();
     changes.get_ref<json::array_t&>().reserve(record.changes.size());
     for (const RecordedChange& change : record.changes) changes.push_back(std::visit(ChangeToJson{}, change));
@@ -167,6 +168,7 @@ InstallRecord recordFromJson(const json& value) {
         }
         record.programFolder = value.value("programFolder", "");
         record.variant = value.value("variant", "");
+        record.replacedBy = value.value("replacedBy", "");
         for (const json& change : value.at("changes")) record.changes.push_back(changeFrom(change));
         return record;
     } catch (const json::exception& e) {

@@ -99,6 +99,9 @@ struct InstallRecord {
     std::string packageHash;       // a package's hash (hasSource; empty for archives and folders)
     std::string variant;           // of an archive that holds several: the one installed
     std::string programFolder;     // the program folder its ship tables went into (empty: not known)
+    // Put aside by the install of another name that takes its place (install --replaces): that
+    // install's name; empty when the one taking its place has its own name.
+    std::string replacedBy;
     std::vector<RecordedChange> changes;
 };
 

@@ -27,14 +27,14 @@ bool isFolder(const fs::path& path) {
 } // namespace
 
 RecordedInstall::RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath,
-                                 std::string packageHash)
+                                 std::string packageHash, const std::string& replaces)
     : session_(session) {
     InstallRecord plan;
     plan.name = std::move(name);
     plan.kind = kind;
     plan.packagePath = std::move(packagePath);
     plan.packageHash = std::move(packageHash);
-    record_ = &session_.beginRecord(std::move(plan));
+    record_ = &session_.beginRecord(std::move(plan), replaces);
 }
 
 std::size_t RecordedInstall::add(RecordedChange change) {

@@ -23,8 +23,9 @@ namespace veltro::install {
 class RecordedInstall {
 public:
     // Opens the record in the session (an installed record of that name is put aside).
+    // `replaces`: an installed record of another name to put aside the same way (GameSession::beginRecord).
     RecordedInstall(GameSession& session, std::string name, RecordKind kind, std::string packagePath = {},
-                    std::string packageHash = {});
+                    std::string packageHash = {}, const std::string& replaces = {});
 
     // ---- the plan ----------------------------------------------------------------------------
     // A file to be written with `written`; returns the change's number.

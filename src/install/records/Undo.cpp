@@ -612,7 +612,7 @@ private:
 UninstallOutcome GameSession::undo(Stored& stored, bool force) { return Undoing(*this, stored, force).run(); }
 
 bool GameSession::heldByReplacedInstall(const InstallRecord& record, const std::string& target) {
-    const Stored* earlier = findStored(record.name, true);
+    const Stored* earlier = findReplacedFor(record.name);
     if (!earlier) return false;
     const ChangeKey key = gameFileKey(recordedTarget(target));
     const auto writes = [&](const InstallRecord& other) {

@@ -262,6 +262,7 @@ install::InstallSummary PackagerScreen::installEntries(const std::vector<install
     install::InstallerSetup setup;
     setup.gamePath = services().gamePath();
     setup.program = window_.programFolders();
+    setup.offerToReplaceOlderVersions = true;
     install::InstallSummary summary;
     try {
         install::PackageInstaller installer(std::move(setup), *this);

@@ -713,8 +713,8 @@ TEST_F(ArchiveInstallTest, AFileThatHoldsTheModsOwnBytesIsNotAskedAbout) {
     const std::vector<ArchiveItem> again = {{"scripts/Lib/common.py", "# shared\n"}, {"scripts/Lib/sizes.py", "5678"}};
     const InstallSummary summary = install(archive("Second", ArchiveFormat::TarGz, again), Answer::No);
 
-    EXPECT_THAT(host.asked, ElementsAre("\\scripts\\Lib\\sizes.py already exists!!!  Would you like to Overwrite it with the one "
-                                        "from \"Second\"???"));
+    EXPECT_THAT(host.asked, ElementsAre("\\scripts\\Lib\\sizes.py already exists!!! (written by Veltro \"First\")  Would you like "
+                                        "to Overwrite it with the one from \"Second\"???"));
     EXPECT_EQ(summary.packages.at(0).filesWritten, 1u);
     EXPECT_EQ(summary.packages.at(0).filesSkipped, 1u);
     EXPECT_EQ(readFile(game / "scripts" / "Lib" / "sizes.py"), "1234");

@@ -90,7 +90,7 @@ TEST_F(InstallerTest, OverwriteAnswersHoldForOnePackageOnly) {
     const InstallSummary summary = installer().InstallSelectedPackages(
         {package("one.Veltro", first), package("unselected.Veltro", second, false), package("two.Veltro", second)});
 
-    EXPECT_THAT(host.asked, ElementsAre("\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\b.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???", "\\b.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???", "\\c.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???"));
+    EXPECT_THAT(host.asked, ElementsAre("\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\b.txt already exists!!!  Would you like to Overwrite it with the one from \"one\"???", "\\a.txt already exists!!!  Would you like to Overwrite it with the one from \"two\"???", "\\b.txt already exists!!! (written by Veltro \"one\")  Would you like to Overwrite it with the one from \"two\"???", "\\c.txt already exists!!! (written by Veltro \"one\")  Would you like to Overwrite it with the one from \"two\"???"));
     EXPECT_EQ(readFile(game / "a.txt"), "A2\r\n");
     EXPECT_EQ(readFile(game / "b.txt"), "B1\r\n");
     EXPECT_EQ(readFile(game / "c.txt"), "C1\r\n");
@@ -406,4 +406,24 @@ TEST(VariantQuestion, NamesTheArchiveAndEveryVariant) {
     EXPECT_EQ(variantQuestion("Bridge Pack", {"Option A", "Option B", "Option C"}),
               "Archive \"Bridge Pack\" holds 3 variants of the mod: \"Option A\", \"Option B\" and \"Option C\".  "
               "Which one would you like to install???");
+}
+
+// Which installed Veltro a name is another version of: the same name but for the version at its end.
+TEST(OtherVersion, TheSameNameButForTheVersionAtItsEnd) {
+    const auto record = [](const std::string& name, RecordKind kind = RecordKind::Package) {
+        InstallRecord r;
+        r.name = name;
+        r.kind = kind;
+        return r;
+    };
+    const std::vector<InstallRecord> records = {record("Fleet Mod 1.2"), record("Dock_2"), record("Tables"),
+                                                record("Foundation 1", RecordKind::Framework)};
+    std::vector<const InstallRecord*> installed;
+    for (const InstallRecord& r : records) installed.push_back(&r);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"Fleet Mod v1.3", "Fleet Mod 1.2"}, {"fleet mod 2", "Fleet Mod 1.2"}, {"Fleet Mod-1.3", "Fleet Mod 1.2"},
+        {"Dock-3.0", "Dock_2"}, {"Fleet Mod 1.2", std::nullopt}, {"Fleet Mod", std::nullopt}, {"Fleet Modv2", std::nullopt},
+        {"Tables 2", std::nullopt}, {"Foundation 2", std::nullopt}, {"Fleet 1.3", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(otherVersionOf(name, installed), expected) << name;
 }

@@ -338,3 +338,26 @@ TEST_F(SwitchingTest, TheOverwriteQuestionNamesTheInstallThatWroteTheFile) {
     EXPECT_EQ(host.asked[0], "\\scripts\\Main.py already exists!!! (written by Veltro \"Fleet Mod 1.2\")  Would you like to "
                              "Overwrite it with the one from \"Dock\"???");
 }
+
+// In the desktop program a new version of an installed mod asks whether it takes the old one's
+// place; on Yes what only the old one had goes, on No both stay.
+TEST_F(SwitchingTest, ANewVersionAsksToReplaceTheOldOne) {
+    for (const std::string answer : {"Yes", "No"}) {
+        SCOPED_TRACE(answer);
+        fs::remove_all(root);
+        SetUp();
+        install(Source::Package, "Fleet Mod 1.2", {{"\\scripts\\a.py", "a"}, {"\\scripts\\Main.py", "fleet 1.2"}});
+        writeFile(sources / "Fleet Mod v1.3.Veltro", makePackage({{"\\scripts\\Main.py", "fleet 1.3"}}));
+        host.asked.clear();
+        host.answers = {answer, "Yes"};
+        InstallerSetup setup{game.string(), program.string()};
+        setup.offerToReplaceOlderVersions = true;
+        PackageInstaller installer(setup, host);
+        installer.InstallSelectedPackages({{sources.string(), "Fleet Mod v1.3.Veltro", true}});
+        ASSERT_FALSE(host.asked.empty());
+        EXPECT_EQ(host.asked[0], "Replace Veltro \"Fleet Mod 1.2\" with it?");
+        EXPECT_EQ(fs::exists(game / "scripts" / "a.py"), answer == "No");
+        EXPECT_EQ(readFile(game / "scripts" / "Main.py"), "fleet 1.3\r\n");
+        EXPECT_EQ(states(list()), answer == "Yes" ? "Fleet Mod v1.3:enabled " : "Fleet Mod 1.2:enabled Fleet Mod v1.3:enabled ");
+    }
+}
