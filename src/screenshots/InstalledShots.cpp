@@ -43,6 +43,9 @@ public:
     install::UninstallOutcome uninstall(const std::string&, bool) override { return {}; }
     install::DisableOutcome disable(const std::string&) override { return {}; }
     install::EnableOutcome enable(const std::string&, install::InstallerHost&) override { return {}; }
+    std::vector<std::string> profiles() override { return {"none", "Multiplayer", "Campaign"}; }
+    void saveProfile(const std::string&) override {}
+    std::vector<std::string> useProfile(const std::string&, install::InstallerHost&) override { return {}; }
 
 private:
     void add(const std::string& name, const std::string& at, const std::vector<std::string>& files,

@@ -7,7 +7,9 @@
 #include "effects/SoundFlags.h"
 #include "install/ui/InstalledVeltrosScreen.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QTest>
@@ -200,6 +202,42 @@ TEST_F(InstalledVeltrosTest, TheSwitchDisablesAndEnablesTheSelectedVeltroAndShow
     QTest::mouseClick(s->cmdSwitch(), Qt::LeftButton, Qt::NoModifier, s->cmdSwitch()->rect().center());
     EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{{*game.failWith, "Critical"}}));
     EXPECT_EQ(s->cmdSwitch()->text(), "Disable Veltro");
+}
+
+// A profile typed into the box and saved, then "none" typed and used, as a player does with the
+// keyboard and the mouse; each result said, the box's list read again.
+TEST_F(InstalledVeltrosTest, AProfileIsSavedAndUsedFromTheScreen) {
+    InstalledVeltrosScreen* s = openFromMenu();
+    EXPECT_EQ(s->cboProfile()->count(), 1);
+    EXPECT_EQ(s->cboProfile()->itemText(0), "none");
+    const auto type = [&](const QString& text) {
+        QTest::mouseClick(s->cboProfile()->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(s->cboProfile()->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s->cboProfile()->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(s->cboProfile()->lineEdit(), text);
+    };
+    shell->services.said.clear();
+    type("Match");
+    QTest::mouseClick(s->cmdSaveProfile(), Qt::LeftButton, Qt::NoModifier, s->cmdSaveProfile()->rect().center());
+    EXPECT_EQ(game.savedProfiles, std::vector<std::string>{"Match"});
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"The profile \"Match\" keeps the Veltros enabled now.", "Information"}}));
+    EXPECT_EQ(s->cboProfile()->count(), 2);
+
+    shell->services.said.clear();
+    type("none");
+    QTest::mouseClick(s->cmdUseProfile(), Qt::LeftButton, Qt::NoModifier, s->cmdUseProfile()->rect().center());
+    EXPECT_EQ(game.usedProfiles, std::vector<std::string>{"none"});
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"The game now has the Veltros of the profile \"none\".", "Information"}}));
+
+    // Nothing typed: said what to do, nothing saved.
+    shell->services.said.clear();
+    type("");
+    QTest::mouseClick(s->cmdSaveProfile(), Qt::LeftButton, Qt::NoModifier, s->cmdSaveProfile()->rect().center());
+    EXPECT_EQ(game.savedProfiles.size(), 1u);
+    EXPECT_EQ(shell->services.said, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Type a name for the profile first.", "Information"}}));
 }
 
 TEST_F(InstalledVeltrosTest, UninstallAnsweredNoOrWithNothingSelectedRemovesNothing) {

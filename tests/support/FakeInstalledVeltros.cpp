@@ -55,6 +55,23 @@ install::EnableOutcome FakeInstalledVeltros::enable(const std::string& name, ins
     return {};
 }
 
+std::vector<std::string> FakeInstalledVeltros::profiles() {
+    std::vector<std::string> names{"none"};
+    names.insert(names.end(), savedProfiles.begin(), savedProfiles.end());
+    return names;
+}
+
+void FakeInstalledVeltros::saveProfile(const std::string& name) {
+    if (failWith) throw Error("veltro profile", *failWith);
+    savedProfiles.push_back(name);
+}
+
+std::vector<std::string> FakeInstalledVeltros::useProfile(const std::string& name, install::InstallerHost&) {
+    if (failWith) throw Error("veltro profile", *failWith);
+    usedProfiles.push_back(name);
+    return {};
+}
+
 install::InstalledVeltroDetails installedPackage(const std::string& name, const std::string& installedAt,
                                                  const std::vector<std::string>& files,
                                                  const std::vector<std::string>& ships) {

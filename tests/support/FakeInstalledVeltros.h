@@ -26,6 +26,11 @@ public:
     install::DisableOutcome disable(const std::string& name) override;
     install::EnableOutcome enable(const std::string& name, install::InstallerHost& host) override;
     std::vector<std::string> switched;  // "-name" disabled, "+name" enabled
+    std::vector<std::string> profiles() override;
+    void saveProfile(const std::string& name) override;
+    std::vector<std::string> useProfile(const std::string& name, install::InstallerHost& host) override;
+    std::vector<std::string> savedProfiles;  // in the order saved
+    std::vector<std::string> usedProfiles;
 };
 
 // A package record: game files by target, ship tables by ship id.

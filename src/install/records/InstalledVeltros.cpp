@@ -1,5 +1,6 @@
 #include "install/records/InstalledVeltros.h"
 
+#include "install/switching/Profiles.h"
 #include "platform/CodePage.h"
 
 namespace veltro::install {
@@ -125,6 +126,22 @@ EnableOutcome GameInstalledVeltros::enable(const std::string& name, InstallerHos
 
 std::string GameInstalledVeltros::forget(const std::string& name) {
     return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return session.forget(name); });
+}
+
+std::vector<std::string> GameInstalledVeltros::profiles() {
+    return inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) {
+        std::vector<std::string> names{kNoProfile};
+        for (const Profile& profile : savedProfiles(session)) names.push_back(profile.name);
+        return names;
+    });
+}
+
+void GameInstalledVeltros::saveProfile(const std::string& name) {
+    inSession(folders_, onWait_, onRecovered_, [&](GameSession& session) { return install::saveProfile(session, name); });
+}
+
+std::vector<std::string> GameInstalledVeltros::useProfile(const std::string& name, InstallerHost& host) {
+    return install::useProfile(folders_, name, host, {}, onWait_);
 }
 
 std::string removeQuestion(const std::string& name) { return "Remove Veltro \"" + name + "\" from your Game?"; }

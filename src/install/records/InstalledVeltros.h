@@ -51,6 +51,11 @@ public:
     // Switching/Switching.h: an enabled install off, a disabled one on again.
     virtual DisableOutcome disable(const std::string& name) = 0;
     virtual EnableOutcome enable(const std::string& name, InstallerHost& host) = 0;
+    // Switching/Profiles.h: the saved profiles' names, "none" first; saving the enabled set; using one.
+    virtual std::vector<std::string> profiles() = 0;
+    virtual void saveProfile(const std::string& name) = 0;
+    // Returns the names the profile keeps that are no longer there (left out).
+    virtual std::vector<std::string> useProfile(const std::string& name, InstallerHost& host) = 0;
 };
 
 // The service over a game folder on disk. `onWait` and `onRecovered` tell the user when a call
@@ -68,6 +73,9 @@ public:
     // Each in a session of its own.
     DisableOutcome disable(const std::string& name) override;
     EnableOutcome enable(const std::string& name, InstallerHost& host) override;
+    std::vector<std::string> profiles() override;
+    void saveProfile(const std::string& name) override;
+    std::vector<std::string> useProfile(const std::string& name, InstallerHost& host) override;
 
 private:
     GameFolders folders_;

@@ -165,6 +165,58 @@ SwitchResult switchAsked(const std::string& name, InstalledVeltrosServices& serv
     return SwitchResult::Failed;
 }
 
+std::string profileSavedMessage(const std::string& name) { return "The profile \"" + name + "\" keeps the Veltros enabled now."; }
+
+std::string profileUsedMessage(const std::string& name) {
+    return "The game now has the Veltros of the profile \"" + name + "\".";
+}
+
+namespace {
+
+// Runs a profile's work, saying a failure instead of raising it.
+template <typename Work>
+bool sayingFailure(InstalledVeltrosServices& services, Work work) {
+    try {
+        work();
+        return true;
+    } catch (const Error& error) {
+        services.say(error.description(), MessageKind::Critical);
+    } catch (const std::exception& error) {
+        services.say(error.what(), MessageKind::Critical);
+    }
+    return false;
+}
+
+} // namespace
+
+bool saveProfileAsked(const std::string& name, InstalledVeltrosServices& services) {
+    if (name.empty()) {
+        services.say("Type a name for the profile first.", MessageKind::Information);
+        return false;
+    }
+    services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
+    return sayingFailure(services, [&] {
+        services.installed().saveProfile(name);
+        services.say(profileSavedMessage(name), MessageKind::Information);
+    });
+}
+
+bool useProfileAsked(const std::string& name, InstalledVeltrosServices& services) {
+    if (name.empty()) {
+        services.say("Choose a profile first.", MessageKind::Information);
+        return false;
+    }
+    services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
+    return sayingFailure(services, [&] {
+        AssistantHost host(services);
+        for (const std::string& veltro : services.installed().useProfile(name, host)) {
+            services.say("Veltro \"" + veltro + "\" of the profile \"" + name + "\" is neither installed nor disabled any more: left out.",
+                         MessageKind::Warning);
+        }
+        services.say(profileUsedMessage(name), MessageKind::Information);
+    });
+}
+
 UninstallResult uninstallAsked(const std::string& name, InstalledVeltrosServices& services) {
     if (name.empty()) return UninstallResult::NothingSelected;
     if (services.ask(removeQuestion(name), MessageKind::Question) != Answer::Yes) return UninstallResult::Declined;

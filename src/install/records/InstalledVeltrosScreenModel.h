@@ -69,6 +69,13 @@ SwitchResult switchAsked(const std::string& name, InstalledVeltrosServices& serv
 // The switch button's caption for an install in `state`: "Disable Veltro" or "Enable Veltro".
 std::string switchCaption(InstallState state);
 
+// Saves the enabled set under `name`, or switches the game to the profile `name` (each switch
+// said as the command line tells it), and has the assistant say how it went; false when it did not.
+bool saveProfileAsked(const std::string& name, InstalledVeltrosServices& services);
+bool useProfileAsked(const std::string& name, InstalledVeltrosServices& services);
+std::string profileSavedMessage(const std::string& name);  // The profile "<name>" keeps the Veltros enabled now.
+std::string profileUsedMessage(const std::string& name);   // The game now has the Veltros of the profile "<name>".
+
 // The assistant's texts after an uninstall that did not go through cleanly.
 std::string keptChangesMessage(const std::string& name, const std::vector<KeptChange>& kept);
 std::string notRemovedMessage(const std::string& name, const std::vector<std::string>& reasons);

@@ -66,7 +66,7 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
     intoFrame(addImage(QStringLiteral("imgLabel"), 0, 120, 660, 2400, 330, false));
     intoFrame(addLabel(QStringLiteral("lblVeltros"), QStringLiteral("Veltros"), 570, 705, 1800, 240, commandFont,
                        Qt::black, Qt::AlignHCenter | Qt::AlignTop));
-    lstInstalled_ = addList(QStringLiteral("lstInstalled"), 0, 120, 1080, 2895, 3885, rgb(0x80FF80));
+    lstInstalled_ = addList(QStringLiteral("lstInstalled"), 0, 120, 1080, 2895, 3060, rgb(0x80FF80));
 
     // Right: when it was installed, its files, and (inside the commands' frame) its ships.
     intoFrame(addImage(QStringLiteral("imgLongLabel"), 1, 3120, 600, 3615, 330, true));
@@ -105,6 +105,30 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
     cmdSwitch_ = addPill(QStringLiteral("cmdSwitch"), QString::fromStdString(install::switchCaption(install::InstallState::Enabled)), 4590);
     connect(cmdSwitch_, &QPushButton::clicked, this, [this] { switchSelected(); });
 
+    // Below the list: sets of Veltros to switch between, "none" for the game as it came.
+    cboProfile_ = new QComboBox(fraVeltro_);
+    cboProfile_->setObjectName(QStringLiteral("cboProfile"));
+    cboProfile_->setGeometry(twipsRect(120, 4230, 1740, 300));
+    cboProfile_->setEditable(true);
+    cboProfile_->setInsertPolicy(QComboBox::NoInsert);
+    cboProfile_->setFont(designFont(QStringLiteral("Franklin Gothic Medium"), 9, false));
+    cboProfile_->setToolTip(QStringLiteral("A profile: choose one to use, or type a name to save the enabled Veltros under"));
+    cboProfile_->setStyleSheet(QStringLiteral("QComboBox { color: #FF9900; background: black; border: 2px solid #FF9900; border-radius: 9px; padding-left: 6px; }"
+                                              "QComboBox QAbstractItemView { color: #FF9900; background: black; selection-background-color: #664C33; }"));
+    const auto addProfilePill = [&](const QString& name, const QString& caption, double top) {
+        QPushButton* button = addPill(name, caption, top);
+        button->setGeometry(twipsRect(1980, top, 1035, 300));
+        button->setEnabled(true);
+        return button;
+    };
+    cmdUseProfile_ = addProfilePill(QStringLiteral("cmdUseProfile"), QStringLiteral("Use Profile"), 4230);
+    cmdSaveProfile_ = addProfilePill(QStringLiteral("cmdSaveProfile"), QStringLiteral("Save Profile"), 4590);
+    connect(cmdUseProfile_, &QPushButton::clicked, this, [this] { useProfile(); });
+    connect(cmdSaveProfile_, &QPushButton::clicked, this, [this] { saveProfile(); });
+    QLabel* profilesCaption = addLabel(QStringLiteral("lblProfiles"), QStringLiteral("PROFILES"), 120, 4620, 1740, 240, smallFont,
+                                       rgb(0xFF9900), Qt::AlignLeft | Qt::AlignVCenter);
+    intoFrame(profilesCaption);
+
     QLabel* face0 = addImage(QStringLiteral("imgCommand"), 0, 4920, 4200, 1650, 285, false);
     QLabel* face1 = addImage(QStringLiteral("imgCommand"), 1, 4920, 4560, 1650, 285, false);
     intoFrame(face0);
@@ -139,6 +163,7 @@ InstalledVeltrosScreen::InstalledVeltrosScreen(MainWindow& window,
     continueOnError([&] { window_.setStatusText(QString::fromUtf8(kInstalledVeltrosStatus)); });
     setTwipsGeometry(1180, 1740, 6900, unroll_.height);
     refresh();
+    readProfiles();
     loadTimer_.start();
 }
 
@@ -263,6 +288,37 @@ install::SwitchResult InstalledVeltrosScreen::switchSelected() {
     switching_ = false;
     if (result != install::SwitchResult::NothingSelected) refresh();
     return result;
+}
+
+void InstalledVeltrosScreen::readProfiles() {
+    const QString typed = cboProfile_->currentText();
+    cboProfile_->clear();
+    continueOnError([&] {
+        for (const std::string& name : veltros_->installed().profiles()) cboProfile_->addItem(QString::fromStdString(name));
+    });
+    cboProfile_->setEditText(typed);
+}
+
+bool InstalledVeltrosScreen::saveProfile() {
+    const bool saved = install::saveProfileAsked(cboProfile_->currentText().trimmed().toStdString(), *veltros_);
+    if (saved) readProfiles();
+    return saved;
+}
+
+bool InstalledVeltrosScreen::useProfile() {
+    // Its switches ask the install's questions, whose modal loop keeps events flowing.
+    if (switching_) return false;
+    switching_ = true;
+    bool used = false;
+    try {
+        used = install::useProfileAsked(cboProfile_->currentText().trimmed().toStdString(), *veltros_);
+    } catch (...) {
+        switching_ = false;
+        throw;
+    }
+    switching_ = false;
+    refresh();
+    return used;
 }
 
 void InstalledVeltrosScreen::exitScreen() {

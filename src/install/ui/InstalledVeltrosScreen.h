@@ -5,6 +5,7 @@
 #include "effects/OpeningAnimation.h"
 #include "install/records/InstalledVeltrosScreenModel.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -57,6 +58,9 @@ public:
     install::UninstallResult uninstallSelected();
     // cmdSwitch's click: the selected Veltro off, or on again.
     install::SwitchResult switchSelected();
+    // cmdSaveProfile's and cmdUseProfile's clicks, on the profile named in cboProfile.
+    bool saveProfile();
+    bool useProfile();
     // lblExit's click.
     void exitScreen();
     // Load_Timer's tick.
@@ -72,6 +76,10 @@ public:
     QPushButton* cmdReadMe() const { return cmdReadMe_; }
     // "Disable Veltro" or "Enable Veltro", by the selected Veltro's state.
     QPushButton* cmdSwitch() const { return cmdSwitch_; }
+    // The profiles: pick one or type a new name, then use it or save the enabled set under it.
+    QComboBox* cboProfile() const { return cboProfile_; }
+    QPushButton* cmdUseProfile() const { return cmdUseProfile_; }
+    QPushButton* cmdSaveProfile() const { return cmdSaveProfile_; }
     QTimer* loadTimer() { return &loadTimer_; }
     const effects::ScreenUnroll& unroll() const { return unroll_; }
     std::string selectedName() const;
@@ -81,6 +89,7 @@ protected:
 
 private:
     void showSelected();
+    void readProfiles();
     void readMe();
     static void addElided(QListWidget* list, const QString& text);
     QListWidget* addList(const QString& name, int box, double left, double top, double width, double height,
@@ -95,6 +104,9 @@ private:
     QLabel* lblDate_ = nullptr;
     QPushButton* cmdReadMe_ = nullptr;
     QPushButton* cmdSwitch_ = nullptr;
+    QComboBox* cboProfile_ = nullptr;
+    QPushButton* cmdUseProfile_ = nullptr;
+    QPushButton* cmdSaveProfile_ = nullptr;
     std::optional<std::string> document_;  // what Read Me opens for the selected Veltro
     QTimer loadTimer_;
     effects::ScreenUnroll unroll_;
