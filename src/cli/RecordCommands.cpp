@@ -134,6 +134,7 @@ int show(const std::string& name, Folders folders, bool asJson) {
         json out = {{"name", details->summary.name},
                     {"kind", install::recordKindText(details->summary.kind)},
                     {"installed", details->summary.installedAt},
+                    {"state", install::installStateText(details->summary.state)},
                     {"changes", std::move(changes)}};
         if (install::hasSource(details->summary.kind)) {
             out["package"] = {{"path", details->packagePath}, {"hash", details->packageHash}};
@@ -145,6 +146,7 @@ int show(const std::string& name, Folders folders, bool asJson) {
     std::string heading = details->summary.name + "  (installed " + details->summary.installedAt;
     if (!details->packagePath.empty()) heading += " from " + details->packagePath;
     if (!details->variant.empty()) heading += ", variant \"" + details->variant + "\"";
+    if (details->summary.state == install::InstallState::Disabled) heading += "; disabled: its changes as it will make them again";
     std::cout << install::printableName(heading + ")") << "\n";
     for (const json& change : changes) {
         const std::string state = change["state"];
