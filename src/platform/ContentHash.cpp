@@ -1,11 +1,16 @@
 #include "platform/ContentHash.h"
 
+#include "platform/File.h"
+
 #include <xxhash.h>
 
-#include <fstream>
-#include <vector>
+#include <memory>
 
 namespace veltro {
+
+namespace {
+constexpr std::size_t kFingerprintBlock = 1 << 20;
+}
 
 struct ContentHasher::State {
     XXH3_state_t* xxh = XXH3_createState();
@@ -43,20 +48,21 @@ std::string ContentHasher::hexDigest() const { return hexOf(XXH3_128bits_digest(
 std::string contentHash(std::string_view bytes) { return hexOf(XXH3_128bits(bytes.data(), bytes.size())); }
 
 std::optional<FileFingerprint> fingerprintFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    File file(path, File::Access::Read);
+    File::Facts facts;
+    if (!file.open() || !file.describe(facts) || !facts.regular) return std::nullopt;
+    // One buffer for every file of a run, never cleared: a mod of thousands of small files would
+    // otherwise spend most of its time zeroing a fresh megabyte for each of them.
+    thread_local std::unique_ptr<char[]> buffer(new char[kFingerprintBlock]);
     ContentHasher hasher;
     FileFingerprint print;
-    std::vector<char> buffer(1 << 20);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        hasher.update({buffer.data(), got});
-        print.size += got;
+    for (;;) {
+        const std::int64_t got = file.read(buffer.get(), kFingerprintBlock);
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        hasher.update({buffer.get(), static_cast<std::size_t>(got)});
+        print.size += static_cast<std::uint64_t>(got);
     }
-    if (in.bad()) return std::nullopt;
     print.hash = hasher.hexDigest();
     return print;
 }

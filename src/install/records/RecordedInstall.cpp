@@ -3,6 +3,7 @@
 #include "install/plan/CompiledScripts.h"
 #include "install/records/ChangeSteps.h"
 #include "platform/AtomicFile.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -142,6 +143,24 @@ fs::path RecordedInstall::writeFrom(std::size_t index, const std::function<std::
     });
     std::get<FileChange>(record_->changes[index]).written = FileFingerprint{size, hasher.hexDigest()};
     return target;
+}
+
+fs::path RecordedInstall::writeLinked(std::size_t index, const fs::path& from) {
+    return writeWith(index, [&](const fs::path& path) {
+        std::error_code ec;
+        fs::create_hard_link(from, path, ec);
+        if (!ec) return;
+        if (ec == std::errc::file_exists || ec == std::errc::no_such_file_or_directory) throw std::system_error(ec, path.string());
+        // Another disk, or one without links: the bytes are copied.
+        File source(from, File::Access::Read);
+        if (!source.open()) throw std::system_error(source.error(), std::generic_category(), from.string());
+        thread_local std::string block(1 << 16, '\0');
+        writeNewFileFrom(path, [&]() -> std::string_view {
+            const std::int64_t got = source.read(block.data(), block.size());
+            if (got < 0) throw std::system_error(source.error(), std::generic_category(), from.string());
+            return {block.data(), static_cast<std::size_t>(got)};
+        });
+    });
 }
 
 fs::path RecordedInstall::writeWith(std::size_t index, const std::function<void(const fs::path&)>& writeNew) {

@@ -50,6 +50,10 @@ public:
     // The same with the content given block by block (see writeNewFileFrom); the change then
     // records the size and hash of what was written, which the plan could not know.
     std::filesystem::path writeFrom(std::size_t change, const std::function<std::string_view()>& nextBlock);
+    // The same with the content of `from`, a file the session keeps (a disabled install's kept
+    // copy) whose content the plan already names: a second name for it where the disk allows,
+    // else a copy.
+    std::filesystem::path writeLinked(std::size_t change, const std::filesystem::path& from);
     void remove(std::size_t change);
     // Makes a game folder planned with planFolders that no write fills (raises when it cannot).
     void makeFolder(const std::string& folder);

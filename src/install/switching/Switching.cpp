@@ -210,13 +210,13 @@ DisableOutcome disableInstall(GameSession& session, const std::string& name) {
             outcome.notKept.push_back(shownPath(session, record, *file));
             continue;
         }
-        // What the undo leaves there: the later install's file, the player's, or what stood before ours.
-        std::optional<FileFingerprint> standing = fingerprintFile(there);
-        if (!layered && *content == there && file->backup) {
-            if (auto before = fingerprintFile(session.backupFolder() / *file->backup)) standing = before;
-        } else if (!layered && *content == there) {
-            standing.reset();
-        }
+        // What the undo leaves there: the later install's file, the player's, or what stood
+        // before ours (nothing, or the original it kept, when that is there to come back).
+        std::optional<FileFingerprint> standing;
+        const std::optional<FileFingerprint> before =
+            file->backup ? fingerprintFile(session.backupFolder() / *file->backup) : std::nullopt;
+        if (layered || *content != there || (file->backup && !before)) standing = fingerprintFile(there);
+        else standing = before;
         copy.standing[copy.record.changes.size()] = standing;
         toKeep.emplace_back(*content, copy.record.changes.size());
         bytes += file->written->size;
@@ -375,18 +375,9 @@ EnableOutcome enableInstall(GameSession& session, const std::string& name, Insta
                     install.write(step.change, {*step.tableBytes});
                     session.discardTables();
                 } else {
-                    File source(keptFile(folder, file), File::Access::Read);
-                    if (!source.open()) throw std::system_error(source.error(), std::generic_category(), utf8PathText(keptFile(folder, file)));
-                    std::string block(1 << 16, '\0');
-                    install.writeFrom(step.change, [&]() -> std::string_view {
-                        const std::int64_t got = source.read(block.data(), block.size());
-                        if (got < 0) throw std::system_error(source.error(), std::generic_category(), "read");
-                        return {block.data(), static_cast<std::size_t>(got)};
-                    });
-                    // Read twice: what was checked above must be what was written.
-                    if (std::get<FileChange>(install.record().changes[step.change]).written != file.written) {
-                        throw refuse(utf8PathText(keptFile(folder, file)) + " changed while it was being installed");
-                    }
+                    // Checked against its record above; the game lies locked, and the kept copy
+                    // in its folder, so a second name for it is the file that was checked.
+                    install.writeLinked(step.change, keptFile(folder, file));
                 }
                 ++outcome.filesWritten;
                 break;
