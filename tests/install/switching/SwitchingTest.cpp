@@ -277,7 +277,7 @@ TEST_F(SwitchingTest, AKeptCopyBesideAnInstalledRecordIsDropped) {
     fs::copy(kept, root / "copy", fs::copy_options::recursive);
     ASSERT_TRUE(fs::exists(root / "copy" / "record.json"));
     enable("Fleet");
-    fs::create_directories(kept);
+    fs::create_directories(kept.parent_path());
     fs::copy(root / "copy", kept, fs::copy_options::recursive);
     fs::create_directories(game / "Veltro" / "disabled" / ".Wing.partial");
     EXPECT_EQ(states(list()), "Fleet:enabled ");
