@@ -393,6 +393,20 @@ void GameSession::dropKeptCopy(const std::string& name) {
     if (isEmptyFolder(disabledFolder())) fs::remove(disabledFolder(), ec);
 }
 
+std::optional<FileFingerprint> GameSession::fingerprint(const fs::path& path) {
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = fs::file_size(path, sizeError);
+    const fs::file_time_type modified = fs::last_write_time(path, timeError);
+    if (sizeError || timeError) return fingerprintFile(path);
+    if (auto known = fingerprints_.find(path.native());
+        known != fingerprints_.end() && known->second.size == size && known->second.modified == modified) {
+        return known->second.print;
+    }
+    std::optional<FileFingerprint> print = fingerprintFile(path);
+    if (print && print->size == size) fingerprints_[path.native()] = {size, modified, *print};
+    return print;
+}
+
 fs::path GameSession::temporaryBeside(const fs::path& target) {
     return target.parent_path() / ("." + target.filename().string() + ".veltro-new");
 }

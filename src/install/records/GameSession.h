@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace veltro {
@@ -178,6 +179,9 @@ public:
     std::filesystem::path disabledFolder() const;
     void dropKeptCopy(const std::string& name);
     static std::string backupName(const InstallRecord& record, std::size_t changeIndex, const std::string& target);
+    // The fingerprint of a file, remembered for the session while the file keeps its size and its
+    // time: a disable reads each file of the install once, and its undo looks at them again.
+    std::optional<FileFingerprint> fingerprint(const std::filesystem::path& path);
     // The temporary file a new file is written to beside its target before it is renamed.
     static std::filesystem::path temporaryBeside(const std::filesystem::path& target);
 
@@ -225,6 +229,12 @@ private:
     std::unique_ptr<tgl::TGLFile> tables_[2];
     bool tableChanged_[2] = {false, false};
     bool allRecordsKnown_ = false;
+    struct Fingerprinted {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified{};
+        FileFingerprint print;
+    };
+    std::unordered_map<std::filesystem::path::string_type, Fingerprinted> fingerprints_;
 };
 
 // The lock the tgl commands take beside a table they rewrite (".<name>.lock" in its folder);

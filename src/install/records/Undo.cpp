@@ -265,7 +265,7 @@ private:
         }
         const std::string currentTable = wholeTable ? tableAsItStands(*wholeTable, target) : std::string();
         const bool asWritten =
-            wholeTable ? onlyLayersAbove(currentTable, file, *wholeTable, entriesAbove) : fingerprintFile(target) == file.written;
+            wholeTable ? onlyLayersAbove(currentTable, file, *wholeTable, entriesAbove) : session_.fingerprint(target) == file.written;
         if (!asWritten && !force_) {
             outcome_.keptChanged.push_back(putAside(file));
             return true;

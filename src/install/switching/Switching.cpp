@@ -114,7 +114,7 @@ std::optional<fs::path> contentOf(GameSession& session, const InstallRecord& rec
     }
     for (const fs::path& candidate : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(candidate, ec)) && fingerprintFile(candidate) == change.written) return candidate;
+        if (fs::is_regular_file(fs::symlink_status(candidate, ec)) && session.fingerprint(candidate) == change.written) return candidate;
     }
     return std::nullopt;
 }
@@ -125,9 +125,10 @@ std::string shownPath(GameSession& session, const InstallRecord& record, const F
 
 // Puts `from` at `to`: a second name for the same file where the disk allows it (a disable of a
 // big mod then costs no room and no copying), else a copy.
-void keepFile(const fs::path& from, const fs::path& to, bool& linking, std::uint64_t stillToKeep, const fs::path& disk) {
+void keepFile(const fs::path& from, const fs::path& to, bool& linking, std::uint64_t stillToKeep, const fs::path& disk,
+              std::unordered_set<fs::path::string_type>& made) {
     std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
+    if (made.insert(to.parent_path().native()).second) fs::create_directories(to.parent_path(), ec);
     if (linking) {
         fs::create_hard_link(from, to, ec);
         if (!ec) return;
@@ -231,12 +232,14 @@ DisableOutcome disableInstall(GameSession& session, const std::string& name) {
         fs::create_directories(making);
         bool linking = true;
         std::uint64_t stillToKeep = bytes;
+        std::unordered_set<fs::path::string_type> made;
         for (const auto& [content, index] : toKeep) {
             const FileChange& file = std::get<FileChange>(copy.record.changes[index]);
-            keepFile(content, keptFile(making, file), linking, stillToKeep, session.disabledFolder());
+            keepFile(content, keptFile(making, file), linking, stillToKeep, session.disabledFolder(), made);
             stillToKeep -= file.written->size;
         }
-        writeFileAtomically(making / kKeptRecordFile, keptRecordText(copy));
+        // Not synced, as records are not: a kill leaves it whole or absent, and absent it is no copy.
+        writeFileAtomically(making / kKeptRecordFile, keptRecordText(copy), false);
         fs::remove_all(folder, ec);
         fs::rename(making, folder);
     } catch (const std::exception& e) {
