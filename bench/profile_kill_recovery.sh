@@ -38,7 +38,7 @@ on_game profile save three >/dev/null
 
 # What `list` says of each mod must be what the game holds.
 check_truth() {
-  local listed; listed=$(on_game list --json 2>/dev/null || true)
+  local listed; listed=$("$veltro" list --json --game-path "$game" 2>/dev/null || true)
   for m in 0 1 2; do
     local state; state=$(printf '%s' "$listed" | tr -d '\n ' | grep -o "\"name\":\"Mod$m\"[^}]*\"state\":\"[a-z]*\"" | grep -o '"state":"[a-z]*"' | cut -d'"' -f4)
     local present=0 absent=0
@@ -58,9 +58,11 @@ check_truth() {
 wrong=0 finished=0
 for k in $(seq "$kills"); do
   if (( k % 2 )); then target=none expected=$pristine; else target=three expected=$modded; fi
-  on_game profile use "$target" --overwrite all >/dev/null 2>&1 &
+  # The program itself in the background, not a shell around it, so that the kill reaches it.
+  "$veltro" profile use "$target" --overwrite all --game-path "$game" --program-dir "$program" >/dev/null 2>&1 &
   pid=$!
-  sleep "0.$(( RANDOM % 900 + 50 ))"
+  # A switch of the set takes a tenth of a second or so: the kill comes anywhere in it.
+  sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", r / 32768 * 0.15 }')"
   if kill -9 "$pid" 2>/dev/null; then :; else finished=$((finished + 1)); fi
   wait "$pid" 2>/dev/null || true
   if ! check_truth; then wrong=$((wrong + 1)); continue; fi
