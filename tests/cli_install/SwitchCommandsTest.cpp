@@ -199,3 +199,42 @@ TEST_F(SwitchCommandsTest, ANewVersionReplacesTheOldAndItsUninstallGivesTheGameA
     EXPECT_THAT(run.err, HasSubstr("No Veltro named \"Nothing\" is installed in "));
     EXPECT_FALSE(fs::exists(game / "scripts" / "d.py"));
 }
+
+// Where the kept copy lies on another disk than the game (a link cannot join them), it is a copy
+// and takes room: a disable it would not fit refuses before anything is undone, and goes through
+// once there is room, the enable giving back every byte.
+TEST_F(SwitchCommandsTest, ADisableWhoseCopyWouldNotFitIsRefusedBeforeAnythingIsUndone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no tmpfs to mount: the full disk is tried on Linux";
+#else
+    const fs::path disabled = game / "Veltro" / "disabled";
+    fs::create_directories(disabled);
+    const auto mount = veltro::test::runCommand("mount -t tmpfs -o size=1m tmpfs " + veltro::test::shellQuoted(disabled) + " 2>&1");
+    if (mount.status != 0) GTEST_SKIP() << "a small tmpfs cannot be mounted here (it takes root): " << mount.output;
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { veltro::test::runCommand("umount " + veltro::test::shellQuoted(at)); }
+    } unmount{disabled};
+
+    std::string big(700 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    installPackage("Fleet", {{"\\scripts\\shared.py", "fleet's"}, {"\\data\\big.bin", big}});
+    const auto installed = played();
+    writeFile(disabled / "filler", std::string(600 * 1024, 'f'));
+
+    ProgramRun run = onGame({"disable", "Fleet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Veltro \"Fleet\" was not disabled: what it wrote cannot be kept in "));
+    EXPECT_THAT(run.err, HasSubstr("are needed and"));
+    EXPECT_EQ(played(), installed);
+    EXPECT_EQ(states(), "Fleet:enabled ");
+
+    fs::remove(disabled / "filler");
+    run = onGame({"disable", "Fleet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(game / "data" / "big.bin"));
+    run = onGame({"enable", "Fleet", "--overwrite", "none"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(played(), installed);
+#endif
+}
