@@ -81,7 +81,7 @@ int useProfile(const std::string& name, Folders folders, const TerminalOptions& 
         },
         [gamePath = folders.gamePath] { std::cerr << terminalLine(install::waitingMessage(gamePath)) << std::endl; });
     for (const std::string& veltro : leftOut) {
-        warn("Veltro \"" + veltro + "\" of the profile \"" + name + "\" is neither installed nor disabled any more: left out.");
+        warn(install::profileLeftOutMessage(veltro, name));
     }
     printLine("The game now has the Veltros of the profile \"" + name + "\".");
     return everything && leftOut.empty() ? 0 : 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/InstallerTestSupport.h"
 #include "support/RunCommand.h"
 #include "support/TestEnvironment.h"
 
@@ -55,6 +56,12 @@ protected:
             arguments.insert(arguments.end(), {"--overwrite", "none"});
         }
         return runVeltro(arguments);
+    }
+
+    // Installs a package named `name` (".Veltro" added) writing `files`, with all overwrites allowed.
+    void installPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        const ProgramRun run = install({package(name + ".Veltro", makePackage(files)), "--overwrite", "all"});
+        ASSERT_EQ(run.status, 0) << run.err;
     }
 
     // `arguments` followed by this game's folder (and the program folder, for commands that take it).

@@ -42,12 +42,6 @@ protected:
         writeFile(program / "ShipTGLs" / "Keep.TGL", "not ours");
     }
 
-    // Installs a package named `name` (".Veltro" added) with all overwrites allowed.
-    void installPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
-        const ProgramRun run = install({package(name + ".Veltro", makePackage(files)), "--overwrite", "all"});
-        ASSERT_EQ(run.status, 0) << run.err;
-    }
-
     std::map<std::string, std::string> gameAndShipTables() {
         auto tree = treeOf(game);
         for (auto& [path, bytes] : treeOf(program / "ShipTGLs")) tree["ShipTGLs/" + path] = bytes;

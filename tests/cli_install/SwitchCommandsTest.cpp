@@ -27,11 +27,6 @@ protected:
         writeFile(game / "scripts" / "shared.py", "the game's own");
     }
 
-    void installPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
-        const ProgramRun run = install({package(name + ".Veltro", makePackage(files)), "--overwrite", "all"});
-        ASSERT_EQ(run.status, 0) << run.err;
-    }
-
     // The game and the ship tables as the player has them, without our own books.
     std::map<std::string, std::string> played() {
         std::map<std::string, std::string> tree;

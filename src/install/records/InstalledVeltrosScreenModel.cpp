@@ -2,6 +2,7 @@
 
 #include "effects/SoundFlags.h"
 #include "install/plan/ArchivePlan.h"
+#include "install/switching/Profiles.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 
@@ -173,9 +174,15 @@ std::string profileUsedMessage(const std::string& name) {
 
 namespace {
 
-// Runs a profile's work, saying a failure instead of raising it.
+// A profile's work on the name the player gave (`missing` said when none), with the click's
+// sound; a failure is said instead of raised.
 template <typename Work>
-bool sayingFailure(InstalledVeltrosServices& services, Work work) {
+bool profileWork(const std::string& name, const char* missing, InstalledVeltrosServices& services, Work work) {
+    if (name.empty()) {
+        services.say(missing, MessageKind::Information);
+        return false;
+    }
+    services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
     try {
         work();
         return true;
@@ -190,28 +197,17 @@ bool sayingFailure(InstalledVeltrosServices& services, Work work) {
 } // namespace
 
 bool saveProfileAsked(const std::string& name, InstalledVeltrosServices& services) {
-    if (name.empty()) {
-        services.say("Type a name for the profile first.", MessageKind::Information);
-        return false;
-    }
-    services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
-    return sayingFailure(services, [&] {
+    return profileWork(name, "Type a name for the profile first.", services, [&] {
         services.installed().saveProfile(name);
         services.say(profileSavedMessage(name), MessageKind::Information);
     });
 }
 
 bool useProfileAsked(const std::string& name, InstalledVeltrosServices& services) {
-    if (name.empty()) {
-        services.say("Choose a profile first.", MessageKind::Information);
-        return false;
-    }
-    services.playSound("Click.wav", effects::SND_ASYNC | effects::SND_NOSTOP);
-    return sayingFailure(services, [&] {
+    return profileWork(name, "Choose a profile first.", services, [&] {
         AssistantHost host(services);
         for (const std::string& veltro : services.installed().useProfile(name, host)) {
-            services.say("Veltro \"" + veltro + "\" of the profile \"" + name + "\" is neither installed nor disabled any more: left out.",
-                         MessageKind::Warning);
+            services.say(profileLeftOutMessage(veltro, name), MessageKind::Warning);
         }
         services.say(profileUsedMessage(name), MessageKind::Information);
     });

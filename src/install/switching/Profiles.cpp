@@ -141,6 +141,10 @@ std::vector<std::string> useProfile(const GameFolders& folders, const std::strin
     }
 }
 
+std::string profileLeftOutMessage(const std::string& veltro, const std::string& profile) {
+    return "Veltro \"" + veltro + "\" of the profile \"" + profile + "\" is neither installed nor disabled any more: left out.";
+}
+
 std::optional<ProfileStep> nextProfileStep(const std::vector<std::string>& enabledNow, const std::vector<std::string>& wanted) {
     std::size_t shared = 0;
     while (shared < enabledNow.size() && shared < wanted.size() && sameName(enabledNow[shared], wanted[shared])) ++shared;

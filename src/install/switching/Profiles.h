@@ -62,4 +62,7 @@ std::vector<std::string> useProfile(const GameFolders& folders, const std::strin
                                     const std::function<void(const ProfileSwitch&)>& onSwitch,
                                     const std::function<void()>& onWait = {});
 
+// A Veltro the profile keeps that is neither installed nor disabled any more.
+std::string profileLeftOutMessage(const std::string& veltro, const std::string& profile);
+
 } // namespace veltro::install

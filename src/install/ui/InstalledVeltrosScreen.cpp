@@ -257,35 +257,34 @@ void InstalledVeltrosScreen::readMe() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+namespace {
+
+// The questions' modal loops keep events flowing: a second click while one of the screen's runs
+// asks must not start another. Runs `work` unless one is under way (then gives `whenBusy`).
+template <typename Result, typename Work>
+Result oneAtATime(bool& busy, Result whenBusy, Work work) {
+    if (busy) return whenBusy;
+    busy = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{busy};
+    return work();
+}
+
+} // namespace
+
 install::UninstallResult InstalledVeltrosScreen::uninstallSelected() {
-    // The question's modal loop keeps events flowing; a second click must not start a second run.
-    if (uninstalling_) return install::UninstallResult::NothingSelected;
-    uninstalling_ = true;
-    install::UninstallResult result = install::UninstallResult::NothingSelected;
-    try {
-        result = install::uninstallAsked(selectedName(), *veltros_);
-    } catch (...) {
-        uninstalling_ = false;
-        throw;
-    }
-    uninstalling_ = false;
+    const install::UninstallResult result = oneAtATime(busy_, install::UninstallResult::NothingSelected,
+                                                       [&] { return install::uninstallAsked(selectedName(), *veltros_); });
     if (result != install::UninstallResult::NothingSelected && result != install::UninstallResult::Declined)
         refresh();
     return result;
 }
 
 install::SwitchResult InstalledVeltrosScreen::switchSelected() {
-    // The overwrite question's modal loop keeps events flowing: one switch at a time.
-    if (switching_) return install::SwitchResult::NothingSelected;
-    switching_ = true;
-    install::SwitchResult result = install::SwitchResult::NothingSelected;
-    try {
-        result = install::switchAsked(selectedName(), *veltros_);
-    } catch (...) {
-        switching_ = false;
-        throw;
-    }
-    switching_ = false;
+    const install::SwitchResult result = oneAtATime(busy_, install::SwitchResult::NothingSelected,
+                                                    [&] { return install::switchAsked(selectedName(), *veltros_); });
     if (result != install::SwitchResult::NothingSelected) refresh();
     return result;
 }
@@ -306,17 +305,9 @@ bool InstalledVeltrosScreen::saveProfile() {
 }
 
 bool InstalledVeltrosScreen::useProfile() {
-    // Its switches ask the install's questions, whose modal loop keeps events flowing.
-    if (switching_) return false;
-    switching_ = true;
-    bool used = false;
-    try {
-        used = install::useProfileAsked(cboProfile_->currentText().trimmed().toStdString(), *veltros_);
-    } catch (...) {
-        switching_ = false;
-        throw;
-    }
-    switching_ = false;
+    const bool used = oneAtATime(busy_, false, [&] {
+        return install::useProfileAsked(cboProfile_->currentText().trimmed().toStdString(), *veltros_);
+    });
     refresh();
     return used;
 }

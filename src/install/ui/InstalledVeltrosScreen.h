@@ -110,8 +110,7 @@ private:
     std::optional<std::string> document_;  // what Read Me opens for the selected Veltro
     QTimer loadTimer_;
     effects::ScreenUnroll unroll_;
-    bool uninstalling_ = false;
-    bool switching_ = false;
+    bool busy_ = false;  // an uninstall, a switch or a profile's switches under way
 };
 
 // The screen over the game folder the program has found; the assistant tells when it waits for
