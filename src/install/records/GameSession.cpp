@@ -383,7 +383,15 @@ std::string GameSession::backupName(const InstallRecord& record, std::size_t cha
 
 fs::path GameSession::disabledFolder() const { return veltroFolder_ / "disabled"; }
 
-fs::path GameSession::keptCopyFolder(const std::string& name) const { return disabledFolder() / pathFromUtf8(name); }
+fs::path GameSession::keptCopyFolder(const std::string& name) const {
+    // Names are matched without regard to letter case, as the game's file names are.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(disabledFolder(), ec)) {
+        const std::string folder = utf8PathText(entry.path().filename());
+        if (!folder.starts_with(".") && codepage::equalsIgnoreCaseUtf8(folder, name)) return entry.path();
+    }
+    return disabledFolder() / pathFromUtf8(name);
+}
 
 void GameSession::dropKeptCopy(const std::string& name) {
     std::error_code ec;

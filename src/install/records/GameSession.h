@@ -175,6 +175,7 @@ public:
     // Where a disabled install keeps what it wrote (<game>\Veltro\disabled\<name>): a copy that
     // an installed record of the same name makes stale, so the session drops it (a disable cut
     // short before its undo began, an enable cut short after it finished, a new install).
+    // The kept copy of `name` in any letter case, or where it would go.
     std::filesystem::path keptCopyFolder(const std::string& name) const;
     std::filesystem::path disabledFolder() const;
     void dropKeptCopy(const std::string& name);

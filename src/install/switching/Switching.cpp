@@ -174,13 +174,26 @@ std::vector<DisabledInstall> disabledInstalls(GameSession& session) {
     return list;
 }
 
-DisableOutcome disableInstall(GameSession& session, const std::string& name) {
-    const InstallRecord* installed = session.find(name);
+namespace {
+
+// The kept copy's own name for `given`; nothing when there is no such copy.
+std::optional<std::string> keptNameOf(GameSession& session, const std::string& given) {
+    std::error_code ec;
+    const fs::path folder = session.keptCopyFolder(given);
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return std::nullopt;
+    return utf8PathText(folder.filename());
+}
+
+} // namespace
+
+DisableOutcome disableInstall(GameSession& session, const std::string& given) {
+    const InstallRecord* installed = session.find(given);
     if (!installed) {
-        if (fs::is_directory(session.keptCopyFolder(name))) throw Error(kSource, "Veltro \"" + name + "\" is disabled already.");
-        throw Error(kSource, "No Veltro named \"" + name + "\" is installed in " + session.folders().gamePath + ".");
+        if (auto kept = keptNameOf(session, given)) throw Error(kSource, "Veltro \"" + *kept + "\" is disabled already.");
+        throw Error(kSource, "No Veltro named \"" + given + "\" is installed in " + session.folders().gamePath + ".");
     }
     const InstallRecord& record = *installed;
+    const std::string name = record.name;
     DisableOutcome outcome;
 
     // Only the last write of a file is what the game holds of it.
@@ -273,12 +286,12 @@ struct Step {
 
 } // namespace
 
-EnableOutcome enableInstall(GameSession& session, const std::string& name, InstallerHost& host) {
-    if (session.find(name)) throw Error(kSource, "Veltro \"" + name + "\" is enabled already.");
+EnableOutcome enableInstall(GameSession& session, const std::string& given, InstallerHost& host) {
+    if (const InstallRecord* installed = session.find(given)) throw Error(kSource, "Veltro \"" + installed->name + "\" is enabled already.");
+    const std::optional<std::string> keptName = keptNameOf(session, given);
+    if (!keptName) throw Error(kSource, "No Veltro named \"" + given + "\" is disabled in " + session.folders().gamePath + ".");
+    const std::string& name = *keptName;
     const fs::path folder = session.keptCopyFolder(name);
-    if (!fs::is_directory(folder)) {
-        throw Error(kSource, "No Veltro named \"" + name + "\" is disabled in " + session.folders().gamePath + ".");
-    }
     auto read = readKeptCopy(session, name);
     const auto refuse = [&](const std::string& why) {
         return Error(kSource, "Veltro \"" + name + "\" was not enabled: its kept copy in " + utf8PathText(folder) +
@@ -417,9 +430,10 @@ EnableOutcome enableInstall(GameSession& session, const std::string& name, Insta
     return outcome;
 }
 
-bool removeDisabled(GameSession& session, const std::string& name) {
-    if (!fs::is_directory(session.keptCopyFolder(name))) return false;
-    session.dropKeptCopy(name);
+bool removeDisabled(GameSession& session, const std::string& given) {
+    const std::optional<std::string> kept = keptNameOf(session, given);
+    if (!kept) return false;
+    session.dropKeptCopy(*kept);
     return true;
 }
 

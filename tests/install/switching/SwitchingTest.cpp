@@ -261,7 +261,11 @@ TEST_F(SwitchingTest, TheListTellsTheStatesAndUninstallRemovesAKeptCopy) {
             EXPECT_THAT(e.description(), HasSubstr(message));
         }
     }
-    EXPECT_TRUE(GameInstalledVeltros(folders()).uninstall("Wing", false).removed);
+    // Names in any letter case, as the game's file names.
+    EXPECT_TRUE(enable("wING").filesSkipped == 0);
+    EXPECT_TRUE(disable("wing").undone.removed);
+    EXPECT_EQ(states(list()), "Fleet:enabled Wing:disabled ");
+    EXPECT_TRUE(GameInstalledVeltros(folders()).uninstall("WING", false).removed);
     EXPECT_EQ(states(list()), "Fleet:enabled ");
     EXPECT_FALSE(fs::exists(game / "Veltro" / "disabled"));
 }
