@@ -93,7 +93,8 @@ int list(Folders folders, bool asJson) {
             out["installed"].push_back(std::move(item));
         }
         for (const auto& record : damaged) {
-            out["damaged"].push_back({{"name", record.name}, {"record", record.path}, {"cause", record.cause}});
+            out["damaged"].push_back({{"name", record.name}, {"record", record.path}, {"cause", record.cause},
+                                      {"state", install::installStateText(install::InstallState::Damaged)}});
         }
         std::cout << out.dump(2) << "\n";
         return damaged.empty() ? 0 : 1;

@@ -313,7 +313,8 @@ TEST_F(RecordCommandsTest, ADamagedRecordBesideGoodOnesIsNamedAndCanBeForgotten)
         EXPECT_EQ(run.status, 1);
         const json listed = json::parse(run.out);
         EXPECT_EQ(listed["installed"].size(), 2u);
-        EXPECT_EQ(listed["damaged"], json::array({{{"name", "One"}, {"record", record.string()}, {"cause", c.cause}}}));
+        EXPECT_EQ(listed["damaged"],
+                  json::array({{{"name", "One"}, {"record", record.string()}, {"cause", c.cause}, {"state", "damaged"}}}));
 
         run = onGame({"show", "One"});
         EXPECT_EQ(run.status, 1);
