@@ -119,6 +119,33 @@ std::optional<fs::path> contentOf(GameSession& session, const InstallRecord& rec
     return std::nullopt;
 }
 
+// A game table the record wrote whole, in which later installs have registered ships since:
+// the table as the record wrote it, with those entries put back as they found them; nothing when
+// the table holds anything else (the player changed it).
+std::optional<std::string> tableAsWritten(GameSession& session, const InstallRecord& record, const FileChange& change, TglTable table) {
+    std::string current;
+    if (!readWholeFile(session.resolve(record, change), current)) return std::nullopt;
+    RegisteredShips found;
+    std::unordered_set<std::string> seen;
+    for (const InstallRecord* later : session.installed()) {
+        if (later->sequence <= record.sequence) continue;
+        for (const RecordedChange& other : later->changes) {
+            const auto* entry = std::get_if<EntryChange>(&other);
+            if (entry && entry->table == table && seen.insert(entry->key).second) found.entries.emplace_back(entry->key, entry->before);
+        }
+    }
+    if (found.entries.empty()) return std::nullopt;
+    try {
+        std::string bytes = withShipsAgain(current, tableName(table), found);
+        // A package's section is written with the line end it adds.
+        if (FileFingerprint{bytes.size() + 2, contentHash(bytes + "\r\n")} == change.written) bytes += "\r\n";
+        if (FileFingerprint{bytes.size(), contentHash(bytes)} == change.written) return bytes;
+    } catch (const std::exception&) {
+        // Not a table the game can read any more: the player's.
+    }
+    return std::nullopt;
+}
+
 std::string shownPath(GameSession& session, const InstallRecord& record, const FileChange& change) {
     return systemPathText((change.root == FileRoot::Game ? session.folders().gamePath : session.programFolderOf(record)) + change.target);
 }
@@ -208,6 +235,7 @@ DisableOutcome disableInstall(GameSession& session, const std::string& given) {
     copy.record.state = RecordState::Finished;
     copy.record.forceRemoval = false;
     std::vector<std::pair<fs::path, std::size_t>> toKeep;  // content, its change in the copy
+    std::vector<std::pair<std::string, std::size_t>> toMake;  // bytes, their change in the copy
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < record.changes.size(); ++i) {
         const RecordedChange& change = record.changes[i];
@@ -221,7 +249,17 @@ DisableOutcome disableInstall(GameSession& session, const std::string& given) {
         const std::optional<fs::path> content = contentOf(session, record, *file, layered);
         const fs::path there = session.resolve(record, *file);
         if (!content) {
-            outcome.notKept.push_back(shownPath(session, record, *file));
+            const auto table = file->root == FileRoot::Game ? gameTableAt(file->target) : std::nullopt;
+            std::optional<std::string> written = table ? tableAsWritten(session, record, *file, *table) : std::nullopt;
+            if (!written) {
+                outcome.notKept.push_back(shownPath(session, record, *file));
+                continue;
+            }
+            // Made again rather than kept: the game's table holds later ships too. It is replaced
+            // whole at the enable, so what stands there then is never asked about.
+            toMake.emplace_back(std::move(*written), copy.record.changes.size());
+            bytes += file->written->size;
+            copy.record.changes.push_back(change);
             continue;
         }
         // What the undo leaves there: the later install's file, the player's, or what stood
@@ -250,6 +288,11 @@ DisableOutcome disableInstall(GameSession& session, const std::string& given) {
             const FileChange& file = std::get<FileChange>(copy.record.changes[index]);
             keepFile(content, keptFile(making, file), linking, stillToKeep, session.disabledFolder(), made);
             stillToKeep -= file.written->size;
+        }
+        for (const auto& [made, index] : toMake) {
+            const fs::path to = keptFile(making, std::get<FileChange>(copy.record.changes[index]));
+            fs::create_directories(to.parent_path());
+            writeNewFile(to, {made});
         }
         // Not synced, as records are not: a kill leaves it whole or absent, and absent it is no copy.
         writeFileAtomically(making / kKeptRecordFile, keptRecordText(copy), false);

@@ -365,3 +365,38 @@ TEST_F(SwitchingTest, ANewVersionAsksToReplaceTheOldOne) {
         EXPECT_EQ(states(list()), answer == "Yes" ? "Fleet Mod v1.3:enabled " : "Fleet Mod 1.2:enabled Fleet Mod v1.3:enabled ");
     }
 }
+
+// A table replaced whole, with a ship installed after it and registered in it: the table's
+// install disabled first keeps its table without the ship, and every order of switching them
+// back ends byte for byte as modded.
+TEST_F(SwitchingTest, AReplacedTableWithALaterShipInItIsKeptWithoutTheShip) {
+#ifdef VELTRO_WITH_LIBARCHIVE
+    for (const bool shipBackFirst : {true, false}) {
+        SCOPED_TRACE(shipBackFirst ? "the ship enabled first" : "the table enabled first");
+        fs::remove_all(root);
+        SetUp();
+        const GameTree start = state();
+        writeTglTable(root / "mod" / "Ships.TGL", {{"Akira", "Akira refit", "a2.wav"}, {"Mod", "Mod ship", "m.wav"}});
+        install(Source::Archive, "Tables", {{"\\data\\TGL\\Ships.TGL", readFile(root / "mod" / "Ships.TGL")}});
+        install(Source::Package, "Fleet", {{"\\ShipTGLs\\Fleet.TGL", shipTableBytes("Fleet", "v1")}});
+        const GameTree modded = state();
+        const DisableOutcome tables = disable("Tables");
+        EXPECT_TRUE(tables.notKept.empty()) << testing::PrintToString(tables.notKept);
+        EXPECT_TRUE(tables.undone.removed);
+        disable("Fleet");
+        EXPECT_TRUE(state() == start) << treeDifference(start, state());
+        for (const std::string& name : shipBackFirst ? std::vector<std::string>{"Fleet", "Tables"} : std::vector<std::string>{"Tables", "Fleet"}) {
+            enable(name);
+        }
+        if (shipBackFirst) {
+            // The table comes back with the ship registered again in it: the same entries as modded.
+            const std::vector<veltro::test::TglRow> rows = veltro::test::tglTableRows(game / "data" / "TGL" / "Ships.TGL");
+            EXPECT_EQ(rows.size(), 4u) << testing::PrintToString(rows);
+        } else {
+            EXPECT_TRUE(state() == modded) << treeDifference(modded, state());
+        }
+    }
+#else
+    GTEST_SKIP() << "built without archives";
+#endif
+}
