@@ -354,12 +354,15 @@ private:
                          const RegisteredShips& standing) {
         std::error_code ec;
         try {
+#ifdef _WIN32
             // Ours to replace or remove; a read-only attribute put on it since would stop Windows.
+            // (Linux removes and renames over a read-only file: there the look would only cost.)
             if (const std::uint32_t now = win32::getFileAttributes(target);
                 now != win32::kInvalidFileAttributes && (now & win32::kFileAttributeReadOnly)) {
                 const std::uint32_t writable = now & ~win32::kFileAttributeReadOnly & ~win32::kFileAttributeDirectory;
                 win32::setFileAttributes(target, writable ? writable : win32::kFileAttributeNormal);
             }
+#endif
             if (file.backup) {
                 fs::create_directories(target.parent_path(), ec);
                 moveReplacing(session_.backupFolder() / *file.backup, target);
@@ -370,8 +373,8 @@ private:
                     session_.tableChanged_[static_cast<int>(*wholeTable)] = false;
                     registerAgain(*wholeTable, standing, shownPath(file.root, file.target));
                 }
-            } else if (fs::exists(fs::symlink_status(target, ec))) {
-                fs::remove(target);
+            } else if (fs::remove(target, ec) || ec) {
+                if (ec) throw std::system_error(ec, target.string());
                 // The game would go on loading what it compiled from the script.
                 for (const std::string& copyTarget : file.modified ? compiledTargetsOf(file.target) : std::vector<std::string>{}) {
                     const fs::path copy = session_.resolve(FileRoot::Game, copyTarget);
