@@ -228,11 +228,13 @@ GameSession::GameSession(GameFolders folders, const std::function<void()>& onWai
             throw Error(kSource, "A change to the game folder " + folders_.gamePath +
                                      " that was cut short cannot be finished or taken back.  Reason: " + e.what());
         }
-        // A kept copy being made when a disable was cut short is not one yet.
+        // A kept copy being made when a disable was cut short is not one yet, and one beside an
+        // installed record of its name is stale (see dropKeptCopy).
         for (const auto& entry : fs::directory_iterator(disabledFolder(), ec)) {
-            if (entry.path().filename().string().starts_with(".")) fs::remove_all(entry.path(), ec);
+            const std::string name = utf8PathText(entry.path().filename());
+            if (name.starts_with(".") || find(name)) fs::remove_all(entry.path(), ec);
         }
-        for (const InstallRecord* record : this->installed()) dropKeptCopy(record->name);
+        if (isEmptyFolder(disabledFolder())) fs::remove(disabledFolder(), ec);
     } catch (...) {
         tidyUp();
         throw;

@@ -154,6 +154,10 @@ public:
     // the place of wrote there last. It is no file of the player's: the new install writes over
     // it without asking, as keeping it would leave a file that the undo of its writer removes.
     bool heldByReplacedInstall(const InstallRecord& record, const std::string& target);
+    // One of the game's tables that `record` (held by this session) wrote whole, as it wrote it:
+    // the table there now, with the entries later installs set in it since put back as they found
+    // them; nothing when it is no such table, or anything else changed it.
+    std::optional<std::string> tableAsWritten(const InstallRecord& record, const FileChange& change);
     // Saves the record as it stands (unfinished).
     void saveRecord(InstallRecord& record);
     // Saves the record finished, then undoes the record it replaced. Returns what that undo

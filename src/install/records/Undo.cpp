@@ -95,24 +95,37 @@ std::vector<EntryLayer> entryLayersAbove(const std::vector<std::unique_ptr<GameS
     return layers;
 }
 
-// Whether `current` is the table `file` wrote, or that table with nothing changed since but the
-// entries later installs set in it: each of those put back as it found it gives what was written.
-bool onlyLayersAbove(const std::string& current, const FileChange& file, TglTable table, const std::vector<EntryLayer>& layers) {
-    // A package writes its table as its section and a line end; a table written since (by a
-    // registration, or an undo of one) ends where its last block does.
-    const auto isWritten = [&](const std::string& bytes) {
-        return FileFingerprint{bytes.size(), contentHash(bytes)} == file.written ||
-               FileFingerprint{bytes.size() + 2, contentHash(bytes + "\r\n")} == file.written;
-    };
-    if (isWritten(current)) return true;
-    if (layers.empty()) return false;
+// `current` with each entry later installs set in the table since put back as it found it.
+// Raises what reading or writing a table raises.
+std::string withoutLayersAbove(const std::string& current, TglTable table, const std::vector<EntryLayer>& layers) {
+    if (layers.empty()) return current;
     RegisteredShips found;
     for (const EntryLayer& layer : layers) found.entries.emplace_back(layer.lowest->key, layer.lowest->before);
+    return withShipsAgain(current, tableName(table), found);
+}
+
+// The bytes `file` wrote, when `current` is the table it wrote, or that table with nothing
+// changed since but the entries later installs set in it; nothing when anything else changed.
+std::optional<std::string> tableAsWritten(const std::string& current, const FileChange& file, TglTable table,
+                                          const std::vector<EntryLayer>& layers) {
+    // A package writes its table as its section and a line end; a table written since (by a
+    // registration, or an undo of one) ends where its last block does.
+    const auto asWritten = [&](const std::string& bytes) -> std::optional<std::string> {
+        if (FileFingerprint{bytes.size(), contentHash(bytes)} == file.written) return bytes;
+        if (FileFingerprint{bytes.size() + 2, contentHash(bytes + "\r\n")} == file.written) return bytes + "\r\n";
+        return std::nullopt;
+    };
+    if (auto bytes = asWritten(current)) return bytes;
+    if (layers.empty()) return std::nullopt;
     try {
-        return isWritten(withShipsAgain(current, tableName(table), found));
+        return asWritten(withoutLayersAbove(current, table, layers));
     } catch (const std::exception&) {
-        return false;  // not a table any more: the player's
+        return std::nullopt;  // not a table any more: the player's
     }
+}
+
+bool onlyLayersAbove(const std::string& current, const FileChange& file, TglTable table, const std::vector<EntryLayer>& layers) {
+    return tableAsWritten(current, file, table, layers).has_value();
 }
 
 } // namespace
@@ -482,11 +495,8 @@ private:
             if (!above.writer || !above.asLeft) continue;
             std::string current;
             if (!readWholeFile(session_.resolve(above.writer->record, *above.file), current)) continue;
-            const std::vector<EntryLayer> layers = entryLayersAbove(session_.records_, *above.writer, table);
-            RegisteredShips found;
-            for (const EntryLayer& layer : layers) found.entries.emplace_back(layer.lowest->key, layer.lowest->before);
             try {
-                const std::string written = layers.empty() ? current : withShipsAgain(current, tableName(table), found);
+                const std::string written = withoutLayersAbove(current, table, entryLayersAbove(session_.records_, *above.writer, table));
                 above.file->written = FileFingerprint{written.size(), contentHash(written)};
                 session_.save(*above.writer);
             } catch (const std::exception& e) {
@@ -613,6 +623,18 @@ private:
 };
 
 UninstallOutcome GameSession::undo(Stored& stored, bool force) { return Undoing(*this, stored, force).run(); }
+
+std::optional<std::string> GameSession::tableAsWritten(const InstallRecord& record, const FileChange& change) {
+    const auto table = change.root == FileRoot::Game ? gameTableAt(change.target) : std::nullopt;
+    std::string current;
+    if (!table || !readWholeFile(resolve(record, change), current)) return std::nullopt;
+    for (const auto& stored : records_) {
+        if (&stored->record == &record) {
+            return install::tableAsWritten(current, change, *table, entryLayersAbove(records_, *stored, *table));
+        }
+    }
+    return std::nullopt;
+}
 
 bool GameSession::heldByReplacedInstall(const InstallRecord& record, const std::string& target) {
     const Stored* earlier = findReplacedFor(record.name);

@@ -119,33 +119,6 @@ std::optional<fs::path> contentOf(GameSession& session, const InstallRecord& rec
     return std::nullopt;
 }
 
-// A game table the record wrote whole, in which later installs have registered ships since:
-// the table as the record wrote it, with those entries put back as they found them; nothing when
-// the table holds anything else (the player changed it).
-std::optional<std::string> tableAsWritten(GameSession& session, const InstallRecord& record, const FileChange& change, TglTable table) {
-    std::string current;
-    if (!readWholeFile(session.resolve(record, change), current)) return std::nullopt;
-    RegisteredShips found;
-    std::unordered_set<std::string> seen;
-    for (const InstallRecord* later : session.installed()) {
-        if (later->sequence <= record.sequence) continue;
-        for (const RecordedChange& other : later->changes) {
-            const auto* entry = std::get_if<EntryChange>(&other);
-            if (entry && entry->table == table && seen.insert(entry->key).second) found.entries.emplace_back(entry->key, entry->before);
-        }
-    }
-    if (found.entries.empty()) return std::nullopt;
-    try {
-        std::string bytes = withShipsAgain(current, tableName(table), found);
-        // A package's section is written with the line end it adds.
-        if (FileFingerprint{bytes.size() + 2, contentHash(bytes + "\r\n")} == change.written) bytes += "\r\n";
-        if (FileFingerprint{bytes.size(), contentHash(bytes)} == change.written) return bytes;
-    } catch (const std::exception&) {
-        // Not a table the game can read any more: the player's.
-    }
-    return std::nullopt;
-}
-
 std::string shownPath(GameSession& session, const InstallRecord& record, const FileChange& change) {
     return systemPathText((change.root == FileRoot::Game ? session.folders().gamePath : session.programFolderOf(record)) + change.target);
 }
@@ -249,8 +222,8 @@ DisableOutcome disableInstall(GameSession& session, const std::string& given) {
         const std::optional<fs::path> content = contentOf(session, record, *file, layered);
         const fs::path there = session.resolve(record, *file);
         if (!content) {
-            const auto table = file->root == FileRoot::Game ? gameTableAt(file->target) : std::nullopt;
-            std::optional<std::string> written = table ? tableAsWritten(session, record, *file, *table) : std::nullopt;
+            // A table later installs registered ships in since: made again as this one wrote it.
+            std::optional<std::string> written = session.tableAsWritten(record, *file);
             if (!written) {
                 outcome.notKept.push_back(shownPath(session, record, *file));
                 continue;

@@ -400,3 +400,25 @@ TEST_F(SwitchingTest, AReplacedTableWithALaterShipInItIsKeptWithoutTheShip) {
     GTEST_SKIP() << "built without archives";
 #endif
 }
+
+// A write that fails half way through an enable (a folder stands where a kept file goes back)
+// takes back what the enable wrote: the game as it was, the Veltro still disabled with its copy.
+TEST_F(SwitchingTest, AnEnableThatCannotWriteAFileTakesBackWhatItWrote) {
+    install(Source::Package, "Fleet", {{"\\scripts\\Main.py", "fleet's main"}, {"\\scripts\\Ships\\Fleet.py", "fleet"},
+                                       {"\\scripts\\Ships\\Wing.py", "wing"}});
+    disable("Fleet");
+    fs::create_directories(game / "scripts" / "Ships" / "Wing.py");
+    const GameTree before = state();
+    try {
+        enable("Fleet");
+        ADD_FAILURE() << "enabled";
+    } catch (const veltro::Error& e) {
+        EXPECT_THAT(e.description(), HasSubstr("Veltro \"Fleet\" was not enabled: "));
+        EXPECT_THAT(e.description(), HasSubstr("What it had written was taken back."));
+    }
+    EXPECT_TRUE(state() == before) << treeDifference(before, state());
+    EXPECT_EQ(states(list()), "Fleet:disabled ");
+    fs::remove(game / "scripts" / "Ships" / "Wing.py");
+    enable("Fleet");
+    EXPECT_EQ(readFile(game / "scripts" / "Ships" / "Wing.py"), "wing\r\n");
+}
