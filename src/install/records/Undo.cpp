@@ -625,12 +625,14 @@ private:
 UninstallOutcome GameSession::undo(Stored& stored, bool force) { return Undoing(*this, stored, force).run(); }
 
 std::optional<std::string> GameSession::tableAsWritten(const InstallRecord& record, const FileChange& change) {
-    const auto table = change.root == FileRoot::Game ? gameTableAt(change.target) : std::nullopt;
+    const std::optional<TglTable> which = change.root == FileRoot::Game ? gameTableAt(change.target) : std::nullopt;
     std::string current;
-    if (!table || !readWholeFile(resolve(record, change), current)) return std::nullopt;
+    if (!which || !readWholeFile(resolve(record, change), current)) return std::nullopt;
+    // A copy rather than the optional: an optimised Windows build takes `*which` for unset.
+    const TglTable table = which.value_or(TglTable::Ships);
     for (const auto& stored : records_) {
         if (&stored->record == &record) {
-            return install::tableAsWritten(current, change, *table, entryLayersAbove(records_, *stored, *table));
+            return install::tableAsWritten(current, change, table, entryLayersAbove(records_, *stored, table));
         }
     }
     return std::nullopt;
