@@ -394,6 +394,16 @@ TEST_F(ArchiveCommandTest, CheckAndInstallGiveOneVerdictOnDamagedCutAndMislabell
         {"a tar cut at an entry's end", ArchiveFormat::Tar, twoFiles, cutTo(1024), 1,
          damaged + "the tar data ends without its end mark)."},
         {"a tar cut inside an entry", ArchiveFormat::Tar, twoFiles, cutTo(1500), 1, damaged + "Truncated tar archive)."},
+        // A RAR's last block marks its end; RAR 1.5 to 2.x left it out, and theirs install as ever.
+        {"a rar cut at a block's end", ArchiveFormat::Rar4, twoFiles, [](std::string& bytes) { bytes.resize(bytes.size() - 7); }, 1,
+         damaged + "the rar data ends without its end-of-archive block)."},
+        {"a rar 5 cut at a header's end", ArchiveFormat::Rar5, twoFiles, [](std::string& bytes) { bytes.resize(bytes.size() - 8); },
+         1, damaged + "the rar data ends without its end-of-archive block)."},
+        {"a rar cut inside an entry", ArchiveFormat::Rar4, twoFiles, [](std::string& bytes) { bytes.resize(bytes.size() - 8); }, 1,
+         damaged + "Truncated input file (needed 1 bytes, only 0 available))."},
+        {"a whole rar", ArchiveFormat::Rar4, twoFiles, [](std::string&) {}, 0, ""},
+        {"a whole rar 5", ArchiveFormat::Rar5, twoFiles, [](std::string&) {}, 0, ""},
+        {"a rar of RAR 2.x, which has no end block", ArchiveFormat::Rar4Old, twoFiles, [](std::string&) {}, 0, ""},
         // bzip2 and xz check their own data: libarchive reads them.
         {"a tar.bz2 with a flipped byte", ArchiveFormat::TarBz2, mod, flipAt(0.5), 1, damaged + "bzip decompression failed)."},
         {"a tar.xz with a flipped byte", ArchiveFormat::TarXz, mod, flipAt(0.5), 1,

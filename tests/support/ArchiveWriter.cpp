@@ -5,9 +5,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -35,6 +38,9 @@ std::string archiveExtension(ArchiveFormat format) {
     case ArchiveFormat::TarGz: return ".tar.gz";
     case ArchiveFormat::TarBz2: return ".tar.bz2";
     case ArchiveFormat::TarXz: return ".tar.xz";
+    case ArchiveFormat::Rar4:
+    case ArchiveFormat::Rar4Old:
+    case ArchiveFormat::Rar5: return ".rar";
     case ArchiveFormat::Folder: return "";
     }
     return "";
@@ -69,11 +75,109 @@ void writeFolder(const std::filesystem::path& folder, const std::vector<ArchiveI
     }
 }
 
+std::uint32_t crc32Of(std::string_view bytes) {
+    return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+void putLittle(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string fileBytes(const ArchiveItem& item) { return item.zeroBytes > 0 ? std::string(item.zeroBytes, '\0') : item.bytes; }
+
+// RAR 4: each block is its CRC (the low half of the CRC-32 of the rest), its type, flags and size.
+std::string rar4Block(int type, std::uint16_t flags, const std::string& fields) {
+    std::string block;
+    putLittle(block, static_cast<std::uint64_t>(type), 1);
+    putLittle(block, flags, 2);
+    putLittle(block, 7 + fields.size(), 2);
+    block += fields;
+    std::string out;
+    putLittle(out, crc32Of(block) & 0xFFFF, 2);
+    return out + block;
+}
+
+std::string rar4(const std::vector<ArchiveItem>& items, bool old) {
+    std::string out("Rar!\x1A\x07\x00", 7);
+    out += rar4Block(0x73, 0, std::string(6, '\0'));
+    for (const ArchiveItem& item : items) {
+        const bool folder = item.kind == ArchiveItem::Kind::Folder;
+        const std::string data = folder ? std::string() : fileBytes(item);
+        std::string fields;
+        putLittle(fields, data.size(), 4);          // packed size
+        putLittle(fields, data.size(), 4);          // unpacked size
+        putLittle(fields, 2, 1);                    // written on Windows
+        putLittle(fields, crc32Of(data), 4);
+        putLittle(fields, 0x5A8E3100, 4);           // a DOS time
+        putLittle(fields, old ? 20 : 29, 1);        // the version needed to unpack
+        putLittle(fields, 0x30, 1);                 // stored
+        putLittle(fields, item.path.size(), 2);
+        putLittle(fields, folder ? 0x10 : 0x20, 4); // Windows attributes
+        fields += item.path;
+        // A long block (its data follows it); a folder's window bits are all set.
+        out += rar4Block(0x74, static_cast<std::uint16_t>(0x8000 | (folder ? 0xE0 : 0)), fields) + data;
+    }
+    if (!old) out += rar4Block(0x7B, 0x4000, {});
+    return out;
+}
+
+// RAR 5: numbers are variable-length, seven bits a byte; each header is its CRC-32, its size and
+// its fields.
+void putNumber(std::string& out, std::uint64_t value) {
+    do {
+        const auto low = static_cast<char>(value & 0x7F);
+        value >>= 7;
+        out += static_cast<char>(low | (value ? 0x80 : 0));
+    } while (value);
+}
+
+std::string rar5Header(const std::string& fields) {
+    std::string sized;
+    putNumber(sized, fields.size());
+    sized += fields;
+    std::string out;
+    putLittle(out, crc32Of(sized), 4);
+    return out + sized;
+}
+
+std::string rar5(const std::vector<ArchiveItem>& items) {
+    std::string out("Rar!\x1A\x07\x01\x00", 8);
+    std::string main;
+    for (int field : {1, 0, 0}) putNumber(main, static_cast<std::uint64_t>(field));  // type, flags, archive flags
+    out += rar5Header(main);
+    for (const ArchiveItem& item : items) {
+        const bool folder = item.kind == ArchiveItem::Kind::Folder;
+        const std::string data = folder ? std::string() : fileBytes(item);
+        std::string fields;
+        putNumber(fields, 2);                        // a file
+        putNumber(fields, 2);                        // with a data area
+        putNumber(fields, data.size());
+        putNumber(fields, folder ? 0x1 : 0x4);       // a folder, or a file with its CRC
+        putNumber(fields, data.size());
+        putNumber(fields, folder ? 0x10 : 0x20);     // Windows attributes
+        if (!folder) putLittle(fields, crc32Of(data), 4);
+        putNumber(fields, 0);                        // stored
+        putNumber(fields, 0);                        // written on Windows
+        putNumber(fields, item.path.size());
+        fields += item.path;
+        out += rar5Header(fields) + data;
+    }
+    std::string end;
+    for (int field : {5, 0, 0}) putNumber(end, static_cast<std::uint64_t>(field));
+    return out + rar5Header(end);
+}
+
 } // namespace
 
 void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const std::vector<ArchiveItem>& items,
                   const std::string& passphrase) {
     if (format == ArchiveFormat::Folder) return writeFolder(path, items);
+    if (format == ArchiveFormat::Rar4 || format == ArchiveFormat::Rar4Old || format == ArchiveFormat::Rar5) {
+        std::ofstream out(path, std::ios::binary);
+        out << (format == ArchiveFormat::Rar5 ? rar5(items) : rar4(items, format == ArchiveFormat::Rar4Old));
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+        return;
+    }
     archive* handle = archive_write_new();
     switch (format) {
     case ArchiveFormat::Zip: check(handle, archive_write_set_format_zip(handle), "zip"); break;
@@ -106,6 +210,9 @@ void writeArchive(const std::filesystem::path& path, ArchiveFormat format, const
         check(handle, archive_write_set_format_pax_restricted(handle), "tar");
         check(handle, archive_write_add_filter_xz(handle), "xz");
         break;
+    case ArchiveFormat::Rar4:
+    case ArchiveFormat::Rar4Old:
+    case ArchiveFormat::Rar5:
     case ArchiveFormat::Folder: break;
     }
     if (!passphrase.empty()) {

@@ -19,6 +19,11 @@ enum class ArchiveFormat {
     TarGz,
     TarBz2,
     TarXz,
+    // RAR, which libarchive reads but cannot write: files (and folders) stored uncompressed, in the
+    // layouts RAR's own writers use.
+    Rar4,       // RAR 2.9 to 4.x: the files need 2.9 to unpack; an end-of-archive block closes it
+    Rar4Old,    // RAR 1.5 to 2.x: the files need 2.0; no end-of-archive block, as those writers left it out
+    Rar5,       // an end-of-archive header closes it
     Folder,     // not an archive: the items written as files and folders, as a player unpacks them
 };
 

@@ -181,6 +181,7 @@ archive* newReader() {
 
 struct ArchiveReader::State {
     archive* handle = nullptr;
+    fs::path path;  // the archive's file, whose end a RAR's end is measured against
     std::unique_ptr<GzipStream> gzip;  // a gzip file's decompressed data, when it is one
     std::string block;
     bool entryRead = false;
@@ -207,6 +208,7 @@ namespace {
 // the gzip data's) when no format takes the content.
 void openArchive(const fs::path& path, ArchiveReader::State& state) {
     state.handle = newReader();
+    state.path = path;
     int result = ARCHIVE_OK;
     if (startsAsGzip(path)) {
         state.gzip = std::make_unique<GzipStream>(path);
@@ -236,6 +238,35 @@ void openFolder(const fs::path& path, ArchiveReader::State& state) {
 #endif
     if (result != ARCHIVE_OK) throw Error(kSource, errorOf(state.handle));
     state.diskEntry = archive_entry_new();
+}
+
+// Whether a RAR 4 archive was written by RAR 2.9 or later, which close an archive with an
+// end-of-archive block: they mark what they pack as needing 2.9 to unpack. RAR 1.5 to 2.x wrote
+// no such block, so their archives end with their last file, as a cut one does. The first file's
+// block tells; an archive that cannot be read this far is given the benefit of the doubt.
+bool rar4ClosesWithEndBlock(const fs::path& path) {
+    constexpr std::size_t kMarker = 7, kBlockTypeAt = 2, kBlockSizeAt = 5, kUnpackVersionAt = 24;
+    const auto number16 = [](const std::string& bytes, std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
+    std::string start = fileStart(path, kMarker + kBlockSizeAt + 2);
+    if (start.size() < kMarker + kBlockSizeAt + 2 || !start.starts_with("Rar!")) return false;
+    const std::size_t firstFile = kMarker + number16(start, kMarker + kBlockSizeAt);
+    start = fileStart(path, firstFile + kUnpackVersionAt + 1);
+    if (start.size() < firstFile + kUnpackVersionAt + 1 || start[firstFile + kBlockTypeAt] != 0x74) return false;
+    return static_cast<unsigned char>(start[firstFile + kUnpackVersionAt]) >= 29;
+}
+
+// A RAR ends with an end-of-archive block (RAR 5 always; RAR 4 from 2.9 on); libarchive ends a
+// RAR that stops after an entry's data without one quietly, and only the file's size tells that
+// nothing came where the next block begins.
+bool rarEndsWithoutEndBlock(const ArchiveReader::State& state, la_int64_t nextBlock) {
+    const int format = archive_format(state.handle);
+    if (state.gzip) return false;  // positions are in the decompressed data, not the file
+    if (format != ARCHIVE_FORMAT_RAR_V5 && (format != ARCHIVE_FORMAT_RAR || !rar4ClosesWithEndBlock(state.path))) return false;
+    std::error_code error;
+    const auto size = fs::file_size(state.path, error);
+    return !error && static_cast<la_int64_t>(size) <= nextBlock;
 }
 
 ArchiveEntryHeader::Type typeOf(unsigned fileType) {
@@ -403,6 +434,9 @@ bool ArchiveReader::next(ArchiveEntryHeader& header) {
         const bool tar = (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
         if (tar && archive_filter_bytes(handle, 0) - before < static_cast<la_int64_t>(kTarBlock)) {
             throw Error(kSource, damagedArchiveReason("the tar data ends without its end mark"));
+        }
+        if (rarEndsWithoutEndBlock(*state_, before)) {
+            throw Error(kSource, damagedArchiveReason("the rar data ends without its end-of-archive block"));
         }
         return false;
     }
