@@ -15,6 +15,10 @@ VELTRO_APT_PACKAGES=(
 # What scripts/test needs beyond that: a sound server the sound test can listen on.
 VELTRO_TEST_APT_PACKAGES=(pulseaudio pulseaudio-utils)
 
+# What scripts/walkthrough needs: a display of its own (Xvfb) with a window manager (Openbox),
+# xdotool for the mouse and keys, scrot for the pictures and bsdtar for the mods' zips.
+VELTRO_WALKTHROUGH_APT_PACKAGES=(xvfb openbox xdotool scrot libarchive-tools)
+
 # What scripts/package needs beyond that: dpkg-shlibdeps (dpkg-dev) and file find the Debian
 # package's dependencies.
 VELTRO_PACKAGING_APT_PACKAGES=(dpkg-dev file)

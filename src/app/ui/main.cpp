@@ -2,6 +2,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgramServices.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/WidgetMap.h"
 #include "install/ui/InstalledVeltrosScreen.h"
 #include "install/ui/PackagerScreen.h"
 #include "platform/CommandLine.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     veltro::tuneForManyFiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltro Installer"));
+    veltro::ui::WidgetMap::mapFromEnvironment(&app);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
