@@ -172,8 +172,8 @@ std::optional<std::string> installFramework(const FrameworkSetup& setup, Install
 }
 
 std::string noRealCopyMessage(const FrameworkSetup& setup, const std::string& source, FrameworkCopy copy) {
-    const std::string folder = source + "\\Foundation";
-    const std::string putThere = "Put the real Foundation System into " + setup.program.writable + "\\Foundation" +
+    const std::string folder = systemPathText(source + "\\Foundation");
+    const std::string putThere = "Put the real Foundation System into " + systemPathText(setup.program.writable + "\\Foundation") +
                                  " (its scripts folder goes inside it) and start Veltro again.";
     if (copy == FrameworkCopy::Placeholders) {
         return "The Foundation System in " + folder +

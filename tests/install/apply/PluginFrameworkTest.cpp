@@ -197,8 +197,8 @@ TEST_F(FrameworkTest, WithoutARealCopyNothingIsOfferedAndTheGameStaysAsItWas) {
         EXPECT_EQ(caseHost.events[0], "sound CriticalError.wav sync");
         EXPECT_EQ(caseHost.events[1], "say Critical: The Newest Foundation System is not installed!!!");
         EXPECT_THAT(caseHost.events[2], testing::StartsWith(std::string("say Information: ") + c.messageStart));
-        EXPECT_THAT(caseHost.events[2], HasSubstr("Put the real Foundation System into " + caseProgram.string() +
-                                                  "\\Foundation (its scripts folder goes inside it)"));
+        EXPECT_THAT(caseHost.events[2], HasSubstr("Put the real Foundation System into " + (caseProgram / "Foundation").string() +
+                                                  " (its scripts folder goes inside it)"));
         EXPECT_TRUE(caseHost.asked.empty());
         EXPECT_SAME_TREE(before, snapshotTree(caseGame));
     }
@@ -214,8 +214,8 @@ TEST_F(FrameworkTest, AnInstalledProgramOffersAPlayersRealCopyFromItsWritableFol
 
     PluginFrameworkCheck(installed, host);
     ASSERT_EQ(host.said.size(), 2u);
-    EXPECT_THAT(host.said[1], HasSubstr("The Foundation System in " + data.string() + "\\Foundation is only a stand-in"));
-    EXPECT_THAT(host.said[1], HasSubstr("Put the real Foundation System into " + user.string() + "\\Foundation "));
+    EXPECT_THAT(host.said[1], HasSubstr("The Foundation System in " + (data / "Foundation").string() + " is only a stand-in"));
+    EXPECT_THAT(host.said[1], HasSubstr("Put the real Foundation System into " + (user / "Foundation").string() + " "));
     EXPECT_TRUE(host.asked.empty());
 
     writeFile(user / "Foundation" / "scripts" / "Custom" / "FoundationConfig.py", "config");
