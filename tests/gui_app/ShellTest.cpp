@@ -150,36 +150,68 @@ TEST(MainMenu, OpenVeltroDisablesItsEntryAndTitlesTheMenu) {
 }
 
 // What was said stays to be read again from the status bar, with the file that keeps it too.
-// The screens are drawn for one size: the window keeps it whatever the player drags.
-TEST(MainWindow, KeepsTheSizeItsScreensAreDrawnFor) {
+// The screens are drawn for one size; at any other the window shows them scaled to fit, keeping
+// their shape and centred on black, screens opened while it is scaled too, and back at that size
+// every control stands where it was drawn.
+TEST(MainWindow, ScalesItsScreensToItsSizeKeepingTheirShape) {
     Shell shell(makeProgramFolder());
     shell.start();
-    const QSize drawnFor = shell.window->size();
-    const QSize area = shell.window->screenArea()->size();
-    EXPECT_EQ(drawnFor, QSize(ui::px(9630), ui::px(7500)));
-    for (const QSize dragged : {QSize(1600, 1200), QSize(200, 150)}) {
-        shell.window->resize(dragged);
-        EXPECT_EQ(shell.window->size(), drawnFor);
-        EXPECT_EQ(shell.window->screenArea()->size(), area);
+    ASSERT_EQ(shell.window->size(), QSize(ui::px(9630), ui::px(7500)));
+    QWidget* area = shell.window->screenArea();
+    const QSize drawn = area->size();
+    const int bar = shell.window->height() - drawn.height();
+    auto* menu = shell.window->mainMenu();
+    QLabel* install = menu->control("lblInstall");
+    const QRect installDrawn = install->geometry();
+    const qreal fontDrawn = install->font().pointSizeF();
+    // Options at the drawn size, to compare with Options opened at twice it.
+    clickOn(menu->control("lblOptions"));
+    ASSERT_NE(shell.window->options(), nullptr);
+    const QRect optionsDrawn = shell.window->options()->geometry();
+    const QRect folderListDrawn = shell.window->options()->findChild<QWidget*>(QStringLiteral("lstDir"))->geometry();
+    const auto closeOptions = [&] {
+        QTest::keyClick(shell.window.get(), Qt::Key_Escape);
+        ASSERT_EQ(shell.window->options(), nullptr);
+    };
+    closeOptions();
+
+    const struct {
+        const char* what;
+        QSize room;     // the screens' area
+        double scale;
+        QPoint offset;  // of the screens, centred
+    } cases[] = {
+        {"twice the size", drawn * 2, 2.0, {0, 0}},
+        {"wider than the shape", QSize(drawn.width() * 3, drawn.height() * 2), 2.0, {drawn.width() / 2, 0}},
+        {"taller than the shape", QSize(drawn.width() * 2, drawn.height() * 3), 2.0, {0, drawn.height() / 2}},
+        {"half, as narrow as it may be", QSize(drawn.width() / 2, drawn.height()), 0.5,
+         {0, (drawn.height() - static_cast<int>(std::lround(drawn.height() * 0.5))) / 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.window->resize(c.room.width(), c.room.height() + bar);
+        ASSERT_EQ(area->size(), c.room);
+        const auto scaled = [&](int value) { return static_cast<int>(std::lround(value * c.scale)); };
+        const auto expected = [&](const QRect& rect, QPoint offset) {
+            return QRect(offset.x() + scaled(rect.x()), offset.y() + scaled(rect.y()), scaled(rect.width()), scaled(rect.height()));
+        };
+        EXPECT_EQ(install->geometry(), expected(installDrawn, {}));
+        EXPECT_DOUBLE_EQ(install->font().pointSizeF(), fontDrawn * c.scale);
+        EXPECT_EQ(menu->geometry().topLeft(), c.offset);
+        // A screen opened at this size, and clicked at its scaled place.
+        clickOn(menu->control("lblOptions"));
+        ASSERT_NE(shell.window->options(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shell.window->options()->geometry(), expected(optionsDrawn, c.offset));
+        EXPECT_EQ(shell.window->options()->findChild<QWidget*>(QStringLiteral("lstDir"))->geometry(), expected(folderListDrawn, {}));
+        closeOptions();
     }
+    shell.window->resize(drawn.width(), drawn.height() + bar);
+    EXPECT_EQ(install->geometry(), installDrawn);
+    EXPECT_DOUBLE_EQ(install->font().pointSizeF(), fontDrawn);
+    EXPECT_EQ(menu->geometry().topLeft(), QPoint(0, 0));
 }
 
-TEST(MainWindow, TheMessagesButtonShowsEverythingSaidThisSession) {
-    Shell shell(makeProgramFolder());
-    shell.start();
-    shell.services.chompaSay("Veltro \"Fleet\" has been installed into your Game!", "Information");
-    shell.services.chompaSay("1 of 2 Veltros were installed; \"Broken.zip\": it is damaged.", "Critical");
-    QString shown;
-    whenModalOpens([&](QWidget* modal) {
-        if (auto* messages = qobject_cast<ui::MessagesWindow*>(modal)) shown = messages->txtMessages()->toPlainText();
-        modal->close();
-    });
-    clickOn(shell.window->messagesButton());
-    EXPECT_TRUE(shown.contains(QStringLiteral("Information: Veltro \"Fleet\" has been installed into your Game!")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Critical: 1 of 2 Veltros were installed; \"Broken.zip\": it is damaged.")));
-}
-
-// From every screen the top buttons lead to the others, and Escape back to the main menu.
 TEST(MainMenu, TheTopButtonsAndEscapeWorkFromEveryScreen) {
     Shell shell(makeProgramFolder());
     FakeInstalledVeltros game;

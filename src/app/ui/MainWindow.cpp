@@ -4,6 +4,7 @@
 #include "app/ui/MainMenuScreen.h"
 #include "app/ui/MessagesWindow.h"
 #include "app/ui/OptionsScreen.h"
+#include "app/ui/PanelScale.h"
 #include "app/ui/ScreenFrame.h"
 #include "app/ui/Twips.h"
 #include "effects/AssetPaths.h"
@@ -144,9 +145,11 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
     bar->addPermanentWidget(datePanel_);
     setStatusBar(bar);
 
-    // Client area of 9630 x 7500 twips. The screens are drawn for it: a larger window would
-    // frame them with black, a smaller one would cut them off.
-    setFixedSize(px(9630), px(7500));
+    // Client area of 9630 x 7500 twips, the status bar included: the screens are drawn for it.
+    // Any other size shows them scaled to fit, keeping their shape, centred on black.
+    panelScale_ = new PanelScale(screenArea_, QSize(px(9630), px(7500) - bar->height()));
+    resize(px(9630), px(7500));
+    setMinimumSize(px(9630) / 2, px(7500) / 2);
 
     // The clock panels update themselves: once now, then whenever their text can change.
     clockTimer_.setSingleShot(true);
@@ -163,6 +166,11 @@ MainWindow::MainWindow(app::ShellServices& services, ProgramFolders folders,
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    panelScale_->fitInto(screenArea_->size());
+}
 
 // A screen that has closed is gone for the program, even before Qt has deleted it.
 MainMenuScreen* MainWindow::mainMenu() const {

@@ -22,6 +22,8 @@ class OptionsScreen;
 
 // frmMain: the frame window. Its client area holds the screens as borderless children; its
 // status bar tells where the user is; its two timers feed the assistant's message queue.
+class PanelScale;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -112,6 +114,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Files and folders dropped anywhere on the window are installed as one selection.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -127,6 +130,7 @@ private:
     app::StartGlobals globals_;
 
     QWidget* screenArea_;
+    PanelScale* panelScale_ = nullptr;  // the screens at the window's size
     QLabel* statusPanel_;
     QPushButton* messagesButton_;
     QLabel* timePanel_;
