@@ -114,6 +114,21 @@ bool File::describe(Facts& facts) {
 #endif
     facts.size = static_cast<std::int64_t>(info.st_size);
     facts.modified = static_cast<std::int64_t>(info.st_mtime);
+#ifdef _WIN32
+    // The last write as the file system keeps it, in 100-nanosecond steps since 1601.
+    BY_HANDLE_FILE_INFORMATION handleInfo{};
+    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)), &handleInfo)) {
+        return fail(errnoFromLastError());
+    }
+    constexpr std::uint64_t kStepsFrom1601To1970 = 116444736000000000ULL;
+    const std::uint64_t steps = (static_cast<std::uint64_t>(handleInfo.ftLastWriteTime.dwHighDateTime) << 32) |
+                                handleInfo.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t since1970 = steps >= kStepsFrom1601To1970 ? steps - kStepsFrom1601To1970 : 0;
+    facts.modifiedNanoseconds = static_cast<std::int64_t>(since1970 / 10000000) * 1000000000 +
+                                static_cast<std::int64_t>(since1970 % 10000000) * 100;
+#else
+    facts.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
     return true;
 }
 

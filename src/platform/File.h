@@ -49,6 +49,7 @@ public:
         bool folder = false;
         std::int64_t size = 0;
         std::int64_t modified = 0;  // seconds since 1970 UTC, as the system's stat gives them
+        std::int64_t modifiedNanoseconds = 0;  // the same to the nanosecond, as finely as the system keeps it
     };
     // False when the system cannot tell (error()).
     bool describe(Facts& facts);

@@ -6,9 +6,12 @@
 #include "install/source/ZipDirectory.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -17,6 +20,7 @@ namespace veltro::install {
 namespace {
 
 constexpr const char* kSource = "ArchivePlan";
+constexpr std::size_t kFolderBlockSize = 256 * 1024;
 constexpr std::string_view kShipFolder = "ShipTGLs";
 // A ship's own table holds three short entries, the game's own tables a few hundred; anything
 // far larger is no such table.
@@ -266,29 +270,76 @@ SourceKind sourceKindOf(const std::string& path) {
     throw Error(kSource, refusedArchiveMessage(path, reason));
 }
 
+namespace {
+
+// A folder's planned files, each opened by its path: the listing walked the folder already, and
+// a second walk would only look again at what the plan holds. Each file must still be as the
+// listing saw it (a plain file of that size and last change) when it is opened and once it is
+// read, or what was written is not what was planned and checked.
+void readPlannedFolderFiles(const std::string& folder, const SourcePlan& plan,
+                            const std::function<void(std::size_t entry, const EntryData& data)>& take,
+                            const ArchiveProgress& progress) {
+    const std::filesystem::path root = nativePath(folder);
+    std::string block(kFolderBlockSize, '\0');
+    std::uint64_t done = 0;
+    if (progress) progress(0, plan.totalBytes);
+    for (std::size_t next = 0; next < plan.entries.size(); ++next) {
+        const std::string& name = plan.entries[next].entry.sourceName;
+        const auto changed = [&] { return Error(kSource, changedWhileInstalledReason(name)); };
+        const auto unchanged = [&](File& file) {
+            File::Facts facts;
+            if (!file.describe(facts) || !facts.regular || static_cast<std::uint64_t>(facts.size) != plan.entries[next].entry.size ||
+                facts.modifiedNanoseconds != plan.modified[next]) {
+                throw changed();
+            }
+        };
+        std::filesystem::path relative = pathFromUtf8(name);
+        File file(root / relative.make_preferred(), File::Access::Read);
+        if (!file.open()) throw changed();
+        unchanged(file);
+        const std::uint64_t limit = plan.byteLimit[next];
+        std::uint64_t given = 0;
+        bool ended = false;
+        const EntryData data = [&]() -> std::string_view {
+            if (ended) return {};
+            const std::int64_t got = file.read(block.data(), block.size());
+            if (got < 0) {
+                throw Error(kSource, "the file " + inQuotes(name) + " cannot be read (" + std::error_code(file.error(), std::generic_category()).message() + ")");
+            }
+            ended = got == 0;
+            given += static_cast<std::uint64_t>(got);
+            if (given > limit) throw changed();
+            return std::string_view(block.data(), static_cast<std::size_t>(got));
+        };
+        take(next, data);
+        while (!data().empty()) {
+        }
+        unchanged(file);
+        done += given;
+        if (progress) progress(done, plan.totalBytes);
+    }
+    if (progress) progress(plan.totalBytes, plan.totalBytes);
+}
+
+} // namespace
+
 void readPlannedEntries(const std::string& path, const SourcePlan& plan,
                         const std::function<void(std::size_t entry, const EntryData& data)>& take,
                         const ArchiveProgress& progress) {
+    std::error_code notAFolder;
+    if (std::filesystem::is_directory(nativePath(path), notAFolder)) {
+        readPlannedFolderFiles(path, plan, take, progress);
+        return;
+    }
     ArchiveReader reader(path);
     ArchiveEntryHeader header;
     std::size_t next = 0;
-    const bool folder = reader.isFolder();
-    // A folder's progress goes over the planned files' bytes, an archive's over its file.
-    const std::uint64_t total = folder ? plan.totalBytes : reader.fileSize();
+    const std::uint64_t total = reader.fileSize();
     if (progress) progress(0, total);
-    // A folder's file that is not as the plan saw it, before or after its copy: what was written
-    // is not what was planned and checked.
-    const auto unchanged = [&](std::size_t entry, const ArchiveEntryHeader& now, bool samePath) {
-        if (now.type == ArchiveEntryHeader::Type::File && now.size == plan.entries[entry].entry.size &&
-            now.modified == plan.modified[entry] && samePath)
-            return;
-        throw Error(kSource, changedWhileInstalledReason(plan.entries[entry].entry.sourceName));
-    };
     // To the very end: damage that only the end shows (a gzip's checksum, a tar without its end
     // mark) refuses the archive as surely as damage in its first entry.
     for (std::size_t index = 0; reader.next(header); ++index) {
         if (next >= plan.entries.size() || index != plan.sourceIndex[next]) continue;
-        if (folder) unchanged(next, header, normalPath(header.path) == plan.entries[next].entry.sourceName);
         const std::uint64_t limit = plan.byteLimit[next];
         std::uint64_t given = 0;
         bool ended = false;
@@ -307,14 +358,10 @@ void readPlannedEntries(const std::string& path, const SourcePlan& plan,
         // What `take` left unread is read all the same: its checksum covers it.
         while (!data().empty()) {
         }
-        if (folder) unchanged(next, reader.currentFileNow(), true);
         ++next;
         if (progress) progress(reader.position(), total);
     }
-    if (next < plan.entries.size()) {
-        if (folder) throw Error(kSource, changedWhileInstalledReason(plan.entries[next].entry.sourceName));
-        throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
-    }
+    if (next < plan.entries.size()) throw Error(kSource, damagedArchiveReason("it ends before its last entry"));
     if (progress) progress(total, total);
 }
 

@@ -191,10 +191,7 @@ struct ArchiveReader::State {
     std::string folderPrefix;
     archive_entry* diskEntry = nullptr;
     std::uint64_t dataRead = 0;
-    // Asks the disk again about the current file (a second handle: the first is mid-walk).
-    archive* looker = nullptr;
     ~State() {
-        if (looker) archive_read_free(looker);
         if (diskEntry) archive_entry_free(diskEntry);
         if (handle) archive_read_free(handle);
     }
@@ -480,32 +477,6 @@ std::string_view ArchiveReader::read() {
 
 bool ArchiveReader::isFolder() const { return state_->folder; }
 
-ArchiveEntryHeader ArchiveReader::currentFileNow() {
-    ArchiveEntryHeader now;
-    now.type = ArchiveEntryHeader::Type::Other;
-    if (!state_->folder) return now;
-    if (!state_->looker) {
-        state_->looker = archive_read_disk_new();
-        archive_read_disk_set_symlink_physical(state_->looker);
-        archive_read_disk_set_behavior(state_->looker, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
-                                                           ARCHIVE_READDISK_NO_FFLAGS | ARCHIVE_READDISK_NO_SPARSE);
-    }
-    archive_entry* entry = archive_entry_new();
-#ifdef _WIN32
-    archive_entry_copy_pathname_w(entry, archive_entry_pathname_w(state_->diskEntry));
-#else
-    archive_entry_copy_pathname(entry, archive_entry_pathname(state_->diskEntry));
-#endif
-    if (archive_read_disk_entry_from_file(state_->looker, entry, -1, nullptr) >= ARCHIVE_WARN &&
-        archive_entry_filetype(entry) == AE_IFREG) {
-        now.type = ArchiveEntryHeader::Type::File;
-        now.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-        now.modified = modifiedOf(entry);
-    }
-    archive_entry_free(entry);
-    return now;
-}
-
 std::uint64_t ArchiveReader::position() const {
     if (state_->folder) return state_->dataRead;
     if (state_->gzip) return state_->gzip->consumed();
@@ -535,7 +506,6 @@ std::string_view ArchiveReader::read() { return {}; }
 std::uint64_t ArchiveReader::position() const { return 0; }
 bool ArchiveReader::isZip() const { return false; }
 bool ArchiveReader::isFolder() const { return false; }
-ArchiveEntryHeader ArchiveReader::currentFileNow() { return {}; }
 bool ArchiveReader::nextInFolder(ArchiveEntryHeader&) { return false; }
 
 #endif

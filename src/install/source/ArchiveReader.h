@@ -70,9 +70,6 @@ public:
     bool isZip() const;
     // Whether a folder is read rather than an archive.
     bool isFolder() const;
-    // A folder's current file as the disk tells of it now (its type, size and last change),
-    // without its path; of an archive nothing (type Other).
-    ArchiveEntryHeader currentFileNow();
 
 private:
     bool nextInFolder(ArchiveEntryHeader& header);
