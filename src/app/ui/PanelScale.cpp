@@ -26,7 +26,17 @@ void PanelScale::fitInto(QSize room) {
     takeNewDesigns();
     scale_ = scale;
     offset_ = offset;
-    for (auto& [widget, design] : designs_) show(widget, design);
+    // Showing a widget anew may make or end others: the map is not walked while it changes.
+    for (QWidget* widget : followed()) {
+        if (const auto found = designs_.find(widget); found != designs_.end()) show(widget, found->second);
+    }
+}
+
+std::vector<QWidget*> PanelScale::followed() const {
+    std::vector<QWidget*> widgets;
+    widgets.reserve(designs_.size());
+    for (const auto& [widget, design] : designs_) widgets.push_back(widget);
+    return widgets;
 }
 
 // A widget and everything inside it, from now on. Followed as soon as it is made, its design
@@ -93,7 +103,10 @@ bool PanelScale::eventFilter(QObject* watched, QEvent* event) {
 // the panel's own size.
 void PanelScale::takeNewDesigns() {
     takingScheduled_ = false;
-    for (auto& [widget, design] : designs_) {
+    for (QWidget* widget : followed()) {
+        const auto found = designs_.find(widget);
+        if (found == designs_.end()) continue;
+        Design& design = found->second;
         if (!design.placeChanged && !design.fontChanged) continue;
         bool changed = false;
         if (design.placeChanged) {
@@ -117,8 +130,13 @@ void PanelScale::takeNewDesigns() {
             changed = true;
         }
         design.placeChanged = design.fontChanged = false;
-        if (changed && (scale_ != 1.0 || !offset_.isNull())) show(widget, design);
-        else if (changed) design.shownPlace = widget->geometry(), design.shownFont = widget->font();
+        if (!changed) continue;
+        if (scale_ != 1.0 || !offset_.isNull()) {
+            show(widget, design);
+        } else {
+            design.shownPlace = widget->geometry();
+            design.shownFont = widget->font();
+        }
     }
 }
 

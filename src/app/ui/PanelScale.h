@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <unordered_map>
+#include <vector>
 
 class QWidget;
 
@@ -41,6 +42,7 @@ private:
     void follow(QWidget* widget);
     void show(QWidget* widget, Design& design);
     void takeNewDesigns();
+    std::vector<QWidget*> followed() const;
 
     QWidget* panel_;
     QSize designSize_;
