@@ -12,9 +12,10 @@ namespace veltro::ui {
 // Only a start with VELTRO_WIDGET_MAP set makes one (mapFromEnvironment).
 //
 // One line a widget that can be seen, its fields separated by tabs: what it is ("window",
-// "widget" or "item", a row of a list), its object name (a row: its list's), the left, top, width
-// and height on the screen of what can be seen of it, its text (a window: its title), and its state: "active" (a window), "selected" (a
-// row), "disabled", "focused" (a widget), separated by spaces.
+// "widget" or "item", a row of a list), its object name (a row: its list's), the left, top,
+// width and height on the screen of what can be seen of it, its text (a window: its title), and
+// its state, words separated by spaces: "active" (a window), "selected" (a row), "disabled",
+// "focused" (a widget).
 class WidgetMap : public QObject {
 public:
     explicit WidgetMap(QString file, QObject* parent = nullptr);
