@@ -19,11 +19,10 @@ namespace veltro::ui {
 
 class MainMenuScreen;
 class OptionsScreen;
+class PanelScale;
 
 // frmMain: the frame window. Its client area holds the screens as borderless children; its
 // status bar tells where the user is; its two timers feed the assistant's message queue.
-class PanelScale;
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

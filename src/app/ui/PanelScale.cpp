@@ -22,13 +22,28 @@ void PanelScale::fitInto(QSize room) {
     const QPoint offset((room.width() - static_cast<int>(std::lround(designSize_.width() * scale))) / 2,
                         (room.height() - static_cast<int>(std::lround(designSize_.height() * scale))) / 2);
     if (scale == scale_ && offset == offset_) return;
-    // What the screens placed since is their design, to be scaled too.
-    takeNewDesigns();
+    // What the screens placed since is their design, to be scaled too. At the drawn size nothing
+    // was followed: what stands there is the design.
+    if (drawnSize()) {
+        takeDesignsAsShown();
+    } else {
+        takeNewDesigns();
+    }
     scale_ = scale;
     offset_ = offset;
     // Showing a widget anew may make or end others: the map is not walked while it changes.
     for (QWidget* widget : followed()) {
         if (const auto found = designs_.find(widget); found != designs_.end()) show(widget, found->second);
+    }
+}
+
+bool PanelScale::drawnSize() const { return scale_ == 1.0 && offset_.isNull(); }
+
+void PanelScale::takeDesignsAsShown() {
+    for (auto& [widget, design] : designs_) {
+        design.place = design.shownPlace = widget->geometry();
+        design.font = design.shownFont = widget->font();
+        design.placeChanged = design.fontChanged = false;
     }
 }
 
@@ -55,7 +70,7 @@ void PanelScale::follow(QWidget* widget) {
     widget->installEventFilter(this);
     connect(widget, &QObject::destroyed, this, [this, widget] { designs_.erase(widget); });
     for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) follow(child);
-    if (scale_ != 1.0 || !offset_.isNull()) show(widget, design);
+    if (!drawnSize()) show(widget, design);
 }
 
 void PanelScale::show(QWidget* widget, Design& design) {
@@ -83,7 +98,9 @@ bool PanelScale::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (applying_) return false;
+    // At the drawn size the screens' own placing is all there is: nothing to follow, on every
+    // move of every animated control.
+    if (applying_ || drawnSize()) return false;
     const auto type = event->type();
     if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::FontChange) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -123,20 +140,14 @@ void PanelScale::takeNewDesigns() {
         if (design.fontChanged && widget->font() != design.shownFont) {
             // A font made from the one shown (made bold, say) keeps the drawn size.
             const QFont now = widget->font();
-            const qreal drawnSize = design.font.pointSizeF();
+            const qreal drawnPoints = design.font.pointSizeF();
             const bool sameSizeAsShown = now.pointSizeF() > 0 && now.pointSizeF() == design.shownFont.pointSizeF();
             design.font = now;
-            if (sameSizeAsShown && drawnSize > 0) design.font.setPointSizeF(drawnSize);
+            if (sameSizeAsShown && drawnPoints > 0) design.font.setPointSizeF(drawnPoints);
             changed = true;
         }
         design.placeChanged = design.fontChanged = false;
-        if (!changed) continue;
-        if (scale_ != 1.0 || !offset_.isNull()) {
-            show(widget, design);
-        } else {
-            design.shownPlace = widget->geometry();
-            design.shownFont = widget->font();
-        }
+        if (changed) show(widget, design);
     }
 }
 

@@ -25,7 +25,6 @@ public:
 
     // Scales the design to fit `room` (the panel's size), centred.
     void fitInto(QSize room);
-    double scale() const noexcept { return scale_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +41,8 @@ private:
     void follow(QWidget* widget);
     void show(QWidget* widget, Design& design);
     void takeNewDesigns();
+    void takeDesignsAsShown();
+    bool drawnSize() const;
     std::vector<QWidget*> followed() const;
 
     QWidget* panel_;

@@ -270,16 +270,12 @@ SourceKind sourceKindOf(const std::string& path) {
     throw Error(kSource, refusedArchiveMessage(path, reason));
 }
 
-namespace {
-
-// A folder's planned files, each opened by its path: the listing walked the folder already, and
-// a second walk would only look again at what the plan holds. Each file must still be as the
-// listing saw it (a plain file of that size and last change) when it is opened and once it is
-// read, or what was written is not what was planned and checked.
+// The listing walked the folder already, and a second walk would only look again at what the
+// plan holds.
 void readPlannedFolderFiles(const std::string& folder, const SourcePlan& plan,
                             const std::function<void(std::size_t entry, const EntryData& data)>& take,
                             const ArchiveProgress& progress) {
-    const std::filesystem::path root = nativePath(folder);
+    const fs::path root = nativePath(folder);
     std::string block(kFolderBlockSize, '\0');
     std::uint64_t done = 0;
     if (progress) progress(0, plan.totalBytes);
@@ -293,7 +289,7 @@ void readPlannedFolderFiles(const std::string& folder, const SourcePlan& plan,
                 throw changed();
             }
         };
-        std::filesystem::path relative = pathFromUtf8(name);
+        fs::path relative = pathFromUtf8(name);
         File file(root / relative.make_preferred(), File::Access::Read);
         if (!file.open()) throw changed();
         unchanged(file);
@@ -321,16 +317,9 @@ void readPlannedFolderFiles(const std::string& folder, const SourcePlan& plan,
     if (progress) progress(plan.totalBytes, plan.totalBytes);
 }
 
-} // namespace
-
 void readPlannedEntries(const std::string& path, const SourcePlan& plan,
                         const std::function<void(std::size_t entry, const EntryData& data)>& take,
                         const ArchiveProgress& progress) {
-    std::error_code notAFolder;
-    if (std::filesystem::is_directory(nativePath(path), notAFolder)) {
-        readPlannedFolderFiles(path, plan, take, progress);
-        return;
-    }
     ArchiveReader reader(path);
     ArchiveEntryHeader header;
     std::size_t next = 0;

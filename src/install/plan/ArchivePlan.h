@@ -91,6 +91,14 @@ void readPlannedEntries(const std::string& path, const SourcePlan& plan,
                         const std::function<void(std::size_t entry, const EntryData& data)>& take,
                         const ArchiveProgress& progress = {});
 
+// The same for a folder's plan: its files, each opened by its path under `folder`. Each must still
+// be as the listing saw it (a plain file of that size and last change) when it is opened and
+// once it is read; else it raises veltro::Error with changedWhileInstalledReason, as what would
+// be written is not what was planned and checked.
+void readPlannedFolderFiles(const std::string& folder, const SourcePlan& plan,
+                            const std::function<void(std::size_t entry, const EntryData& data)>& take,
+                            const ArchiveProgress& progress = {});
+
 // Why the plan's files do not fit into the free space of the disk that holds `gameFolder`;
 // nothing when they do, or when the free space cannot be told.
 std::optional<std::string> freeSpaceReason(const SourcePlan& plan, const std::filesystem::path& gameFolder);

@@ -125,6 +125,10 @@ SourcePlan planSource(const ModSource& source, const PlanFolders& folders, const
 void readPlannedFiles(const ModSource& source, const SourcePlan& plan,
                       const std::function<void(std::size_t entry, const EntryData& data)>& take,
                       const ArchiveProgress& progress) {
+    if (source.kind == SourceKind::Folder) {
+        readPlannedFolderFiles(source.path, plan, take, progress);
+        return;
+    }
     if (source.kind != SourceKind::Package) {
         readPlannedEntries(source.path, plan, take, progress);
         return;
